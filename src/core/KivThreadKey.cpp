@@ -1,0 +1,12 @@
+#include "core/KivThreadKey.h"
+
+#include <atomic>
+
+namespace kiv {
+
+uint64_t newThreadKey() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace kiv

@@ -1,0 +1,61 @@
+# Installs the library into a scratch prefix, checks that the shared library
+# exports only the library's own names, and builds a consumer against the
+# installed package with find_package and with pkg-config.
+set(prefix ${KIV_BINARY_DIR}/package-check/prefix)
+file(REMOVE_RECURSE ${KIV_BINARY_DIR}/package-check)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${KIV_BINARY_DIR} --prefix ${prefix}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc)
+  message(FATAL_ERROR "install failed")
+endif()
+file(GLOB_RECURSE libs ${prefix}/*/libkiv11.so)
+list(GET libs 0 lib)
+execute_process(COMMAND nm -D --defined-only ${lib} OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "nm failed")
+endif()
+string(REPLACE "\n" ";" lines "${syms}")
+foreach(line ${lines})
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" sym "${line}")
+  # Exported names are the library's own: C names starting with Kiv/_Kiv/kiv/
+  # bridge/g/m/y (globals), and C++ names in the Kiv classes.
+  execute_process(COMMAND c++filt ${sym} OUTPUT_VARIABLE dem OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT dem MATCHES "Kiv|kiv|^bridgeKiv|^_gKiv|^gKiv|^mdays$|^ydays$|^svSocketPeek|^QdmmClose")
+    message(FATAL_ERROR "foreign symbol exported: ${sym} (${dem})")
+  endif()
+endforeach()
+
+set(src ${KIV_SOURCE_DIR}/tests/package/consumer)
+set(bin ${KIV_BINARY_DIR}/package-check/cmake)
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${src} -B ${bin} -G Ninja -DCMAKE_PREFIX_PATH=${prefix}
+                RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "consumer configure failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${bin} RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "consumer build with find_package failed")
+endif()
+execute_process(COMMAND ${bin}/consumer RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "consumer run failed")
+endif()
+
+file(GLOB_RECURSE pcs ${prefix}/*/kiv.pc)
+get_filename_component(pcdir ${pcs} DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pcdir})
+execute_process(COMMAND pkg-config --cflags --libs kiv OUTPUT_VARIABLE flags
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "pkg-config failed")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+execute_process(COMMAND c++ -std=c++17 ${src}/consumer.cpp ${flags}
+                -o ${KIV_BINARY_DIR}/package-check/consumer-pc RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "consumer build with pkg-config failed")
+endif()
+message(STATUS "package check passed")
