@@ -1,0 +1,352 @@
+// Socket primitives of the TCP/IP layer on BSD sockets: poll for waits,
+// MSG_NOSIGNAL on every send, close-on-exec sockets, errno mapped onto the
+// layer's error numbers where it occurs.
+#include "native/_KivTCPIP.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+long lastError() { return _KivTCPIPErrorFromErrno(errno); }
+
+long long monotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void cutName(char const *source, char *name) {
+  size_t n = std::strlen(source);
+  if (n > KIV_TCPIP_NAME_SIZE - 1) n = KIV_TCPIP_NAME_SIZE - 1;
+  std::memcpy(name, source, n);
+  name[n] = '\0';
+}
+
+}  // namespace
+
+long _KivTCPIPErrorFromErrno(int error) {
+  switch (error) {
+    case EPERM: return 1;
+    case ESRCH: return 3;
+    case EINTR: return 4;
+    case EIO: return 5;
+    case ENXIO: return 6;
+    case EBADF: return 9;
+    case EACCES: return 13;
+    case EFAULT: return 14;
+    case EINVAL: return 22;
+    case EMFILE: return 24;
+    case EPIPE: return 10053;  // only sends see it: the connection is gone
+    case EWOULDBLOCK: return 10035;
+    case EINPROGRESS: return 10036;
+    case EALREADY: return 10037;
+    case ENOTSOCK: return 10038;
+    case EDESTADDRREQ: return 10039;
+    case EMSGSIZE: return 10040;
+    case EPROTOTYPE: return 10041;
+    case ENOPROTOOPT: return 10042;
+    case EPROTONOSUPPORT: return 10043;
+    case ESOCKTNOSUPPORT: return 10044;
+    case EOPNOTSUPP: return 10045;
+    case EPFNOSUPPORT: return 10046;
+    case EAFNOSUPPORT: return 10047;
+    case EADDRINUSE: return 10048;
+    case EADDRNOTAVAIL: return 10049;
+    case ENETDOWN: return 10050;
+    case ENETUNREACH: return 10051;
+    case ENETRESET: return 10052;
+    case ECONNABORTED: return 10053;
+    case ECONNRESET: return 10054;
+    case ENOBUFS: return 10055;
+    case EISCONN: return 10056;
+    case ENOTCONN: return 10057;
+    case ESHUTDOWN: return 10058;
+    case ETOOMANYREFS: return 10059;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case ELOOP: return 10062;
+    case EHOSTDOWN: return 10064;
+    case EHOSTUNREACH: return 10065;
+    case ENOTEMPTY: return 10066;
+    default: return error;
+  }
+}
+
+long kivTcpSockOpen(int datagram, int *socketOut) {
+  int s = datagram ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP)
+                   : ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  *socketOut = s;
+  return s < 0 ? lastError() : 0;
+}
+
+void kivTcpSockClose(int socket) {
+  if (socket >= 0) ::close(socket);  // no retry after EINTR: the descriptor is gone on Linux
+}
+
+void kivTcpSockShutdown(int socket) {
+  if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
+}
+
+long kivTcpSockSetReuse(int socket) {
+  int on = 1;
+  return ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) ? lastError() : 0;
+}
+
+long kivTcpSockSetNoDelay(int socket, int on) {
+  int value = on ? 1 : 0;
+  return ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) ? lastError() : 0;
+}
+
+long kivTcpSockSetNonBlocking(int socket, int on) {
+  int flags = ::fcntl(socket, F_GETFL);
+  if (flags < 0) return lastError();
+  int wanted = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  if (wanted != flags && ::fcntl(socket, F_SETFL, wanted) < 0) return lastError();
+  return 0;
+}
+
+long kivTcpSockBind(int socket, struct sockaddr_in const *address) {
+  return ::bind(socket, reinterpret_cast<struct sockaddr const *>(address), sizeof *address)
+             ? lastError()
+             : 0;
+}
+
+long kivTcpSockListen(int socket, int backlog) {
+  return ::listen(socket, backlog) ? lastError() : 0;
+}
+
+long kivTcpSockAccept(int socket, int *accepted, struct sockaddr_in *peer) {
+  for (;;) {
+    socklen_t length = sizeof *peer;
+    int s = ::accept4(socket, reinterpret_cast<struct sockaddr *>(peer), &length, SOCK_CLOEXEC);
+    if (s >= 0) {
+      *accepted = s;
+      return 0;
+    }
+    if (errno != EINTR) {
+      *accepted = -1;
+      return lastError();
+    }
+  }
+}
+
+long kivTcpSockConnect(int socket, struct sockaddr_in const *address) {
+  if (::connect(socket, reinterpret_cast<struct sockaddr const *>(address), sizeof *address) == 0)
+    return 0;
+  // An interrupted connect goes on in the background, as one in progress.
+  return errno == EINTR ? 10036 : lastError();
+}
+
+long kivTcpSockConnectResult(int socket) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length)) return lastError();
+  return error ? _KivTCPIPErrorFromErrno(error) : 0;
+}
+
+long kivTcpSockWait(int socket, int readFlag, long long milliseconds, int *ready) {
+  *ready = 0;
+  struct pollfd p;
+  p.fd = socket;
+  p.events = readFlag ? POLLIN : POLLOUT;
+  long long deadline = milliseconds >= 0 ? monotonicMs() + milliseconds : 0;
+  long long left = milliseconds;
+  for (;;) {
+    int slice = left < 0 ? -1 : (left > INT_MAX ? INT_MAX : static_cast<int>(left));
+    p.revents = 0;
+    int r = ::poll(&p, 1, slice);
+    if (r > 0) {
+      if (p.revents & POLLNVAL) return 9;
+      // Errors and hang-ups count as ready: the next call reports them.
+      *ready = 1;
+      return 0;
+    }
+    if (r < 0 && errno != EINTR) return lastError();
+    if (milliseconds >= 0) {
+      left = deadline - monotonicMs();
+      if (left <= 0) return 0;
+    }
+  }
+}
+
+long kivTcpSockRecv(int socket, void *buffer, long length, int dontWait, long *count) {
+  *count = 0;
+  for (;;) {
+    ssize_t n = ::recv(socket, buffer, static_cast<size_t>(length), dontWait ? MSG_DONTWAIT : 0);
+    if (n >= 0) {
+      *count = static_cast<long>(n);
+      return 0;
+    }
+    if (errno != EINTR) return lastError();
+  }
+}
+
+long kivTcpSockRecvFrom(int socket, void *buffer, long length, long *count,
+                        struct sockaddr_in *sender) {
+  *count = 0;
+  for (;;) {
+    struct sockaddr_in from;
+    socklen_t fromLength = sizeof from;
+    std::memset(&from, 0, sizeof from);
+    ssize_t n = ::recvfrom(socket, buffer, static_cast<size_t>(length), 0,
+                           reinterpret_cast<struct sockaddr *>(&from), &fromLength);
+    if (n >= 0) {
+      *count = static_cast<long>(n);
+      if (sender) *sender = from;
+      return 0;
+    }
+    if (errno != EINTR) return lastError();
+  }
+}
+
+long kivTcpSockSend(int socket, void const *data, long length, int dontWait, long *count) {
+  *count = 0;
+  int flags = MSG_NOSIGNAL | (dontWait ? MSG_DONTWAIT : 0);
+  for (;;) {
+    ssize_t n = ::send(socket, data, static_cast<size_t>(length), flags);
+    if (n >= 0) {
+      *count = static_cast<long>(n);
+      return 0;
+    }
+    if (errno != EINTR) return lastError();
+  }
+}
+
+long kivTcpSockSendTo(int socket, void const *data, long length, struct sockaddr_in const *target,
+                      long *count) {
+  *count = 0;
+  for (;;) {
+    ssize_t n = ::sendto(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL,
+                         reinterpret_cast<struct sockaddr const *>(target), sizeof *target);
+    if (n >= 0) {
+      *count = static_cast<long>(n);
+      return 0;
+    }
+    if (errno != EINTR) return lastError();
+  }
+}
+
+long kivTcpSockLocalName(int socket, struct sockaddr_in *address) {
+  socklen_t length = sizeof *address;
+  std::memset(address, 0, sizeof *address);
+  return ::getsockname(socket, reinterpret_cast<struct sockaddr *>(address), &length)
+             ? lastError()
+             : 0;
+}
+
+long kivTcpSockServicePort(char const *name, char const *protocol, unsigned short *port) {
+  struct servent entry;
+  struct servent *found = nullptr;
+  char buffer[1024];
+  int r = ::getservbyname_r(name, protocol, &entry, buffer, sizeof buffer, &found);
+  if (r != 0 || !found) return r ? r : 1;
+  *port = ntohs(static_cast<uint16_t>(found->s_port));
+  return 0;
+}
+
+int kivTcpSockParseDotted(char const *text, uint32_t *address) {
+  struct in_addr a;
+  if (!text || ::inet_pton(AF_INET, text, &a) != 1) return 0;
+  *address = ntohl(a.s_addr);
+  return 1;
+}
+
+void kivTcpSockFormatDotted(uint32_t address, char *text) {
+  struct in_addr a;
+  a.s_addr = htonl(address);
+  if (!::inet_ntop(AF_INET, &a, text, KIV_TCPIP_DOTTED_SIZE)) text[0] = '\0';
+}
+
+long kivTcpSockResolveName(char const *name, uint32_t *address) {
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo *list = nullptr;
+  int r = ::getaddrinfo(name, nullptr, &hints, &list);
+  if (r != 0 || !list) {
+    if (list) ::freeaddrinfo(list);
+    return r ? r : 1;
+  }
+  long code = 1;
+  for (struct addrinfo *p = list; p; p = p->ai_next) {
+    if (p->ai_family == AF_INET && p->ai_addr) {
+      *address = ntohl(reinterpret_cast<struct sockaddr_in *>(p->ai_addr)->sin_addr.s_addr);
+      code = 0;
+      break;
+    }
+  }
+  ::freeaddrinfo(list);
+  return code;
+}
+
+int kivTcpSockMachineName(char *name) {
+  char buffer[256];
+  if (::gethostname(buffer, sizeof buffer)) return 0;
+  buffer[sizeof buffer - 1] = '\0';
+  if (!buffer[0]) return 0;
+  cutName(buffer, name);
+  return 1;
+}
+
+int kivTcpSockMachineAddress(uint32_t *address) {
+  char buffer[256];
+  if (::gethostname(buffer, sizeof buffer) == 0) {
+    buffer[sizeof buffer - 1] = '\0';
+    if (buffer[0] && kivTcpSockResolveName(buffer, address) == 0) return 1;
+  }
+  struct ifaddrs *list = nullptr;
+  if (::getifaddrs(&list)) return 0;
+  int found = 0;
+  for (struct ifaddrs *p = list; p; p = p->ifa_next) {
+    if (p->ifa_addr && p->ifa_addr->sa_family == AF_INET) {
+      *address = ntohl(reinterpret_cast<struct sockaddr_in *>(p->ifa_addr)->sin_addr.s_addr);
+      found = 1;
+      break;
+    }
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+int kivTcpSockIsOwnAddressText(char const *text) {
+  struct ifaddrs *list = nullptr;
+  if (!text || ::getifaddrs(&list)) return 0;
+  int found = 0;
+  for (struct ifaddrs *p = list; p && !found; p = p->ifa_next) {
+    if (p->ifa_addr && p->ifa_addr->sa_family == AF_INET) {
+      char dotted[KIV_TCPIP_DOTTED_SIZE];
+      kivTcpSockFormatDotted(
+          ntohl(reinterpret_cast<struct sockaddr_in *>(p->ifa_addr)->sin_addr.s_addr), dotted);
+      found = ::strcasecmp(dotted, text) == 0;
+    }
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+int kivTcpSockAddressName(uint32_t address, char *name) {
+  struct sockaddr_in a;
+  std::memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(address);
+  char host[NI_MAXHOST];
+  if (::getnameinfo(reinterpret_cast<struct sockaddr *>(&a), sizeof a, host, sizeof host, nullptr,
+                    0, NI_NAMEREQD))
+    return 0;
+  cutName(host, name);
+  return 1;
+}
