@@ -19,8 +19,8 @@ typedef uintptr_t KivMemHandle;
 #define KIV_MM_OK 0L
 #define KIV_MM_ERROR 0x8101L
 
-KIV_INTERNAL long _KivMMAlloc(size_t size, KivMemHandle *out, int zero,
-                              char const *file, long line);
+KIV_INTERNAL long _KivMMAlloc(size_t size, KivMemHandle *out, int zero, char const *file,
+                              long line);
 KIV_INTERNAL long _KivMMAllocLocked(size_t size, KivMemHandle *out, void **pointer, int zero,
                                     char const *file, long line);
 KIV_INTERNAL long _KivMMDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line);

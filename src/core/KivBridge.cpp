@@ -1,0 +1,179 @@
+// The bridge layer's run-time side: per-thread state, the first-share
+// hand-over of the per-object lock, the object creation hook and the
+// bridges of KivObject.
+//
+// Hand-over. Until an object is shared, its creator runs thread-safe calls
+// without a lock, each inside an unlocked section counted in _kivSection
+// (written by the creator only). The first other thread installs the lock
+// record, takes it, sets flag 4 and then waits until the section count is 0;
+// from then on every thread, the creator included, takes the lock. The
+// creator opens a section with a plain store and reads flag 4 after it; the
+// sharer sets flag 4 and reads the count after a process-wide barrier
+// (membarrier), which orders both sides without a fence on the creator's
+// path. Without membarrier (or under ThreadSanitizer) both sides use
+// sequentially consistent operations instead.
+#include <KivObject.h>
+
+#include <linux/futex.h>
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "core/KivLogSink.h"
+#include "core/KivObjectInternals.h"
+#include "core/KivRecursiveLock.h"
+#include "core/KivThreadKey.h"
+
+__thread KivBridgeThread gKivBridgeThread __attribute__((tls_model("initial-exec"))) = {0, 1};
+
+namespace {
+
+// 1 once the process is registered for expedited private barriers.
+std::atomic<int> gAsymmetricBarrier{0};
+
+long membarrierCall(int cmd) { return syscall(__NR_membarrier, cmd, 0, 0); }
+
+bool registerBarrier() {
+  long cmds = membarrierCall(MEMBARRIER_CMD_QUERY);
+  if (cmds < 0 || !(cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED) ||
+      !(cmds & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED))
+    return false;
+  return membarrierCall(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+}
+
+// Runs when the library is loaded, before any object exists.
+__attribute__((constructor)) void kivBridgeLoad() {
+  if (registerBarrier()) gAsymmetricBarrier.store(1, std::memory_order_release);
+}
+
+// The sharer's side of the hand-over, after setting flag 4. The fence
+// serves creators compiled with sequentially consistent sections; the
+// process barrier serves creators that only order their own instructions
+// (code compiled with and without a thread sanitizer may meet).
+void heavyBarrier() {
+#if !KIV_BRIDGE_SEQ_CST  // (the thread sanitizer has the RMW and load as seq_cst)
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+  if (gAsymmetricBarrier.load(std::memory_order_acquire)) {
+    if (membarrierCall(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    // A forked child may need to register again.
+    if (registerBarrier() && membarrierCall(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    kivLogLine(0, "KivRObject: the process barrier failed; objects fall back to fences");
+    gAsymmetricBarrier.store(0, std::memory_order_release);
+  }
+}
+
+inline uint32_t *futexWord(std::atomic<uint32_t> &a) { return reinterpret_cast<uint32_t *>(&a); }
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+uint64_t KivBridgeThreadAttach() {
+  if (gKivBridgeThread.key == 0) {
+    gKivBridgeThread.fullFence = gAsymmetricBarrier.load(std::memory_order_acquire) ? 0 : 1;
+    gKivBridgeThread.key = kiv::threadKey();
+  }
+  return gKivBridgeThread.key;
+}
+
+// ---------------------------------------------------------------------------
+// Slow paths of the thread-safe bracket.
+
+KivRecursiveLock *KivRObject::_kivLockRecord() {
+  KivRecursiveLock *lock = _kivLock.load(std::memory_order_acquire);
+  if (lock != nullptr) return lock;
+  void *block;
+  bool logged = false;
+  // Running unlocked is never an option: wait for memory.
+  while ((block = kivAlloc(sizeof(KivRecursiveLock))) == nullptr) {
+    if (!logged) kivLogLine(0, "KivRObject: no memory for an object lock; retrying");
+    logged = true;
+    struct timespec ms = {0, 1000000};
+    nanosleep(&ms, nullptr);
+  }
+  std::memset(block, 0, sizeof(KivRecursiveLock));
+  KivRecursiveLock *mine = new (block) KivRecursiveLock();
+  if (_kivLock.compare_exchange_strong(lock, mine, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+    return mine;
+  mine->~KivRecursiveLock();
+  kivFree(block);
+  return lock;
+}
+
+void KivRObject::_kivLockShared() {
+  KivRecursiveLock *lock = _kivLockRecord();
+  lock->acquire();
+  if (_kivFlags.load(std::memory_order_acquire) & kivFlagShared) return;
+  // The first thread to share the object: from now on the creator takes
+  // the lock too; wait for the sections it opened before it could know.
+  _kivFlags.fetch_or(kivFlagShared, std::memory_order_seq_cst);
+  heavyBarrier();
+  for (int i = 0; i < 256; ++i) {
+    if (_kivSection.load(std::memory_order_seq_cst) == 0) return;
+    cpuRelax();
+  }
+  for (;;) {
+    uint32_t depth = _kivSection.load(std::memory_order_seq_cst);
+    if (depth == 0) return;
+    syscall(SYS_futex, futexWord(_kivSection), FUTEX_WAIT_PRIVATE, depth, nullptr, nullptr, 0);
+  }
+}
+
+void KivRObject::_kivUnlockShared() {
+  KivRecursiveLock *lock = _kivLock.load(std::memory_order_acquire);
+  if (lock != nullptr) lock->release();
+}
+
+// The creator opened a section and then saw flag 4: close it again (the
+// sharer may be waiting for it) and take the lock instead.
+void KivRObject::_kivSectionAbort() {
+  _kivSection.store(0, std::memory_order_seq_cst);
+  _kivSectionWake();
+}
+
+void KivRObject::_kivSectionWake() {
+  syscall(SYS_futex, futexWord(_kivSection), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Creation by class ID.
+
+namespace {
+
+KivObject builtinCreate(long classID, long, long serviceID) {
+  if (classID != 0x40024) return KivObject();
+  KivRObject *object = new KivRObject();
+  if (object == nullptr) return KivObject();
+  object->setService(serviceID);
+  return KivObject(object);
+}
+
+std::atomic<KivCreateByClassIDFunc> gCreateHook{&builtinCreate};
+
+}  // namespace
+
+KivCreateByClassIDFunc kivSetCreateByClassID(KivCreateByClassIDFunc hook) {
+  return gCreateHook.exchange(hook != nullptr ? hook : &builtinCreate, std::memory_order_acq_rel);
+}
+
+KivObject kivCreateByClassID(long classID, long extra, long serviceID) {
+  return gCreateHook.load(std::memory_order_acquire)(classID, extra, serviceID);
+}
+
+// ---------------------------------------------------------------------------
+// The 33 bridges of KivObject and the handle's forwarders.
+
+KivObject_BRIDGES(KIV_X_BRIDGE_BODY, KivObject_CLASS)
+KivObject_BRIDGES(KIV_X_FORWARDER, KivObject_CLASS)

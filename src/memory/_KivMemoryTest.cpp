@@ -1,0 +1,864 @@
+// The checking heap's blocks, live-block table and operations.
+//
+// A checked block (G = guard size while the guard is on, else 0):
+//   [0, 64)                header (offsets in _KivMemoryTest.h)
+//   unlocked: [64, 64+G) guard bytes 0x0A, then the data
+//   locked:   the data from 64, then G guard bytes 0x0A
+//   [total-4, total)       trailer 'C' 'D' 'Q' FF
+// so total = size + 68 + G and the locked data always starts at 64. The data
+// sum covers the 32-bit little-endian values read at every byte offset from 64
+// to total - 5, and is valid while the block is unlocked.
+//
+// Every operation checks and changes a block under the heap's semaphore and
+// raises its reports after releasing it (the logger may use memory handles).
+#include "memory/_KivMemoryTest.h"
+
+#include <KivNative.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "memory/KivDebugView.h"
+#include "native/_KivThread.h"
+
+namespace kivmt {
+namespace {
+
+// ---------------------------------------------------------------- block fields
+
+constexpr uint32_t kMagic = 0x434451FFu;        // FF 'Q' 'D' 'C' read little-endian
+constexpr uint32_t kTrailerWord = 0xFF514443u;  // 'C' 'D' 'Q' FF read little-endian
+constexpr unsigned char kGuardByte = 0x0A;
+constexpr unsigned char kNewFill = 0x42;
+constexpr unsigned char kFreedFill = 0x46;
+char const kNoFile[] = "";
+
+inline uint32_t ld32(unsigned char const *p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+inline void st32(unsigned char *p, uint32_t v) {
+  p[0] = (unsigned char)v;
+  p[1] = (unsigned char)(v >> 8);
+  p[2] = (unsigned char)(v >> 16);
+  p[3] = (unsigned char)(v >> 24);
+}
+inline uint64_t ld64(unsigned char const *p) {
+  return (uint64_t)ld32(p) | (uint64_t)ld32(p + 4) << 32;
+}
+inline void st64(unsigned char *p, uint64_t v) {
+  st32(p, (uint32_t)v);
+  st32(p + 4, (uint32_t)(v >> 32));
+}
+
+inline unsigned char *blockOf(KivMemHandle h) { return reinterpret_cast<unsigned char *>(h); }
+
+inline uint32_t totalOf(unsigned char const *b) { return ld32(b + kOffTotal); }
+inline uint32_t slotOf(unsigned char const *b) { return ld32(b + kOffSlot); }
+inline uint32_t allocNoOf(unsigned char const *b) { return ld32(b + kOffAllocNo); }
+inline uint32_t locksOf(unsigned char const *b) { return ld32(b + kOffLocks); }
+inline char const *allocFileOf(unsigned char const *b) {
+  return reinterpret_cast<char const *>(ld64(b + kOffAllocFile));
+}
+inline long allocLineOf(unsigned char const *b) { return (int32_t)ld32(b + kOffAllocLine); }
+inline char const *lockFileOf(unsigned char const *b) {
+  return reinterpret_cast<char const *>(ld64(b + kOffLockFile));
+}
+inline long lockLineOf(unsigned char const *b) { return (int32_t)ld32(b + kOffLockLine); }
+inline char *traceOf(unsigned char const *b) {
+  return reinterpret_cast<char *>(ld64(b + kOffTrace));
+}
+inline void setTrace(unsigned char *b, char *trace) {
+  st64(b + kOffTrace, reinterpret_cast<uintptr_t>(trace));
+}
+inline void setAllocSource(unsigned char *b, char const *file, long line) {
+  st64(b + kOffAllocFile, reinterpret_cast<uintptr_t>(file));
+  st32(b + kOffAllocLine, (uint32_t)line);
+}
+inline void setLockSource(unsigned char *b, char const *file, long line) {
+  st64(b + kOffLockFile, reinterpret_cast<uintptr_t>(file));
+  st32(b + kOffLockLine, (uint32_t)line);
+}
+
+unsigned char checksumOf(unsigned char const *b) {
+  uint32_t s = totalOf(b) + slotOf(b) + allocNoOf(b) + locksOf(b);
+  return (unsigned char)(s + (s >> 8));
+}
+inline void refreshChecksum(unsigned char *b) { b[kOffChecksum] = checksumOf(b); }
+inline bool checksumOK(unsigned char const *b) { return b[kOffChecksum] == checksumOf(b); }
+inline bool magicOK(unsigned char const *b) { return ld32(b + kOffMagic) == kMagic; }
+inline bool trailerOK(unsigned char const *b) {
+  return ld32(b + totalOf(b) - kTrailer) == kTrailerWord;
+}
+
+// The sum of n bytes, modulo 2^32.
+uint32_t byteSum(unsigned char const *p, size_t n) {
+  uint64_t total = 0;
+#if defined(__SSE2__)
+  __m128i const zero = _mm_setzero_si128();
+  __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+  auto sad = [zero](unsigned char const *q) {
+    return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<__m128i const *>(q)), zero);
+  };
+  for (; n >= 64; n -= 64, p += 64) {
+    a0 = _mm_add_epi64(a0, sad(p));
+    a1 = _mm_add_epi64(a1, sad(p + 16));
+    a2 = _mm_add_epi64(a2, sad(p + 32));
+    a3 = _mm_add_epi64(a3, sad(p + 48));
+  }
+  for (; n >= 16; n -= 16, p += 16) a0 = _mm_add_epi64(a0, sad(p));
+  __m128i acc = _mm_add_epi64(_mm_add_epi64(a0, a1), _mm_add_epi64(a2, a3));
+  total =
+      (uint64_t)_mm_cvtsi128_si64(acc) + (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+#endif
+  for (; n > 0; --n, ++p) total += *p;
+  return (uint32_t)total;
+}
+
+// Sum of ld32(b + i) for i from 64 to total - 5, computed from four byte sums.
+uint32_t dataSum(unsigned char const *b, uint32_t total) {
+  if (total < kOverhead + 1) return 0;
+  size_t lo = kHeader, hi = total - 5;  // inclusive
+  uint32_t s0 = byteSum(b + lo, hi - lo + 1);
+  uint32_t s1 = s0 - b[lo] + b[hi + 1];
+  uint32_t s2 = s1 - b[lo + 1] + b[hi + 2];
+  uint32_t s3 = s2 - b[lo + 2] + b[hi + 3];
+  return s0 + (s1 << 8) + (s2 << 16) + (s3 << 24);
+}
+inline void refreshDataSum(unsigned char *b) { st32(b + kOffDataSum, dataSum(b, totalOf(b))); }
+inline bool dataSumOK(unsigned char const *b) {
+  return ld32(b + kOffDataSum) == dataSum(b, totalOf(b));
+}
+
+// The G bytes just before the trailer (where the guard sits while locked).
+bool tailGuardOK(unsigned char const *b, uint32_t g) {
+  uint32_t total = totalOf(b);
+  if (total < kOverhead + g) return false;
+  unsigned char const *p = b + total - kTrailer - g;
+  for (uint32_t i = 0; i < g; ++i)
+    if (p[i] != kGuardByte) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- heap state
+
+struct HeapState {
+  // The registry publishes the addresses of these two.
+  uintptr_t *table = nullptr;
+  uint32_t capacity = 0;
+  uint32_t nextSlot = 0;
+  std::atomic<uint32_t> allocCount{0};
+  std::atomic<uint32_t> freeCount{0};
+  long openCount = 0;  // under control
+  KivSemHandle sem{};
+  std::atomic<bool> semReady{false};
+  std::atomic<uint32_t> guardSize{16};
+  std::atomic<int> guardOn{1};
+  std::atomic<int> sumsOn{1};
+  std::mutex control;  // opening and closing
+};
+
+HeapState &heap() {
+  static HeapState *h = new HeapState;  // lives for the process
+  return *h;
+}
+
+// The heap's semaphore, held for the whole check-and-change of an operation.
+class HeapLock {
+ public:
+  HeapLock() : held_(false) {
+    HeapState &h = heap();
+    if (h.semReady.load(std::memory_order_acquire)) held_ = kivLocalSemWait(&h.sem, -1) == 0;
+  }
+  ~HeapLock() { release(); }
+  void release() {
+    if (held_) kivLocalSemRelease(&heap().sem);
+    held_ = false;
+  }
+  HeapLock(HeapLock const &) = delete;
+  HeapLock &operator=(HeapLock const &) = delete;
+
+ private:
+  bool held_;
+};
+
+// Up to three reports of one operation, raised after the lock is released.
+struct Pending {
+  Report items[3];
+  int count = 0;
+  void add(uintptr_t handle, int problem, int op, int64_t allocNo, int level, char const *file,
+           long line, bool hasSource = true) {
+    if (count == 3) return;
+    Report &r = items[count++];
+    r.handle = handle;
+    r.problem = problem;
+    r.op = op;
+    r.allocNo = allocNo;
+    r.level = level;
+    r.hasSource = hasSource;
+    r.file = file;
+    r.line = line;
+    r.difference = 0;
+  }
+  void raise() {
+    for (int i = 0; i < count; ++i) report(items[i]);
+    count = 0;
+  }
+};
+
+// ---------------------------------------------------------------- file names
+
+// Source-file names are kept as copies of at most 127 characters, made once
+// per name under the heap's lock and kept for the process, so that a report
+// never reads the text of a module that has gone.
+class NameTable {
+ public:
+  char const *intern(char const *name) {
+    if (!name) return nullptr;
+    // Callers pass the same literals again and again: a text seen at the same
+    // address is looked up by address (and still compared).
+    Recent &recent = recent_[(reinterpret_cast<uintptr_t>(name) >> 3) % kRecent];
+    if (recent.name == name && std::strncmp(recent.copy, name, 127) == 0) return recent.copy;
+    char const *copy = find(name);
+    if (copy) {
+      recent.name = name;
+      recent.copy = copy;
+    }
+    return copy;
+  }
+
+ private:
+  static constexpr size_t kRecent = 64;
+  struct Recent {
+    char const *name = nullptr;
+    char const *copy = nullptr;
+  };
+
+  char const *find(char const *name) {
+    size_t length = strnlen(name, 127);
+    if (!slots_ && !resize(64)) return nullptr;
+    uint64_t hash = hashOf(name, length);
+    for (size_t i = hash & (size_ - 1);; i = (i + 1) & (size_ - 1)) {
+      char const *s = slots_[i];
+      if (!s) break;
+      if (std::strncmp(s, name, length) == 0 && s[length] == 0) return s;
+    }
+    if (2 * (used_ + 1) > size_ && !resize(size_ * 2)) return nullptr;
+    char *copy = static_cast<char *>(std::malloc(length + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, name, length);
+    copy[length] = 0;
+    place(slots_, size_, copy, hash);
+    ++used_;
+    return copy;
+  }
+
+  static uint64_t hashOf(char const *s, size_t length) {
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < length; ++i) hash = (hash ^ (unsigned char)s[i]) * 1099511628211ull;
+    return hash;
+  }
+  static void place(char const **slots, size_t size, char const *s, uint64_t hash) {
+    size_t i = hash & (size - 1);
+    while (slots[i]) i = (i + 1) & (size - 1);
+    slots[i] = s;
+  }
+  bool resize(size_t size) {
+    auto **grown = static_cast<char const **>(std::calloc(size, sizeof(char const *)));
+    if (!grown) return false;
+    for (size_t i = 0; i < size_; ++i)
+      if (slots_[i]) place(grown, size, slots_[i], hashOf(slots_[i], std::strlen(slots_[i])));
+    std::free(slots_);
+    slots_ = grown;
+    size_ = size;
+    return true;
+  }
+  char const **slots_ = nullptr;
+  size_t size_ = 0;
+  size_t used_ = 0;
+  Recent recent_[kRecent];
+};
+
+NameTable &names() {
+  static NameTable *t = new NameTable;
+  return *t;
+}
+
+// ---------------------------------------------------------------- table
+
+// Enters a block into the live-block table; false when the table is full and
+// cannot grow.
+bool takeSlot(unsigned char *b, uint32_t *slotOut) {
+  HeapState &h = heap();
+  uint32_t cap = h.capacity;
+  uint32_t start = h.nextSlot < cap ? h.nextSlot : 0;
+  for (uint32_t i = 0, s = start; i < cap; ++i) {
+    if (h.table[s] == 0) {
+      h.table[s] = reinterpret_cast<uintptr_t>(b);
+      h.nextSlot = s + 1;
+      *slotOut = s;
+      return true;
+    }
+    if (++s == cap) s = 0;
+  }
+  if (cap >= kMaxSlots) return false;
+  auto *grown = static_cast<uintptr_t *>(
+      std::realloc(h.table, (size_t)(cap + kGrowSlots) * sizeof(uintptr_t)));
+  if (!grown) return false;
+  std::memset(grown + cap, 0, kGrowSlots * sizeof(uintptr_t));
+  grown[cap] = reinterpret_cast<uintptr_t>(b);
+  h.table = grown;
+  h.nextSlot = cap + 1;
+  h.capacity = cap + kGrowSlots;
+  *slotOut = cap;
+  return true;
+}
+
+bool slotOK(unsigned char const *b) {
+  HeapState &h = heap();
+  uint32_t s = slotOf(b);
+  return h.table && s < h.capacity && h.table[s] == reinterpret_cast<uintptr_t>(b);
+}
+
+inline uint32_t guardNow() {
+  HeapState &h = heap();
+  return h.guardOn.load(std::memory_order_relaxed) ? h.guardSize.load(std::memory_order_relaxed)
+                                                   : 0;
+}
+inline bool sumsNow() { return heap().sumsOn.load(std::memory_order_relaxed) != 0; }
+
+// Fills the header fields that every new block gets.
+void writeHeader(unsigned char *b, uint32_t total, uint32_t slot, uint32_t allocNo, uint32_t locks,
+                 char const *file, long line, char const *lockFile, long lockLine, char *trace) {
+  st32(b + kOffMagic, kMagic);
+  st32(b + kOffTotal, total);
+  st32(b + kOffSlot, slot);
+  st32(b + kOffAllocNo, allocNo);
+  st32(b + kOffLocks, locks);
+  st32(b + kOffDataSum, 0);
+  setAllocSource(b, file, line);
+  setLockSource(b, lockFile, lockLine);
+  std::memset(b + kOffZero, 0, kOffAllocFile - kOffZero);
+  setTrace(b, trace);
+  refreshChecksum(b);
+  st32(b + total - kTrailer, kTrailerWord);
+}
+
+// The block check shared by the operations: magic, checksum (sums on), then
+// trailer and slot. Adds the report of the first failure.
+bool commonCheck(unsigned char *b, bool sums, int op, char const *file, long line, Pending &p) {
+  uintptr_t h = reinterpret_cast<uintptr_t>(b);
+  if (!magicOK(b)) {
+    p.add(h, 3, op, -1, 1, file, line);
+    return false;
+  }
+  if (sums && !checksumOK(b)) {
+    p.add(h, 4, op, -1, 1, file, line);
+    return false;
+  }
+  if (!trailerOK(b)) {
+    p.add(h, 5, op, allocNoOf(b), 1, file, line);
+    return false;
+  }
+  if (!slotOK(b)) {
+    p.add(h, 8, op, allocNoOf(b), 1, file, line);
+    return false;
+  }
+  return true;
+}
+
+// The three reports of an operation that needs an unlocked block.
+void reportStillLocked(unsigned char const *b, int op, char const *file, long line, Pending &p) {
+  uintptr_t h = reinterpret_cast<uintptr_t>(b);
+  int64_t n = allocNoOf(b);
+  p.add(h, 7, op, n, 1, file, line);
+  p.add(h, 26, op, n, 1, allocFileOf(b), allocLineOf(b));
+  p.add(h, 27, op, n, 1, lockFileOf(b), lockLineOf(b));
+}
+
+void releaseBlock(unsigned char *b) {
+  HeapState &h = heap();
+  h.table[slotOf(b)] = 0;
+  std::free(traceOf(b));
+  std::memset(b, kFreedFill, totalOf(b));
+  std::free(b);
+  h.freeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- operations
+
+long checkedAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int op,
+                  char const *file, long line, char *trace) {
+  HeapState &h = heap();
+  Pending pending;
+  *out = 0;
+  if (pointer) *pointer = nullptr;
+  bool locked = op == kOpAllocLocked;
+  if (size == 0) {
+    std::free(trace);
+    pending.add(0, 17, op, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
+    pending.raise();
+    return KIV_MM_ERROR;
+  }
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    uint64_t total = (uint64_t)size + kOverhead + g;
+    unsigned char *b = nullptr;
+    uint32_t slot = 0;
+    if (size > kMaxTotal || total > kMaxTotal) {
+      pending.add(0, 16, op, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
+    } else if (!(b = static_cast<unsigned char *>(std::malloc((size_t)total)))) {
+      pending.add(0, 2, op, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
+    } else if (!takeSlot(b, &slot)) {
+      std::free(b);
+      b = nullptr;
+      pending.add(0, 0, op, h.allocCount.load(std::memory_order_relaxed), 2, file, line);
+    }
+    if (!b) {
+      std::free(trace);
+    } else {
+      std::memset(b, zero ? 0 : kNewFill, (size_t)total);
+      uint32_t number = h.allocCount.fetch_add(1, std::memory_order_relaxed);
+      char const *name = names().intern(file);
+      writeHeader(b, (uint32_t)total, slot, number, locked ? 1 : 0, name, line,
+                  locked ? name : kNoFile, locked ? line : 0, trace);
+      if (g) std::memset(b + kHeader + (locked ? size : 0), kGuardByte, g);
+      if (!locked && sumsNow()) refreshDataSum(b);
+      *out = reinterpret_cast<KivMemHandle>(b);
+      if (pointer) *pointer = b + kHeader;
+    }
+  }
+  pending.raise();
+  return *out ? KIV_MM_OK : KIV_MM_ERROR;
+}
+
+long checkedLock(KivMemHandle handle, void **pointer, char const *file, long line) {
+  *pointer = nullptr;
+  if (!handle) return KIV_MM_ERROR;
+  Pending pending;
+  unsigned char *b = blockOf(handle);
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    bool sums = sumsNow();
+    uint32_t locks = magicOK(b) ? locksOf(b) : 0;
+    if (!magicOK(b)) {
+      pending.add(handle, 3, kOpLock, -1, 1, file, line);
+    } else if (sums && !checksumOK(b)) {
+      pending.add(handle, 4, kOpLock, -1, 1, file, line);
+    } else if (g && locks > 0 && !tailGuardOK(b, g)) {
+      pending.add(handle, 5, kOpLock, allocNoOf(b), 1, file, line);
+    } else if (sums && locks == 0 && !dataSumOK(b)) {
+      pending.add(handle, 14, kOpLock, -1, 1, file, line);
+    } else if (!trailerOK(b)) {
+      pending.add(handle, 5, kOpLock, allocNoOf(b), 1, file, line);
+    } else if (!slotOK(b)) {
+      pending.add(handle, 8, kOpLock, allocNoOf(b), 1, file, line);
+    } else if (locks == UINT32_MAX) {
+      pending.add(handle, 10, kOpLock, allocNoOf(b), 1, file, line);
+    } else {
+      st32(b + kOffLocks, locks + 1);
+      refreshChecksum(b);
+      if (locks == 0 && g) {
+        uint32_t total = totalOf(b);
+        size_t size = total - kOverhead - g;
+        std::memmove(b + kHeader, b + kHeader + g, size);
+        std::memset(b + total - kTrailer - g, kGuardByte, g);
+      }
+      *pointer = b + kHeader;
+    }
+  }
+  pending.raise();
+  return *pointer ? KIV_MM_OK : KIV_MM_ERROR;
+}
+
+long checkedUnlock(KivMemHandle handle, char const *file, long line) {
+  Pending pending;
+  if (!handle) {
+    pending.add(0, 1, kOpUnlock, -1, 1, file, line);
+    pending.raise();
+    return KIV_MM_ERROR;
+  }
+  unsigned char *b = blockOf(handle);
+  bool ok = false;
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    bool sums = sumsNow();
+    if (!magicOK(b)) {
+      pending.add(handle, 3, kOpUnlock, -1, 1, file, line);
+    } else if (sums && !checksumOK(b)) {
+      pending.add(handle, 4, kOpUnlock, -1, 1, file, line);
+    } else if (locksOf(b) == 0) {
+      pending.add(handle, 9, kOpUnlock, allocNoOf(b), 1, file, line);
+      pending.add(handle, 26, kOpUnlock, allocNoOf(b), 1, allocFileOf(b), allocLineOf(b));
+    } else if (g && !tailGuardOK(b, g)) {
+      pending.add(handle, 5, kOpUnlock, allocNoOf(b), 1, file, line);
+    } else if (!trailerOK(b)) {
+      pending.add(handle, 5, kOpUnlock, allocNoOf(b), 1, file, line);
+    } else if (!slotOK(b)) {
+      pending.add(handle, 8, kOpUnlock, allocNoOf(b), 1, file, line);
+    } else {
+      uint32_t locks = locksOf(b) - 1;
+      st32(b + kOffLocks, locks);
+      refreshChecksum(b);
+      if (locks == 0) {
+        if (g) {
+          size_t size = totalOf(b) - kOverhead - g;
+          std::memmove(b + kHeader + g, b + kHeader, size);
+          std::memset(b + kHeader, kGuardByte, g);
+        }
+        if (sums) refreshDataSum(b);
+      }
+      ok = true;
+    }
+  }
+  pending.raise();
+  return ok ? KIV_MM_OK : KIV_MM_ERROR;
+}
+
+long checkedFree(KivMemHandle handle, char const *file, long line) {
+  if (!handle) return KIV_MM_OK;
+  Pending pending;
+  unsigned char *b = blockOf(handle);
+  bool ok = false;
+  {
+    HeapLock guard;
+    bool sums = sumsNow();
+    if (!magicOK(b)) {
+      pending.add(handle, 3, kOpFree, -1, 1, file, line);
+    } else if (sums && !checksumOK(b)) {
+      pending.add(handle, 4, kOpFree, -1, 1, file, line);
+    } else if (!trailerOK(b)) {
+      pending.add(handle, 5, kOpFree, allocNoOf(b), 1, file, line);
+    } else if (locksOf(b) > 0) {
+      reportStillLocked(b, kOpFree, file, line, pending);
+    } else if (!slotOK(b)) {
+      pending.add(handle, 8, kOpFree, allocNoOf(b), 1, file, line);
+    } else {
+      releaseBlock(b);
+      ok = true;
+    }
+  }
+  pending.raise();
+  return ok ? KIV_MM_OK : KIV_MM_ERROR;
+}
+
+long checkedFreeLocked(KivMemHandle handle, char const *file, long line) {
+  if (!handle) return KIV_MM_OK;
+  Pending pending;
+  unsigned char *b = blockOf(handle);
+  bool ok = false;
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    bool sums = sumsNow();
+    if (!magicOK(b)) {
+      pending.add(handle, 3, kOpFreeLocked, -1, 1, file, line);
+    } else if (sums && !checksumOK(b)) {
+      pending.add(handle, 4, kOpFreeLocked, -1, 1, file, line);
+    } else if (!slotOK(b)) {
+      pending.add(handle, 8, kOpFreeLocked, allocNoOf(b), 1, file, line);
+    } else if (!trailerOK(b) || (g && locksOf(b) > 0 && !tailGuardOK(b, g))) {
+      pending.add(handle, 5, kOpFreeLocked, allocNoOf(b), 1, file, line);
+    } else {
+      releaseBlock(b);
+      ok = true;
+    }
+  }
+  pending.raise();
+  return ok ? KIV_MM_OK : KIV_MM_ERROR;
+}
+
+long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long line, char *trace) {
+  if (*handle == 0) {
+    KivMemHandle fresh = 0;
+    long code = checkedAlloc(size, &fresh, nullptr, 0, kOpAlloc, file, line, trace);
+    if (code == KIV_MM_OK) *handle = fresh;
+    return code;
+  }
+  HeapState &h = heap();
+  Pending pending;
+  KivMemHandle result = 0;
+  unsigned char *b = blockOf(*handle);
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    bool sums = sumsNow();
+    uint64_t total = (uint64_t)size + kOverhead + g;
+    if (!magicOK(b)) {
+      pending.add(*handle, 3, kOpRealloc, -1, 1, file, line);
+    } else if (sums && !checksumOK(b)) {
+      pending.add(*handle, 4, kOpRealloc, -1, 1, file, line);
+    } else if (!trailerOK(b)) {
+      pending.add(*handle, 5, kOpRealloc, allocNoOf(b), 1, file, line);
+    } else if (locksOf(b) > 0) {
+      reportStillLocked(b, kOpRealloc, file, line, pending);
+    } else if (!slotOK(b)) {
+      pending.add(*handle, 8, kOpRealloc, allocNoOf(b), 1, file, line);
+    } else if (size > kMaxTotal || total > kMaxTotal) {
+      pending.add(*handle, 16, kOpRealloc, allocNoOf(b), 3, file, line);
+    } else {
+      uint32_t slot = slotOf(b);
+      auto *nb = static_cast<unsigned char *>(std::realloc(b, (size_t)total));
+      if (!nb) {
+        pending.add(0, 2, kOpRealloc, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
+      } else {
+        h.freeCount.fetch_add(1, std::memory_order_relaxed);
+        std::free(traceOf(nb));
+        uint32_t number = h.allocCount.fetch_add(1, std::memory_order_relaxed);
+        char const *name = names().intern(file);
+        writeHeader(nb, (uint32_t)total, slot, number, 0, name, line, kNoFile, 0, trace);
+        trace = nullptr;
+        if (sums) refreshDataSum(nb);
+        h.table[slot] = reinterpret_cast<uintptr_t>(nb);
+        result = reinterpret_cast<KivMemHandle>(nb);
+      }
+    }
+  }
+  std::free(trace);
+  pending.raise();
+  if (!result) return KIV_MM_ERROR;
+  *handle = result;
+  return KIV_MM_OK;
+}
+
+long checkedSize(KivMemHandle handle, size_t *size, char const *file, long line) {
+  *size = 0;
+  Pending pending;
+  if (!handle) {
+    pending.add(0, 1, kOpSize, -1, 1, file, line);
+    pending.raise();
+    return KIV_MM_ERROR;
+  }
+  unsigned char *b = blockOf(handle);
+  bool ok = false;
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    if (commonCheck(b, sumsNow(), kOpSize, file, line, pending)) {
+      *size = totalOf(b) - kOverhead - g;
+      ok = true;
+    }
+  }
+  pending.raise();
+  return ok ? KIV_MM_OK : KIV_MM_ERROR;
+}
+
+long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line, char *trace) {
+  HeapState &h = heap();
+  *out = 0;
+  Pending pending;
+  if (!handle) {
+    std::free(trace);
+    pending.add(0, 1, kOpDup, -1, 1, file, line);
+    pending.raise();
+    return KIV_MM_ERROR;
+  }
+  unsigned char *b = blockOf(handle);
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    bool sums = sumsNow();
+    if (commonCheck(b, sums, kOpDup, file, line, pending)) {
+      uint32_t total = totalOf(b);
+      uint32_t slot = 0;
+      auto *nb = static_cast<unsigned char *>(std::malloc(total));
+      if (!nb) {
+        pending.add(handle, 2, kOpDup, h.allocCount.load(std::memory_order_relaxed), 1, file, line);
+      } else if (!takeSlot(nb, &slot)) {
+        std::free(nb);
+        nb = nullptr;
+        pending.add(handle, 0, kOpDup, h.allocCount.load(std::memory_order_relaxed), 2, file, line);
+      }
+      if (nb) {
+        std::memcpy(nb, b, total);
+        bool wasLocked = locksOf(b) > 0;
+        uint32_t number = h.allocCount.fetch_add(1, std::memory_order_relaxed);
+        char const *name = names().intern(file);
+        writeHeader(nb, total, slot, number, 0, name, line, name, line, trace);
+        trace = nullptr;
+        // A locked source holds its data at 64: the copy comes back unlocked.
+        if (wasLocked && g) {
+          std::memmove(nb + kHeader + g, nb + kHeader, total - kOverhead - g);
+          std::memset(nb + kHeader, kGuardByte, g);
+        }
+        if (sums) refreshDataSum(nb);
+        *out = reinterpret_cast<KivMemHandle>(nb);
+      }
+    }
+  }
+  std::free(trace);
+  pending.raise();
+  return *out ? KIV_MM_OK : KIV_MM_ERROR;
+}
+
+}  // namespace kivmt
+
+// ---------------------------------------------------------------- control
+
+using namespace kivmt;
+
+void kivMemSetChecking(int on) {
+  __atomic_store_n(&_gKivEnableMemCheck, on ? 1 : 0, __ATOMIC_RELAXED);
+}
+
+int kivMemCheckingOn() { return __atomic_load_n(&_gKivEnableMemCheck, __ATOMIC_RELAXED) != 0; }
+
+long kivMemInit() {
+  if (!kivMemCheckingOn()) return KIV_MM_OK;
+  HeapState &h = heap();
+  std::lock_guard<std::mutex> control(h.control);
+  if (h.openCount == 0) {
+    if (!h.semReady.load(std::memory_order_relaxed) && kivLocalSemCreate(&h.sem) == 0)
+      h.semReady.store(true, std::memory_order_release);
+    {
+      HeapLock guard;
+      if (!h.table) {
+        h.table = static_cast<uintptr_t *>(std::calloc(kInitialSlots, sizeof(uintptr_t)));
+        if (!h.table) return KIV_MM_ERROR;
+        h.capacity = kInitialSlots;
+        h.nextSlot = 0;
+      }
+    }
+    h.guardSize.store(16, std::memory_order_relaxed);
+    h.guardOn.store(1, std::memory_order_relaxed);
+    h.sumsOn.store(1, std::memory_order_relaxed);
+    setReportFile(0);
+    setReportLevel(3);
+    kivDebugViewRegister(&h.table, &h.capacity);
+    warmUpTraces();
+  }
+  ++h.openCount;
+  return KIV_MM_OK;
+}
+
+void kivMemSetGuard(long size, int noGuard, int noSums, int reportFile) {
+  HeapState &h = heap();
+  bool on = noGuard == 0 && size >= 1;
+  if (on)
+    h.guardSize.store((uint32_t)(size > (long)kMaxTotal ? kMaxTotal : size),
+                      std::memory_order_relaxed);
+  h.guardOn.store(on ? 1 : 0, std::memory_order_relaxed);
+  h.sumsOn.store(noSums ? 0 : 1, std::memory_order_relaxed);
+  setReportFile(reportFile);
+}
+
+long kivMemSetReportLevel(long level) { return setReportLevel(level); }
+
+long QdmmClose(char const *file, long line) {
+  if (!kivMemCheckingOn()) return KIV_MM_OK;
+  HeapState &h = heap();
+  std::lock_guard<std::mutex> control(h.control);
+  if (h.openCount == 0) return KIV_MM_ERROR;
+  if (h.openCount > 1) {
+    --h.openCount;
+    return KIV_MM_OK;
+  }
+  h.openCount = 0;
+
+  struct Found {
+    Dump dump;
+    bool intact;
+  };
+  Found *found = nullptr;
+  size_t foundCount = 0;
+  uint32_t difference;
+  {
+    HeapLock guard;
+    uint32_t g = guardNow();
+    difference =
+        h.allocCount.load(std::memory_order_relaxed) - h.freeCount.load(std::memory_order_relaxed);
+    size_t live = 0;
+    for (uint32_t s = 0; s < h.capacity; ++s) live += h.table[s] != 0;
+    // Without room for the list the blocks are still counted, not shown.
+    if (live) found = static_cast<Found *>(std::calloc(live, sizeof(Found)));
+    for (uint32_t s = 0; found && s < h.capacity; ++s) {
+      if (!h.table[s]) continue;
+      unsigned char *b = blockOf(h.table[s]);
+      Found f{};
+      f.dump.handle = h.table[s];
+      f.intact = magicOK(b) && checksumOK(b) && trailerOK(b);
+      if (f.intact) {
+        uint32_t total = totalOf(b);
+        uint32_t start = (uint32_t)kHeader + (locksOf(b) == 0 ? g : 0);
+        uint32_t n = total > start ? total - start : 0;
+        f.dump.byteCount = (int)(n < 16 ? n : 16);
+        std::memcpy(f.dump.bytes, b + start, (size_t)f.dump.byteCount);
+        f.dump.file = allocFileOf(b);
+        f.dump.line = allocLineOf(b);
+        f.dump.allocNo = allocNoOf(b);
+        f.dump.total = total;
+        f.dump.trace = traceOf(b);
+        h.table[s] = 0;
+      }
+      found[foundCount++] = f;
+    }
+    std::free(h.table);
+    h.table = nullptr;
+    h.capacity = 0;
+    h.nextSlot = 0;
+    h.freeCount.store(h.allocCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+  if (h.semReady.exchange(false, std::memory_order_acq_rel)) kivLocalSemClose(&h.sem);
+  kivDebugViewUnregister();
+
+  if (difference != 0) {
+    Report r{};
+    r.handle = 0;
+    r.problem = 11;
+    r.op = kOpClose;
+    r.allocNo = -1;
+    r.level = 1;
+    r.hasSource = true;
+    r.file = file;
+    r.line = line;
+    r.difference = (int32_t)difference;
+    report(r);
+  }
+  for (size_t i = 0; i < foundCount; ++i) {
+    Found const &f = found[i];
+    if (f.intact) {
+      reportDump(f.dump);
+    } else {
+      Report r{};
+      r.handle = f.dump.handle;
+      r.problem = 13;
+      r.op = kOpClose;
+      r.allocNo = -1;
+      r.level = 1;
+      r.hasSource = true;
+      r.file = file;
+      r.line = line;
+      report(r);
+    }
+  }
+  std::free(found);
+  return KIV_MM_OK;
+}
+
+void kivMemGetHeapState(KivMemHeapState *state) {
+  if (!state) return;
+  HeapState &h = heap();
+  HeapLock guard;
+  state->capacity = h.capacity;
+  state->live = 0;
+  for (uint32_t s = 0; s < h.capacity; ++s)
+    if (h.table[s]) ++state->live;
+  state->allocCount = h.allocCount.load(std::memory_order_relaxed);
+  state->freeCount = h.freeCount.load(std::memory_order_relaxed);
+  state->openCount = h.openCount;
+  state->guardSize = h.guardSize.load(std::memory_order_relaxed);
+  state->guardOn = h.guardOn.load(std::memory_order_relaxed);
+  state->sumsOn = h.sumsOn.load(std::memory_order_relaxed);
+  state->reportFile = reportFileOn();
+  state->reportLevel = reportLevel();
+}

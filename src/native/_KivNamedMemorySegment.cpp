@@ -1,0 +1,175 @@
+#include "native/_KivNamedMemorySegment.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kReadyWaitMs = 100;
+
+void sleepMs(long ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+bool lockShared(int fd) {
+  while (flock(fd, LOCK_SH) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// true when the name still names the file open on fd.
+bool sameFile(char const *name, int fd) {
+  int other = shm_open(name, O_RDONLY | O_CLOEXEC, 0);
+  if (other < 0) return false;
+  struct stat a, b;
+  bool same = fstat(fd, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
+              a.st_ino == b.st_ino;
+  close(other);
+  return same;
+}
+
+off_t sizeOf(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? st.st_size : 0;
+}
+
+// The name exists: decides whether its segment is in use. When nobody
+// holds it and it was fully made (or stays unmade for 100 ms), the stale
+// name is unlinked and true is answered.
+bool removeIfStale(char const *name) {
+  int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return errno == ENOENT;  // gone meanwhile: try again
+  bool stale = false;
+  for (int waited = 0;; ++waited) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) break;  // in use
+    // Its creator takes LOCK_SH before sizing it, so a sized segment that
+    // nobody holds has no users left.
+    if (sizeOf(fd) > 0 || waited >= kReadyWaitMs) {
+      if (sameFile(name, fd)) shm_unlink(name);
+      stale = true;
+      break;
+    }
+    flock(fd, LOCK_UN);
+    sleepMs(1);
+  }
+  close(fd);
+  return stale;
+}
+
+}  // namespace
+
+bool kivSegmentName(char const *name, char *out) {
+  if (!name || !out) return false;
+  if (*name == '/') ++name;
+  size_t n = 0;
+  for (char const *p = name; *p; ++p, ++n) {
+    char c = *p;
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '.' || c == '-';
+    if (!ok || n >= KIV_SEGMENT_NAME_MAX - 1) return false;
+  }
+  if (n == 0 || (n <= 2 && name[0] == '.' && (n == 1 || name[1] == '.'))) return false;
+  out[0] = '/';
+  std::memcpy(out + 1, name, n + 1);
+  return true;
+}
+
+KivSegmentResult kivSegmentCreate(char const *name, size_t size, KivSegment *out) {
+  if (!name || !out || size == 0 || size > static_cast<size_t>(INT64_MAX))
+    return KIV_SEGMENT_FAILED;
+  out->fd = -1;
+  out->view = nullptr;
+  out->size = 0;
+  size_t len = strnlen(name, KIV_SEGMENT_NAME_MAX + 1);
+  if (len > KIV_SEGMENT_NAME_MAX) return KIV_SEGMENT_FAILED;
+  for (int attempt = 0;; ++attempt) {
+    int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno != EEXIST) return KIV_SEGMENT_FAILED;
+      if (attempt < 3 && removeIfStale(name)) continue;
+      return KIV_SEGMENT_EXISTS;
+    }
+    if (!lockShared(fd) || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      shm_unlink(name);
+      close(fd);
+      return KIV_SEGMENT_FAILED;
+    }
+    void *view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+      shm_unlink(name);
+      close(fd);
+      return KIV_SEGMENT_FAILED;
+    }
+    out->fd = fd;
+    out->view = view;
+    out->size = size;
+    std::memcpy(out->name, name, len + 1);
+    return KIV_SEGMENT_OK;
+  }
+}
+
+KivSegmentResult kivSegmentOpen(char const *name, KivSegment *out) {
+  if (!name || !out) return KIV_SEGMENT_FAILED;
+  out->fd = -1;
+  out->view = nullptr;
+  out->size = 0;
+  size_t len = strnlen(name, KIV_SEGMENT_NAME_MAX + 1);
+  if (len > KIV_SEGMENT_NAME_MAX) return KIV_SEGMENT_FAILED;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return errno == ENOENT ? KIV_SEGMENT_MISSING : KIV_SEGMENT_FAILED;
+    if (!lockShared(fd)) {
+      close(fd);
+      return KIV_SEGMENT_FAILED;
+    }
+    // The last user may have unlinked it between our open and our lock.
+    if (!sameFile(name, fd)) {
+      close(fd);
+      continue;
+    }
+    off_t size = sizeOf(fd);
+    for (int waited = 0; size <= 0 && waited < kReadyWaitMs; ++waited) {
+      sleepMs(1);
+      size = sizeOf(fd);
+    }
+    if (size <= 0) {
+      close(fd);
+      return KIV_SEGMENT_MISSING;
+    }
+    void *view = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+      close(fd);
+      return KIV_SEGMENT_FAILED;
+    }
+    out->fd = fd;
+    out->view = view;
+    out->size = static_cast<size_t>(size);
+    std::memcpy(out->name, name, len + 1);
+    return KIV_SEGMENT_OK;
+  }
+  return KIV_SEGMENT_MISSING;
+}
+
+bool kivSegmentClose(KivSegment *segment) {
+  if (!segment || segment->fd < 0) return false;
+  bool ok = true;
+  if (segment->view && munmap(segment->view, segment->size) != 0) ok = false;
+  // The last user (nobody else holds the use lock) removes the name.
+  if (flock(segment->fd, LOCK_EX | LOCK_NB) == 0 && sameFile(segment->name, segment->fd))
+    shm_unlink(segment->name);
+  if (close(segment->fd) != 0) ok = false;
+  segment->fd = -1;
+  segment->view = nullptr;
+  segment->size = 0;
+  return ok;
+}

@@ -1,0 +1,123 @@
+#include <KivCharacter.h>
+
+#include "core/KivGlobals.h"
+#include "core/KivLogSink.h"
+#include "text/KivCharacterTables.h"
+
+namespace {
+
+KivStartupRecord const kStartup = {1, 1, 2, 0xFAB1C48Du, "KivCharacter"};
+constexpr long kSlotX = 3, kSlotY = 4, kSlotA = 5;
+
+inline long category(unsigned short c) {
+  return static_cast<long>(kivCharProperty(c) & KIV_CHAR_CATEGORY_MASK);
+}
+
+KivCharCaseEntry const *sideEntry(unsigned short c) {
+  size_t lo = 0, hi = gKivCharCaseCount;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (gKivCharCase[mid].c < c) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < gKivCharCaseCount && gKivCharCase[lo].c == c ? &gKivCharCase[lo] : nullptr;
+}
+
+}  // namespace
+
+// The tables are constant data of the library: the first init publishes their
+// addresses in the process slots, the last destroy clears them. Classification
+// never depends on either.
+void KivCharacter::init() {
+  long count = KivStartupRecordInit(kStartup, true);
+  if (count == 1) {
+    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotX, reinterpret_cast<KivWord>(gKivCharX));
+    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotY, reinterpret_cast<KivWord>(gKivCharY));
+    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotA, reinterpret_cast<KivWord>(gKivCharA));
+  }
+  if (count != 0) KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
+  kivLogf(2, "Initializating KivCharacter, invocation #%ld, for current process", count);
+}
+
+void KivCharacter::destroy() {
+  long count = KivStartupRecordDestroy(kStartup, true);
+  if (count < 0) return;
+  if (count == 0) {
+    kivLogLine(2, "Destroying KivCharacter");
+    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotX, 0);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotY, 0);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotA, 0);
+  }
+  KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
+}
+
+long KivCharacter::getType(unsigned short c) { return category(c); }
+
+int KivCharacter::isDefined(unsigned short c) { return category(c) > UNASSIGNED; }
+
+int KivCharacter::isUpperCase(unsigned short c) { return category(c) == UPPERCASE_LETTER; }
+
+int KivCharacter::isTitleCase(unsigned short c) { return category(c) == TITLECASE_LETTER; }
+
+int KivCharacter::isDigit(unsigned short c) { return category(c) == DECIMAL_DIGIT_NUMBER; }
+
+int KivCharacter::isLetter(unsigned short c) {
+  long t = category(c);
+  return t >= UPPERCASE_LETTER && t <= OTHER_LETTER;
+}
+
+int KivCharacter::isLetterOrDigit(unsigned short c) {
+  long t = category(c);
+  return (t >= UPPERCASE_LETTER && t <= OTHER_LETTER) || t == DECIMAL_DIGIT_NUMBER;
+}
+
+int KivCharacter::isSpaceChar(unsigned short c) {
+  long t = category(c);
+  return t == SPACE_SEPARATOR || t == LINE_SEPARATOR || t == PARAGRAPH_SEPARATOR;
+}
+
+int KivCharacter::isWhitespace(unsigned short c) {
+  return ((kivCharProperty(c) >> KIV_CHAR_KIND_SHIFT) & KIV_CHAR_KIND_MASK) ==
+         KIV_CHAR_KIND_WHITESPACE;
+}
+
+int KivCharacter::isSpace(unsigned short c) {
+  return c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+unsigned short KivCharacter::toLowerCase(unsigned short c) {
+  uint32_t p = kivCharProperty(c);
+  if (!(p & KIV_CHAR_HAS_LOWER)) return c;
+  if (p & KIV_CHAR_SIDE_TABLE) {
+    KivCharCaseEntry const *e = sideEntry(c);
+    return e ? e->lower : c;
+  }
+  return static_cast<unsigned short>(c + kivCharCaseOffset(p));
+}
+
+unsigned short KivCharacter::toUpperCase(unsigned short c) {
+  uint32_t p = kivCharProperty(c);
+  if (!(p & KIV_CHAR_HAS_UPPER)) return c;
+  if (p & KIV_CHAR_SIDE_TABLE) {
+    KivCharCaseEntry const *e = sideEntry(c);
+    return e ? e->upper : c;
+  }
+  return static_cast<unsigned short>(c - kivCharCaseOffset(p));
+}
+
+long KivCharacter::digit(unsigned short c, long radix) {
+  uint32_t p = kivCharProperty(c);
+  bool decimal = (p & KIV_CHAR_CATEGORY_MASK) == DECIMAL_DIGIT_NUMBER;
+  if (!decimal && (p & KIV_CHAR_RADIX_LETTER) != KIV_CHAR_RADIX_LETTER) return -1;
+  long v = static_cast<long>((c + (p >> KIV_CHAR_DIGIT_SHIFT)) & 31u);
+  if (!decimal) v += 10;
+  return v < radix ? v : -1;
+}
+
+unsigned short KivCharacter::forDigit(long d, long radix) {
+  if (radix < MIN_RADIX || radix > MAX_RADIX || d < 0 || d >= radix) return 0;
+  return static_cast<unsigned short>(d < 10 ? '0' + d : 'a' + d - 10);
+}

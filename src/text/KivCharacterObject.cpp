@@ -1,0 +1,54 @@
+#include "text/KivCharacterObject.h"
+
+// ---------------------------------------------------------------------------
+// The class ID is the tag of the name "KivCharacter".
+// TAG DICTIONARY: answer KivNameToTag ("KivCharacter") here once the tag
+// dictionary exists; until then the name has no tag and the answer is 0.
+long kivCharacterClassID() { return 0; }
+
+// ---------------------------------------------------------------------------
+// The real object.
+
+KivObject KivRCharacter::createAnother() { return KivObject(new KivRCharacter()); }
+
+int KivRCharacter::equals(KivObject const &) { return 0; }
+
+// STRING CLASS: answer KivString::valueOf ((long) _value) here once the string
+// class has it; until then the text is empty, as KivRObject's is.
+KivString KivRCharacter::toString() { return KivString(); }
+
+long KivRCharacter::getClassID() { return kivCharacterClassID(); }
+long KivRCharacter::getActualClassID() { return kivCharacterClassID(); }
+long KivRCharacter::getStaticClassID() { return kivCharacterClassID(); }
+
+// ---------------------------------------------------------------------------
+// The handle.
+
+KivCharacter::KivCharacter() : KivObject() {}
+KivCharacter::KivCharacter(KivObject const &other) : KivObject() { KivBridgeCopyCtor(this, other); }
+KivCharacter::KivCharacter(KivCharacter const &other) : KivObject() {
+  KivBridgeCopyCtor(this, other);
+}
+KivCharacter::KivCharacter(KivBridgeToObject *target) : KivObject(target) {}
+KivCharacter::KivCharacter(KivDummy *unused, KivDummy *classID) : KivObject(unused, classID) {}
+
+KivCharacter &KivCharacter::operator=(KivCharacter const &other) {
+  KivBridgeOperatorAssign(this, other);
+  return *this;
+}
+
+KivObject *KivCharacter::newBridge() const {
+  KivCharacter *copy = new KivCharacter();
+  if (copy != nullptr) *copy = *this;
+  return copy;
+}
+
+void KivCharacter::freeBridge() {
+  _destroy();
+  delete this;
+}
+
+long KivCharacter::getActualClassID() const { return kivCharacterClassID(); }
+long KivCharacter::getStaticClassID() { return kivCharacterClassID(); }
+KivCharacter *KivCharacter::newObject() { return new KivCharacter(); }
+uint32_t const *KivCharacter::_kivHandleKind() const { return kivKindWords<KivCharacter>.w; }

@@ -1,0 +1,151 @@
+// The per-object lock across threads: the first-share hand-over, and counts
+// changed by many threads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/KivObjectInternals.h"
+#include "object_test_classes.h"
+
+TEST(ObjectThreads, LockSoftBeforeAndAfterSharing) {
+  KivTestCounter c(new KivRTestCounter);
+  EXPECT_EQ(c.lockSoft(), 0);
+  c.unlockSoft();
+  std::thread([&] { EXPECT_EQ(c.increment(1), 1); }).join();
+  EXPECT_TRUE(KivObjectInternals::shared(c.getRealKivObj()));
+  EXPECT_EQ(c.lockSoft(), 1);
+  c.unlockSoft();
+  EXPECT_EQ(c.lock(), 1);
+  c.unlock();
+}
+
+// The creator's unlocked calls race a second thread's first calls: the
+// plain field must come out exact.
+TEST(ObjectThreads, FirstShareHandOverKeepsCountsExact) {
+  for (int round = 0; round < 3; ++round) {
+    KivTestCounter c(new KivRTestCounter);
+    std::atomic<bool> go{false};
+    std::thread other([&] {
+      KivTestCounter mine(c);
+      while (!go.load(std::memory_order_acquire)) {
+      }
+      for (int i = 0; i < 1000; ++i) mine.increment(1);
+    });
+    go.store(true, std::memory_order_release);
+    for (int i = 0; i < 1000000; ++i) c.increment(1);
+    other.join();
+    EXPECT_EQ(c.value(), 1001000);
+  }
+}
+
+// The same race many times, with a long window inside each call: a second
+// thread's first call must wait for the creator's call in progress.
+TEST(ObjectThreads, FirstCallWaitsForTheCreatorsCallInProgress) {
+  for (int round = 0; round < 300; ++round) {
+    KivTestCounter c(new KivRTestCounter);
+    std::atomic<bool> go{false};
+    std::thread other([&] {
+      KivTestCounter mine(c);
+      while (!go.load(std::memory_order_acquire)) {
+      }
+      for (int i = 0; i < 5; ++i) mine.slowIncrement();
+    });
+    go.store(true, std::memory_order_release);
+    for (int i = 0; i < 50; ++i) c.slowIncrement();
+    other.join();
+    ASSERT_EQ(c.value(), 55) << "round " << round;
+  }
+}
+
+// A bracket that the creator opened with lockSoft holds against a thread
+// that arrives in the middle of it.
+TEST(ObjectThreads, CreatorBracketHoldsAgainstArrivingThread) {
+  KivTestCounter c(new KivRTestCounter);
+  ASSERT_EQ(c.lockSoft(), 0);
+  std::atomic<bool> started{false}, done{false};
+  std::thread other([&] {
+    started.store(true);
+    c.increment(100);
+    done.store(true);
+  });
+  while (!started.load()) std::this_thread::yield();
+  for (int i = 0; i < 200; ++i) {
+    long before = c.value();
+    std::this_thread::yield();
+    EXPECT_EQ(c.value(), before);  // nobody else runs inside the bracket
+    c.increment(1);                // nested calls do not wait
+  }
+  EXPECT_FALSE(done.load());
+  c.unlockSoft();
+  other.join();
+  EXPECT_EQ(c.value(), 300);
+}
+
+TEST(ObjectThreads, SharedObjectSerialisesAllThreads) {
+  KivTestCounter c(new KivRTestCounter);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        if (i % 100 == 0) {
+          c.lock();
+          c.nestedIncrement(1);
+          c.unlock();
+        } else {
+          c.increment(1);
+        }
+      }
+    });
+  for (int i = 0; i < 20000; ++i) c.increment(1);
+  for (auto &t : threads) t.join();
+  EXPECT_EQ(c.value(), 100000);
+}
+
+TEST(ObjectThreads, ManyThreadsCopyOneHandle) {
+  static std::atomic<int> gone{0};
+  struct Tracked : KivRObject {
+    ~Tracked() override { gone.fetch_add(1); }
+  };
+  gone = 0;
+  KivObject *h = new KivObject(new Tracked);
+  std::atomic<int> running{0};
+  std::vector<std::thread> threads;
+  KivObject *shared = h->newBridge();
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      KivObject mine(*shared);
+      running.fetch_add(1);
+      for (int i = 0; i < 100000; ++i) {
+        KivObject copy(mine);
+        KivObject other;
+        other = copy;
+      }
+      (void)t;
+    });
+  h->freeBridge();
+  for (auto &t : threads) t.join();
+  EXPECT_EQ(gone.load(), 0);
+  shared->freeBridge();
+  EXPECT_EQ(gone.load(), 1);
+}
+
+// Aggregated objects released from several threads at once go exactly once.
+TEST(ObjectThreads, AggregateReleasedConcurrently) {
+  static std::atomic<int> destroyed{0};
+  struct Aggregate : KivObject {
+    Aggregate() : KivObject((KivDummy *)0, (KivDummy *)0x40024) {}
+    void _destroy() override { destroyed.fetch_add(1); }
+  };
+  destroyed = 0;
+  for (int round = 0; round < 200; ++round) {
+    Aggregate *outer = new Aggregate;
+    std::vector<KivObject> copies(4, KivObject(*outer));
+    std::vector<std::thread> threads;
+    for (auto &copy : copies)
+      threads.emplace_back([&copy] { copy = KivObject(); });
+    for (auto &t : threads) t.join();
+  }
+  EXPECT_EQ(destroyed.load(), 200);
+}
