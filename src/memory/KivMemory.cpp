@@ -17,10 +17,6 @@
 #include "memory/KivMemoryOptions.h"
 #include "memory/_KivMemoryTest.h"
 
-KIV_EXTERN_C KIV_API long KivSetMemoryAllocatorFunc(void *, void *, void *);
-KIV_EXTERN_C KIV_API void *KivNativeLock(void *block);
-KIV_EXTERN_C KIV_API long KivNativeUnlock(void *block);
-
 namespace {
 
 KivStartupRecord const kRecord{17, 41, 42, 0xBCD9204Au, "KivMemory"};

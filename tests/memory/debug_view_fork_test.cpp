@@ -148,6 +148,7 @@ TEST_F(DebugView, AnEleventhProcessFindsNoEntryAndItsHeapStillWorks) {
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(release), 0);
   long tableVariable = 0, capacityVariable = 0;
+  // One child at a time, so that no registration waits for another's.
   std::vector<pid_t> children;
   for (int i = 0; i < kEntries; ++i) {
     pid_t child = fork();
@@ -163,13 +164,12 @@ TEST_F(DebugView, AnEleventhProcessFindsNoEntryAndItsHeapStillWorks) {
       _exit(0);
     }
     children.push_back(child);
-  }
-  close(release[0]);
-  for (int i = 0; i < kEntries; ++i) {
     char result = 0;
     ASSERT_EQ(read(ready[0], &result, 1), 1);
     EXPECT_EQ(result, '1');
   }
+  close(release[0]);
+  EXPECT_EQ(entriesOf(children[0]), 1);
   EXPECT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 0);
   kivDebugViewUnregister();
 

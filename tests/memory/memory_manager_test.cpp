@@ -17,10 +17,6 @@
 #include "memory/_KivMemoryTest.h"
 #include "support/LogCapture.h"
 
-KIV_EXTERN_C long KivSetMemoryAllocatorFunc(void *, void *, void *);
-KIV_EXTERN_C void *KivNativeLock(void *block);
-KIV_EXTERN_C long KivNativeUnlock(void *block);
-
 namespace {
 
 char const kCountingLeak[] =
