@@ -156,11 +156,13 @@ inline bool kivKindMatches(uint32_t const *words) {
 
 // ---------------------------------------------------------------------------
 // Per-thread state of the bridge layer: the thread key (the library's thread
-// key, cached here so that a creator's check is one load) and how the
-// creator's side of the first-share hand-over fences.
+// key, cached here so that a creator's check is one load). fastKey is the
+// key when the process barrier of the first-share hand-over is available
+// (the creator's inline path relies on it), else 0: creators then open their
+// sections out of line, with fences.
 struct KivBridgeThread {
-  uint64_t key;        // 0 until the thread first creates or locks an object
-  uint32_t fullFence;  // 1: a real fence (the process barrier is unavailable)
+  uint64_t key;      // 0 until the thread first creates or locks an object
+  uint64_t fastKey;  // key, or 0 without the process barrier
 };
 extern KIV_API __thread KivBridgeThread gKivBridgeThread
     __attribute__((tls_model("initial-exec")));
@@ -216,11 +218,12 @@ struct KivBridgeCore {
     }
   }
 
-  // Thread-safe bracket. Answers 0 for an unlocked section of the creator,
-  // 1 when the lock was taken.
+  // Thread-safe bracket. Answers 0 for an unlocked section of the creator
+  // (the inline path), otherwise what the out-of-line path answers (1 when
+  // the lock was taken).
   template <class O>
   static int begin(O *o) {
-    if (o->_kivCreator == gKivBridgeThread.key) {
+    if (o->_kivCreator == gKivBridgeThread.fastKey) {
       uint32_t depth = o->_kivSection.load(std::memory_order_relaxed);
       if (depth != 0) {  // nested in an open section: never wait for the lock
         o->_kivSection.store(depth + 1, std::memory_order_relaxed);
@@ -231,42 +234,37 @@ struct KivBridgeCore {
         o->_kivSection.store(1, std::memory_order_seq_cst);
         if (!(o->_kivFlags.load(std::memory_order_seq_cst) & 4)) return 0;
 #else
+        // Only the compiler is held back here; a sharer's process barrier
+        // orders this store before the flag test.
         o->_kivSection.store(1, std::memory_order_relaxed);
-        if (__builtin_expect(gKivBridgeThread.fullFence, 0))
-          std::atomic_thread_fence(std::memory_order_seq_cst);
-        else
-          std::atomic_signal_fence(std::memory_order_seq_cst);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         if (!(o->_kivFlags.load(std::memory_order_relaxed) & 4)) return 0;
 #endif
         o->_kivSectionAbort();  // another thread shares it since the test
       }
     }
-    o->_kivLockShared();
-    return 1;
+    return o->_kivBeginSlow();
   }
 
   template <class O>
   static void end(O *o, int mode) {
-    if (mode == 0) {
-      uint32_t depth = o->_kivSection.load(std::memory_order_relaxed) - 1;
-      if (depth != 0) {
-        o->_kivSection.store(depth, std::memory_order_relaxed);
-        return;
-      }
-#if KIV_BRIDGE_SEQ_CST
-      o->_kivSection.store(0, std::memory_order_seq_cst);
-      if (o->_kivFlags.load(std::memory_order_seq_cst) & 4) o->_kivSectionWake();
-#else
-      o->_kivSection.store(0, std::memory_order_release);
-      if (__builtin_expect(gKivBridgeThread.fullFence, 0))
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-      else
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-      if (o->_kivFlags.load(std::memory_order_relaxed) & 4) o->_kivSectionWake();
-#endif
-    } else {
-      o->_kivUnlockShared();
+    if (mode != 0) {
+      o->_kivEndSlow(mode);
+      return;
     }
+    uint32_t depth = o->_kivSection.load(std::memory_order_relaxed) - 1;
+    if (depth != 0) {
+      o->_kivSection.store(depth, std::memory_order_relaxed);
+      return;
+    }
+#if KIV_BRIDGE_SEQ_CST
+    o->_kivSection.store(0, std::memory_order_seq_cst);
+    if (o->_kivFlags.load(std::memory_order_seq_cst) & 4) o->_kivSectionWake();
+#else
+    o->_kivSection.store(0, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (o->_kivFlags.load(std::memory_order_relaxed) & 4) o->_kivSectionWake();
+#endif
   }
 
   template <class O>

@@ -189,6 +189,8 @@ class KIV_API KivRObject : public KivBridgeToObject {
 
   // Slow paths of the thread-safe bracket (KivBridgeCore::begin/end).
   uint32_t const *_kivKindRefresh();
+  int _kivBeginSlow();
+  void _kivEndSlow(int mode);
   void _kivLockShared();
   void _kivUnlockShared();
   void _kivSectionAbort();

@@ -30,7 +30,7 @@
 #include "core/KivRecursiveLock.h"
 #include "core/KivThreadKey.h"
 
-__thread KivBridgeThread gKivBridgeThread __attribute__((tls_model("initial-exec"))) = {0, 1};
+__thread KivBridgeThread gKivBridgeThread __attribute__((tls_model("initial-exec"))) = {0, 0};
 
 namespace {
 
@@ -81,8 +81,9 @@ inline void cpuRelax() {
 
 uint64_t KivBridgeThreadAttach() {
   if (gKivBridgeThread.key == 0) {
-    gKivBridgeThread.fullFence = gAsymmetricBarrier.load(std::memory_order_acquire) ? 0 : 1;
-    gKivBridgeThread.key = kiv::threadKey();
+    uint64_t key = kiv::threadKey();
+    gKivBridgeThread.key = key;
+    gKivBridgeThread.fastKey = gAsymmetricBarrier.load(std::memory_order_acquire) ? key : 0;
   }
   return gKivBridgeThread.key;
 }
@@ -110,6 +111,50 @@ KivRecursiveLock *KivRObject::_kivLockRecord() {
   mine->~KivRecursiveLock();
   kivFree(block);
   return lock;
+}
+
+// Mode 2: a section of a creator whose thread has no inline path (no
+// process barrier), ordered by fences instead.
+namespace {
+inline void fullFence() {
+#if !KIV_BRIDGE_SEQ_CST
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+}  // namespace
+
+int KivRObject::_kivBeginSlow() {
+  uint64_t me = gKivBridgeThread.key;
+  if (me != 0 && me == _kivCreator) {
+    uint32_t depth = _kivSection.load(std::memory_order_relaxed);
+    if (depth != 0) {
+      _kivSection.store(depth + 1, std::memory_order_relaxed);
+      return 2;
+    }
+    if (!(_kivFlags.load(std::memory_order_relaxed) & kivFlagShared)) {
+      _kivSection.store(1, std::memory_order_seq_cst);
+      fullFence();
+      if (!(_kivFlags.load(std::memory_order_seq_cst) & kivFlagShared)) return 2;
+      _kivSectionAbort();
+    }
+  }
+  _kivLockShared();
+  return 1;
+}
+
+void KivRObject::_kivEndSlow(int mode) {
+  if (mode != 2) {
+    _kivUnlockShared();
+    return;
+  }
+  uint32_t depth = _kivSection.load(std::memory_order_relaxed) - 1;
+  if (depth != 0) {
+    _kivSection.store(depth, std::memory_order_relaxed);
+    return;
+  }
+  _kivSection.store(0, std::memory_order_seq_cst);
+  fullFence();
+  if (_kivFlags.load(std::memory_order_seq_cst) & kivFlagShared) _kivSectionWake();
 }
 
 void KivRObject::_kivLockShared() {

@@ -364,16 +364,17 @@ void KivRObject::unlock() { threadSafeMethodEnd(); }
 // 0 while the creator uses its object alone (nothing is taken from other
 // threads' point of view: they wait for the bracket to end), 1 when the
 // lock was taken.
-int KivRObject::lockSoft(long) { return KivBridgeCore::begin(this); }
+int KivRObject::lockSoft(long) { return KivBridgeCore::begin(this) == 1 ? 1 : 0; }
 int KivRObject::lockSoft() { return lockSoft(-1); }
 void KivRObject::unlockSoft() { threadSafeMethodEnd(); }
 void KivRObject::threadSafeMethodBegin() { KivBridgeCore::begin(this); }
 void KivRObject::threadSafeMethodEnd() {
   // The creator inside an open section closes it; anyone else releases the
   // lock if it holds it.
-  bool section = _kivCreator == gKivBridgeThread.key &&
-                 _kivSection.load(std::memory_order_relaxed) != 0;
-  KivBridgeCore::end(this, section ? 0 : 1);
+  int mode = 1;
+  if (_kivCreator == gKivBridgeThread.key && _kivSection.load(std::memory_order_relaxed) != 0)
+    mode = gKivBridgeThread.fastKey == _kivCreator ? 0 : 2;
+  KivBridgeCore::end(this, mode);
 }
 
 KivDOMElement KivRObject::getContent(KivDOMElement &) { return KivDOMElement(); }

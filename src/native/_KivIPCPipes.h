@@ -91,11 +91,6 @@ KIV_INTERNAL long _KivPipeCloseChildEnds(KivPipeHandle pipe);
 // another type or with flag 32 clear: 0 and nothing changes.
 KIV_INTERNAL long _KivIPCAttachChild(char *commandLine);
 
-// Entry points of the family that no transport supports.
-KIV_INTERNAL long _KivPipePeek(KivPipeHandle pipe, long channel, void *buffer, uint32_t size,
-                               uint32_t *count);
-KIV_INTERNAL long _KivPipeWait(KivPipeHandle pipe, long channel, long timeout);
-
 // ---------------------------------------------------------------------------
 // Platform operations (…Posix.cpp).
 
@@ -104,18 +99,17 @@ KIV_INTERNAL long _KivPipeWait(KivPipeHandle pipe, long channel, long timeout);
 KIV_INTERNAL long kivPipeMake(uint32_t size, int *readEnd, int *writeEnd);
 // Closes an end (-1 counts as closed) and sets it to -1; 0 or 0x8803.
 KIV_INTERNAL long kivPipeCloseEnd(int *end);
-// Writes all n bytes; a write without a reader answers 0x8812 and raises no
-// signal that would end the process. 0x8805 when an error stops the block
-// part-way.
-KIV_INTERNAL long kivPipeWriteAll(int end, void const *data, size_t n);
+// Writes head (headLength bytes, may be 0) and then data as one block, all
+// of it; a write without a reader answers 0x8812 and raises no signal that
+// would end the process. 0x8805 when an error stops the block part-way.
+KIV_INTERNAL long kivPipeWriteAll(int end, void const *head, size_t headLength, void const *data,
+                                  size_t n);
 // One read of up to n bytes (waits for some); 0x8806 at end of data.
 KIV_INTERNAL long kivPipeReadSome(int end, void *data, size_t n, size_t *got);
 // Reads exactly n bytes; 0x8806 when the data ends first.
 KIV_INTERNAL long kivPipeReadAll(int end, void *data, size_t n);
 // Reads and drops n bytes.
 KIV_INTERNAL long kivPipeSkip(int end, size_t n);
-// Bytes waiting in the pipe, without consuming them.
-KIV_INTERNAL long kivPipePeekCount(int end, size_t *count);
 // true when the descriptor is open and is a pipe.
 KIV_INTERNAL bool kivPipeIsPipe(int end);
 // Makes standard input (which 0) or output (1) use the end; 0 or 0x8803.

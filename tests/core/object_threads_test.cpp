@@ -59,6 +59,38 @@ TEST(ObjectThreads, FirstCallWaitsForTheCreatorsCallInProgress) {
   }
 }
 
+// Without the process barrier a creator's sections are ordered by fences
+// (out of line); the hand-over holds the same way.
+TEST(ObjectThreads, HandOverWithFencedCreator) {
+  std::thread creator([] {
+    KivBridgeThreadAttach();
+    gKivBridgeThread.fastKey = 0;  // as on a kernel without membarrier
+    for (int round = 0; round < 100; ++round) {
+      KivTestCounter c(new KivRTestCounter);
+      ASSERT_EQ(c.lockSoft(), 0);
+      c.unlockSoft();
+      std::atomic<bool> go{false};
+      std::thread other([&] {
+        KivTestCounter mine(c);
+        while (!go.load(std::memory_order_acquire)) {
+        }
+        for (int i = 0; i < 5; ++i) mine.slowIncrement();
+      });
+      go.store(true, std::memory_order_release);
+      for (int i = 0; i < 50; ++i) {
+        c.lock();
+        c.slowIncrement();
+        c.unlock();
+      }
+      other.join();
+      ASSERT_EQ(c.value(), 55) << "round " << round;
+      EXPECT_EQ(c.lockSoft(), 1);
+      c.unlockSoft();
+    }
+  });
+  creator.join();
+}
+
 // A bracket that the creator opened with lockSoft holds against a thread
 // that arrives in the middle of it.
 TEST(ObjectThreads, CreatorBracketHoldsAgainstArrivingThread) {
