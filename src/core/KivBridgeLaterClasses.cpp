@@ -1,9 +1,9 @@
 // Handle boilerplate of classes whose own sources come later. When a class
-// gets its source file, its line moves there (beside its real class, which
-// the bridge bodies need).
+// gets its methods and its source file, its line moves there (beside its
+// real class, which the bridge bodies need). KivString's has moved to the
+// string class's source.
 #include <KivObject.h>
 
-KIV_BRIDGE_DEFINE(KivString)
 KIV_BRIDGE_DEFINE(KivDOMElement)
 KIV_BRIDGE_DEFINE(KivEvent)
 KIV_BRIDGE_DEFINE(KivIOStream)

@@ -316,9 +316,7 @@ KivObject KivRObject::getObject(long classID) { return kivCreateByClassID(classI
 
 int KivRObject::equals(KivObject const &) { return 0; }
 
-// The text "KivRObject" waits for the string class (KivRString); until it
-// exists the string is empty.
-KivString KivRObject::toString() { return KivString(); }
+KivString KivRObject::toString() { return KivString("KivRObject"); }
 
 long KivRObject::getClassID() { return 0x40024; }
 long KivRObject::getKivClassID() { return 0x40024; }

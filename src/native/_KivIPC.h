@@ -60,6 +60,15 @@
 
 typedef KivMemHandle KivIPCHandle;
 
+// The channel record that a handle names.
+struct KivIPCRecord {
+  uint16_t type;
+  uint16_t role;    // 1 created here, 2 opened or attached
+  uint16_t duplex;  // 0 or 1 one way, 2 two ways
+  KivIPCHandle self;
+  uintptr_t transport;  // the queue object or the pipe object
+};
+
 // Makes a channel (this process its creator). For types 1 and 2 the queue
 // has `connections` channels (twice as many with duplex 2) of channelSize
 // bytes each and keeps the user data (at most 65,527 bytes) for openers;

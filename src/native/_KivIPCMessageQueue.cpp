@@ -24,17 +24,6 @@ constexpr uint8_t kMagic[4] = {0xFF, 0x51, 0x44, 0x43};
 // the two apart (taken before any queue lock).
 std::mutex gLocalQueues;
 
-struct QueueObject {
-  uint16_t kind;
-  KivMQHandle self;
-  uintptr_t lock;         // KivSemHandle (kind 1) or KivMutexHandle (kind 2)
-  void *view;             // kind 2: the mapped block
-  uintptr_t blockHandle;  // kind 1: the block's memory handle; kind 2: the mapping
-  uint32_t blockSize;
-  uint32_t word12;  // the value at block offset 12
-  uint32_t token;   // kind 1, creator only: the descriptor token
-};
-
 inline uint16_t ld16(uint8_t const *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t ld32(uint8_t const *p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -59,7 +48,7 @@ inline uint32_t recordOffset(uint32_t channel) {
 // Access: the queue object, its lock and the block, taken in that order.
 struct Access {
   KivMQHandle handle = 0;
-  QueueObject *q = nullptr;
+  KivMQObject *q = nullptr;
   uint8_t *b = nullptr;
   bool locked = false;
   bool blockLocked = false;
@@ -85,7 +74,7 @@ long enter(KivMQHandle handle, long timeout, Access *a) {
   void *p = nullptr;
   if (_KivMMLock(handle, &p, __FILE__, __LINE__) != KIV_MM_OK || !p) return KIV_IPC_LOCK_FAILED;
   a->handle = handle;
-  a->q = static_cast<QueueObject *>(p);
+  a->q = static_cast<KivMQObject *>(p);
   long code = a->q->kind == 1 ? kivLocalSemWait(&a->q->lock, timeout)
                               : kivMutexWait(&a->q->lock, timeout);
   if (code != KIV_NATIVE_OK) {
@@ -111,7 +100,7 @@ long enter(KivMQHandle handle, long timeout, Access *a) {
 // Checks of a block that may have been written by someone else.
 
 // The header agrees with the block's size and owner.
-bool headerOK(QueueObject const *q, uint8_t const *b) {
+bool headerOK(KivMQObject const *q, uint8_t const *b) {
   uint32_t channels = ld16(b + KIV_MQ_OFF_CHANNELS);
   uint32_t ring = ld32(b + KIV_MQ_OFF_RING_SIZE);
   return ld16(b + KIV_MQ_OFF_KIND) == q->kind && ld16(b + KIV_MQ_OFF_MODE) <= 1 &&
@@ -257,9 +246,9 @@ long rotate(Ring &r, MessageHeader const &h, Scratch &s) {
   return KIV_IPC_OK;
 }
 
-long newObject(KivMQHandle *out, QueueObject **q) {
+long newObject(KivMQHandle *out, KivMQObject **q) {
   void *p = nullptr;
-  long code = _KivMMAlloc(sizeof(QueueObject), out, 1, __FILE__, __LINE__);
+  long code = _KivMMAlloc(sizeof(KivMQObject), out, 1, __FILE__, __LINE__);
   if (code != KIV_MM_OK) {
     *out = 0;
     return code;
@@ -268,7 +257,7 @@ long newObject(KivMQHandle *out, QueueObject **q) {
     _KivMMFreeLocked(out, __FILE__, __LINE__);
     return KIV_IPC_LOCK_FAILED;
   }
-  *q = static_cast<QueueObject *>(p);
+  *q = static_cast<KivMQObject *>(p);
   (*q)->self = *out;
   return KIV_IPC_OK;
 }
@@ -302,7 +291,7 @@ void fillBlock(uint8_t *b, uint32_t blockSize, long kind, long mode, uint32_t ch
   if (length) std::memcpy(b + blockSize - length, userData, length);
 }
 
-long createLocal(QueueObject *q, long timeout, uint32_t blockSize, long mode, uint32_t channels,
+long createLocal(KivMQObject *q, long timeout, uint32_t blockSize, long mode, uint32_t channels,
                  uint32_t ring, void const *userData, uint32_t length, uintptr_t *descriptor) {
   long code = kivLocalSemCreate(&q->lock);
   if (code != KIV_NATIVE_OK) return code;
@@ -337,7 +326,7 @@ long createLocal(QueueObject *q, long timeout, uint32_t blockSize, long mode, ui
   return KIV_IPC_OK;
 }
 
-long createShared(QueueObject *q, uint32_t blockSize, long mode, uint32_t channels, uint32_t ring,
+long createShared(KivMQObject *q, uint32_t blockSize, long mode, uint32_t channels, uint32_t ring,
                   void const *userData, uint32_t length, uintptr_t *descriptor) {
   if (*descriptor == 0 || *descriptor > UINT32_MAX) return KIV_IPC_BAD_ARGUMENT;
   uint32_t id = static_cast<uint32_t>(*descriptor);
@@ -361,7 +350,7 @@ long createShared(QueueObject *q, uint32_t blockSize, long mode, uint32_t channe
 
 // Under the lock of a fresh opener: the block checks, the count goes up and
 // the caller learns the queue's shape.
-long joinBlock(uint8_t *b, QueueObject const *q, void *userData, unsigned short *length,
+long joinBlock(uint8_t *b, KivMQObject const *q, void *userData, unsigned short *length,
                long *mode, long *channels, uint32_t *ringSize) {
   uint32_t count = ld16(b + KIV_MQ_OFF_CHANNELS);
   uint32_t opens = ld16(b + KIV_MQ_OFF_OPENS);
@@ -393,11 +382,11 @@ long openLocal(uintptr_t descriptor, long timeout, void *userData, unsigned shor
   KivMQHandle creator = reinterpret_cast<KivMQHandle>(record);
   void *p = nullptr;
   if (_KivMMLock(creator, &p, __FILE__, __LINE__) != KIV_MM_OK || !p) return KIV_IPC_LOCK_FAILED;
-  QueueObject shared = *static_cast<QueueObject *>(p);
+  KivMQObject shared = *static_cast<KivMQObject *>(p);
   _KivMMUnlock(creator, __FILE__, __LINE__);
 
   KivMQHandle h = 0;
-  QueueObject *q = nullptr;
+  KivMQObject *q = nullptr;
   long code = newObject(&h, &q);
   if (code != KIV_IPC_OK) return code;
   q->kind = 1;
@@ -437,7 +426,7 @@ long openShared(uintptr_t descriptor, long timeout, void *userData, unsigned sho
   }
   size_t mapped = kivNamedMemorySize(mapping);
   KivMQHandle h = 0;
-  QueueObject *q = nullptr;
+  KivMQObject *q = nullptr;
   code = newObject(&h, &q);
   if (code != KIV_IPC_OK) {
     kivMutexClose(&mutex);
@@ -492,7 +481,7 @@ long _KivMQCreate(long kind, long mode, long channels, uint32_t ringSize, long t
   if (blockSize == 0) return KIV_IPC_BAD_ARGUMENT;
 
   KivMQHandle h = 0;
-  QueueObject *q = nullptr;
+  KivMQObject *q = nullptr;
   long code = newObject(&h, &q);
   if (code != KIV_IPC_OK) return code;
   q->kind = static_cast<uint16_t>(kind);
@@ -523,7 +512,7 @@ long _KivMQClose(KivMQHandle *queue, long timeout) {
   if (!queue || *queue == 0) return KIV_IPC_BAD_ARGUMENT;
   void *p = nullptr;
   if (_KivMMLock(*queue, &p, __FILE__, __LINE__) != KIV_MM_OK || !p) return KIV_IPC_LOCK_FAILED;
-  bool local = static_cast<QueueObject *>(p)->kind == 1;
+  bool local = static_cast<KivMQObject *>(p)->kind == 1;
   _KivMMUnlock(*queue, __FILE__, __LINE__);
 
   std::unique_lock<std::mutex> guard(gLocalQueues, std::defer_lock);
@@ -531,7 +520,7 @@ long _KivMQClose(KivMQHandle *queue, long timeout) {
   Access a;
   long code = enter(*queue, timeout, &a);
   if (code != KIV_IPC_OK) return code;
-  QueueObject *q = a.q;
+  KivMQObject *q = a.q;
   uint32_t opens = ld16(a.b + KIV_MQ_OFF_OPENS);
   if (opens > 0) --opens;
   st16(a.b + KIV_MQ_OFF_OPENS, opens);

@@ -48,6 +48,18 @@
 
 typedef KivMemHandle KivMQHandle;
 
+// A user's queue object (each creator and opener has its own).
+struct KivMQObject {
+  uint16_t kind;
+  KivMQHandle self;
+  uintptr_t lock;         // kind 1: the lock semaphore; kind 2: this process's mutex handle
+  void *view;             // kind 2: the mapped block
+  uintptr_t blockHandle;  // kind 1: the block's memory handle; kind 2: the mapping
+  uint32_t blockSize;
+  uint32_t word12;  // the value at block offset 12
+  uint32_t token;   // kind 1, creator only: the descriptor token
+};
+
 // The block size for a queue: 26 + (ringSize + 20) x channels + user-data
 // length (prefix included); 0 when it does not fit in 32 bits.
 KIV_INTERNAL uint32_t kivMQBlockSize(uint32_t ringSize, uint32_t channels,

@@ -149,6 +149,8 @@ TEST(ObjectFlagsAndState, PublishAsyncServiceOuterID) {
   EXPECT_EQ(o.hasAsyncronousInterest(), 0);
   EXPECT_EQ(o.shouldPublish(), 1);
 
+  EXPECT_TRUE(o.toString().equals(KivString("KivRObject")));
+  EXPECT_TRUE(KivObject().toString() == 0);
   o.setService(0x40123);
   EXPECT_EQ(o.getService(), 0x40123);
   EXPECT_EQ(o.getOuterClassID(), 0x40024);

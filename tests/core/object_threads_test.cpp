@@ -13,8 +13,10 @@ TEST(ObjectThreads, LockSoftBeforeAndAfterSharing) {
   KivTestCounter c(new KivRTestCounter);
   EXPECT_EQ(c.lockSoft(), 0);
   c.unlockSoft();
+  EXPECT_FALSE(KivObjectInternals::hasLock(c.getRealKivObj()));
   std::thread([&] { EXPECT_EQ(c.increment(1), 1); }).join();
   EXPECT_TRUE(KivObjectInternals::shared(c.getRealKivObj()));
+  EXPECT_TRUE(KivObjectInternals::hasLock(c.getRealKivObj()));
   EXPECT_EQ(c.lockSoft(), 1);
   c.unlockSoft();
   EXPECT_EQ(c.lock(), 1);

@@ -1,0 +1,415 @@
+// The class registry: an ordered set of class entries in process slot 9,
+// guarded by process lock 2.
+//
+// Lock 2 is held only to find, add, change or detach entries. Whatever may
+// run code of other classes (a prototype's createAnother, a service's load,
+// a prototype's release) runs after the lock is released, on a counted copy
+// of the prototype handle or on an entry already taken out of the registry.
+#include <KivFactory.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+#include "collections/_KivOrderedSetImpl.h"
+#include "core/KivFactoryInternals.h"
+#include "core/KivGlobals.h"
+#include "core/KivLogSink.h"
+#include "core/KivObjectInternals.h"
+#include "core/KivThreadKey.h"
+
+namespace {
+
+KivStartupRecord const kStartup = {2, 7, 8, 0xEA67C11Fu, "KivFactory"};
+constexpr long kLock = 2;
+constexpr long kRegistrySlot = 9;
+constexpr int32_t kBaseClassID = 0x40024;
+
+// The leading field of an entry is its key, so a look-up builds no entry.
+struct KivFactoryKey {
+  int32_t classID;
+};
+
+struct _KivRFactoryClassEntry : KivFactoryKey {
+  KIV_CLASS_ALLOCATOR
+
+  _KivRFactoryClassEntry() : KivFactoryKey{0}, prototype(nullptr), serviceID(0) {}
+
+  KivObject *prototype;  // heap handle owned by the registry; null: not registered yet
+  int32_t serviceID;     // the providing service while there is no prototype
+  KivString path;        // Java class path
+};
+
+int byClassID(void *a, void *b) {
+  return static_cast<KivFactoryKey *>(a)->classID < static_cast<KivFactoryKey *>(b)->classID;
+}
+
+inline int32_t idOf(long classID) { return static_cast<int32_t>(classID); }
+
+_KivOrderedSetImpl *registry() {
+  return reinterpret_cast<_KivOrderedSetImpl *>(KivGlobalGet(KIV_SCOPE_PROCESS, kRegistrySlot));
+}
+
+// Lock 2 for one scope.
+struct RegistryLock {
+  RegistryLock() : held(KivGlobalLock(KIV_SCOPE_PROCESS, kLock) != 0) {}
+  ~RegistryLock() {
+    if (held) KivGlobalUnlock(KIV_SCOPE_PROCESS, kLock);
+  }
+  RegistryLock(RegistryLock const &) = delete;
+  RegistryLock &operator=(RegistryLock const &) = delete;
+  bool held;
+};
+
+// The entry of a class ID; null when none. Under lock 2.
+_KivRFactoryClassEntry *findEntry(_KivOrderedSetImpl *set, int32_t id) {
+  KivFactoryKey key{id};
+  _KivOrderedSetIter it = set->find(&key);
+  if (it == set->end()) return nullptr;
+  return static_cast<_KivRFactoryClassEntry *>(static_cast<KivFactoryKey *>(*it));
+}
+
+// Inserts a new entry; null when it could not be stored. Under lock 2.
+_KivRFactoryClassEntry *addEntry(_KivOrderedSetImpl *set, int32_t id) {
+  _KivRFactoryClassEntry *entry = new _KivRFactoryClassEntry();
+  if (entry == nullptr) return nullptr;
+  entry->classID = id;
+  if (set->insert_unique(static_cast<KivFactoryKey *>(entry)) == 0) {
+    delete entry;
+    return nullptr;
+  }
+  return entry;
+}
+
+void freeEntry(_KivRFactoryClassEntry *entry) {
+  if (entry->prototype != nullptr) entry->prototype->freeBridge();
+  delete entry;
+}
+
+// What a creation learns of a class under lock 2.
+struct Lookup {
+  bool registry = false;
+  bool found = false;
+  int32_t serviceID = 0;
+  KivObject prototype;  // a counted copy, empty without a prototype
+};
+
+Lookup lookUp(int32_t id) {
+  Lookup result;
+  RegistryLock lock;
+  _KivOrderedSetImpl *set = registry();
+  if (set == nullptr) return result;
+  result.registry = true;
+  _KivRFactoryClassEntry *entry = findEntry(set, id);
+  if (entry == nullptr) return result;
+  result.found = true;
+  if (entry->prototype != nullptr)
+    result.prototype = *entry->prototype;
+  else
+    result.serviceID = entry->serviceID;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Service loading: one load at a time per service. A thread that asks for a
+// service another thread is loading waits for that load; a thread that asks
+// again from inside its own load (the service creating its own classes)
+// does not load a second time.
+
+std::atomic<KivFactoryServiceLoader> gLoader{nullptr};
+
+struct Loading {
+  int32_t serviceID;
+  uint64_t owner;
+  Loading *next;
+};
+
+pthread_mutex_t gLoadingMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t gLoadingDone = PTHREAD_COND_INITIALIZER;
+Loading *gLoading = nullptr;  // loads under way, under gLoadingMutex
+
+Loading *loadingOf(int32_t serviceID) {
+  for (Loading *l = gLoading; l != nullptr; l = l->next)
+    if (l->serviceID == serviceID) return l;
+  return nullptr;
+}
+
+// Loads the service of class id unless the class has a prototype by the
+// time this thread may load it. Never called under lock 2.
+void loadService(int32_t id, int32_t serviceID) {
+  uint64_t const me = kiv::threadKey();
+  Loading mine{serviceID, me, nullptr};
+  pthread_mutex_lock(&gLoadingMutex);
+  for (;;) {
+    Loading *l = loadingOf(serviceID);
+    if (l == nullptr) break;
+    if (l->owner == me) {  // inside this thread's own load of the service
+      pthread_mutex_unlock(&gLoadingMutex);
+      return;
+    }
+    pthread_cond_wait(&gLoadingDone, &gLoadingMutex);
+  }
+  mine.next = gLoading;
+  gLoading = &mine;
+  pthread_mutex_unlock(&gLoadingMutex);
+
+  Lookup again = lookUp(id);
+  KivFactoryServiceLoader loader = gLoader.load(std::memory_order_acquire);
+  if (again.found && again.prototype.getRealObj() == nullptr && again.serviceID == serviceID &&
+      loader != nullptr)
+    loader(serviceID);
+
+  pthread_mutex_lock(&gLoadingMutex);
+  for (Loading **p = &gLoading; *p != nullptr; p = &(*p)->next) {
+    if (*p == &mine) {
+      *p = mine.next;
+      break;
+    }
+  }
+  pthread_cond_broadcast(&gLoadingDone);
+  pthread_mutex_unlock(&gLoadingMutex);
+}
+
+// The prototype of a class, loading its service when needed.
+Lookup prototypeOf(int32_t id) {
+  Lookup found = lookUp(id);
+  if (found.found && found.prototype.getRealObj() == nullptr && found.serviceID != 0) {
+    loadService(id, found.serviceID);
+    found = lookUp(id);
+  }
+  return found;
+}
+
+// The object model's creation by class ID goes through the factory.
+KivObject createByClassID(long classID, long extra, long serviceID) {
+  return KivFactory::getObjectStatic(classID, extra, serviceID);
+}
+
+// The entry of a class ID, made when missing. Under lock 2.
+_KivRFactoryClassEntry *entryFor(_KivOrderedSetImpl *set, int32_t id) {
+  _KivRFactoryClassEntry *entry = findEntry(set, id);
+  return entry != nullptr ? entry : addEntry(set, id);
+}
+
+// Stores handle as the prototype of id unless the class has one.
+void storePrototype(int32_t id, KivObject *handle) {
+  RegistryLock lock;
+  _KivOrderedSetImpl *set = registry();
+  if (set == nullptr) return;
+  _KivRFactoryClassEntry *entry = entryFor(set, id);
+  if (entry == nullptr || entry->prototype != nullptr) return;
+  entry->serviceID = 0;
+  entry->prototype = handle;
+}
+
+}  // namespace
+
+KivFactoryServiceLoader kivFactorySetServiceLoader(KivFactoryServiceLoader loader) {
+  return gLoader.exchange(loader, std::memory_order_acq_rel);
+}
+
+// ---------------------------------------------------------------------------
+// The handle.
+
+KivFactory::KivFactory() : KivObject() {}
+KivFactory::KivFactory(KivFactory const &other) : KivObject(other) {}
+KivFactory &KivFactory::operator=(KivFactory const &other) {
+  KivObject::operator=(other);
+  return *this;
+}
+KivObject *KivFactory::newBridge() const { return nullptr; }
+void KivFactory::freeBridge() {}
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down.
+
+void KivFactory::init() {
+  long count = KivStartupRecordInit(kStartup, true);
+  if (count == 1 && registry() == nullptr) {
+    void *block = KivGlobalAlloc(KIV_SCOPE_PROCESS, sizeof(_KivOrderedSetImpl));
+    if (block != nullptr) {
+      _KivOrderedSetImpl *set = new (block) _KivOrderedSetImpl(byClassID);
+      if (set->valid()) {
+        KivGlobalSet(KIV_SCOPE_PROCESS, kRegistrySlot, reinterpret_cast<KivWord>(set));
+        kivSetCreateByClassID(&createByClassID);
+      } else {
+        set->~_KivOrderedSetImpl();
+        KivGlobalFree(KIV_SCOPE_PROCESS, block);
+      }
+    }
+  }
+  if (count != 0) KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
+  kivLogf(2, "Initializating KivFactory, invocation #%ld, for current process", count);
+}
+
+void KivFactory::destroy() {
+  long count = KivStartupRecordDestroy(kStartup, true);
+  if (count < 0) return;
+  _KivOrderedSetImpl *set = nullptr;
+  if (count == 0) {
+    kivLogLine(2, "Destroying KivFactory");
+    set = registry();
+    KivGlobalSet(KIV_SCOPE_PROCESS, kRegistrySlot, 0);
+    kivSetCreateByClassID(nullptr);
+  }
+  KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
+  if (set == nullptr) return;
+  // The registry is out of reach now: free its entries without the lock.
+  while (set->size() > 0) {
+    _KivOrderedSetIter first = set->begin();
+    _KivRFactoryClassEntry *entry =
+        static_cast<_KivRFactoryClassEntry *>(static_cast<KivFactoryKey *>(*first));
+    set->erase(first);
+    freeEntry(entry);
+  }
+  set->~_KivOrderedSetImpl();
+  KivGlobalFree(KIV_SCOPE_PROCESS, set);
+  // DEFAULT DOCUMENT: setDefaultDoc (KivDOMDocument ()) here once the
+  // document class exists; the factory keeps no default document until then.
+}
+
+// ---------------------------------------------------------------------------
+// Creation.
+
+KivObject KivFactory::getObjectStatic(long classID, long, long serviceID) {
+  int32_t const id = idOf(classID);
+  KivObject result;
+  Lookup found = prototypeOf(id);
+  if (!found.registry) return result;
+  if (found.prototype.getRealObj() != nullptr) {
+    result = found.prototype.createAnother();
+  } else if (!found.found && id == kBaseClassID) {
+    KivRObject *object = new KivRObject();
+    if (object != nullptr) result = KivObject(object);
+  }
+  if (result.getRealObj() != nullptr) result.setService(serviceID);
+  return result;
+}
+
+KivObject KivFactory::getObjectStatic(long classID, long extra, KivObject &owner) {
+  return getObjectStatic(classID, extra, owner.getRealObj() != nullptr ? owner.getService() : 0L);
+}
+
+KivObject KivFactory::getObjectStatic(long classID, KivObject &owner) {
+  return getObjectStatic(classID, 0L, owner);
+}
+
+KivObject KivFactory::getObjectStatic(long classID, long extra) {
+  return getObjectStatic(classID, extra, 0L);
+}
+
+// ---------------------------------------------------------------------------
+// Registration.
+
+void KivFactory::registerInternalClass(long classID, KivObject *handle, void *real) {
+  if (handle == nullptr) return;
+  // NAME TABLE: with the "NameTable" start-up option, record the class's two
+  // class records with instance accounting here (handle side without class
+  // key, real side with real's class key), once instance accounting has
+  // its class records.
+  KivRObject *object = static_cast<KivRObject *>(real);
+  if (object != nullptr && handle->getRealObj() != object) {
+    KivObject target(object);
+    handle->KivObject::operator=(target);
+  }
+  storePrototype(idOf(classID), handle);
+}
+
+void KivFactory::registerInternalClass(KivObject *handle, void *real) {
+  if (real == nullptr) return;
+  registerInternalClass(static_cast<KivRObject *>(real)->getClassID(), handle, real);
+}
+
+void KivFactory::registerClass(KivObject *handle, KivObject *prototype) {
+  if (handle == nullptr || prototype == nullptr) return;
+  long const classID = prototype->getClassID();
+  // NAME TABLE: record the two class records here as in
+  // registerInternalClass, with prototype's class key on the real side.
+  handle->KivObject::operator=(*prototype);
+  storePrototype(idOf(classID), handle);
+}
+
+void KivFactory::registerClass(long classID, long serviceID) {
+  RegistryLock lock;
+  _KivOrderedSetImpl *set = registry();
+  if (set == nullptr || findEntry(set, idOf(classID)) != nullptr) return;
+  _KivRFactoryClassEntry *entry = addEntry(set, idOf(classID));
+  if (entry != nullptr) entry->serviceID = idOf(serviceID);
+}
+
+void KivFactory::unregisterClass(long classID) {
+  _KivRFactoryClassEntry *entry = nullptr;
+  {
+    RegistryLock lock;
+    _KivOrderedSetImpl *set = registry();
+    if (set == nullptr) return;
+    KivFactoryKey key{idOf(classID)};
+    _KivOrderedSetIter it = set->find(&key);
+    if (it == set->end()) return;
+    entry = static_cast<_KivRFactoryClassEntry *>(static_cast<KivFactoryKey *>(*it));
+    set->erase(it);
+  }
+  freeEntry(entry);
+}
+
+void KivFactory::registerJavaClass(long classID, KivString path) {
+  KivString old;
+  RegistryLock lock;
+  _KivOrderedSetImpl *set = registry();
+  if (set == nullptr) return;
+  _KivRFactoryClassEntry *entry = entryFor(set, idOf(classID));
+  if (entry == nullptr) return;
+  old = entry->path;  // released after the lock, with this scope
+  entry->path = path;
+}
+
+KivString KivFactory::getJavaClassPath(long classID) {
+  RegistryLock lock;
+  _KivOrderedSetImpl *set = registry();
+  _KivRFactoryClassEntry *entry = set != nullptr ? findEntry(set, idOf(classID)) : nullptr;
+  return entry != nullptr ? entry->path : KivString();
+}
+
+// ---------------------------------------------------------------------------
+// Heap handles.
+
+KivObject *KivFactory::newBridgeDerived(KivObject *handle) {
+  if (handle == nullptr) return nullptr;
+  int32_t const id = idOf(handle->getClassID());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    KivObject *copy = nullptr;
+    int32_t serviceID = 0;
+    {
+      RegistryLock lock;
+      _KivOrderedSetImpl *set = registry();
+      _KivRFactoryClassEntry *entry = set != nullptr ? findEntry(set, id) : nullptr;
+      if (entry == nullptr) return nullptr;
+      // A prototype is a handle of a library class, whose newBridge only
+      // copies the handle.
+      if (entry->prototype != nullptr)
+        copy = entry->prototype->newBridge();
+      else
+        serviceID = entry->serviceID;
+    }
+    if (copy != nullptr) {
+      copy->KivObject::operator=(*handle);
+      return copy;
+    }
+    if (serviceID == 0 || attempt > 0) return nullptr;
+    loadService(id, serviceID);
+  }
+  return nullptr;
+}
+
+KivObject *KivFactory::newBridge(KivObject const &h) { return h.newBridge(); }
+
+KivObject *KivFactory::newBridge(KivRObject const &r) {
+  return const_cast<KivRObject &>(r).newBridge();
+}
+
+void KivFactory::freeBridge(KivObject const *&p) {
+  if (p != nullptr) const_cast<KivObject *>(p)->freeBridge();
+  p = nullptr;
+}
