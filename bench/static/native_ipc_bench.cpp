@@ -150,9 +150,9 @@ void PlainPipe(benchmark::State &state) {
   finish(state, size);
 }
 
-BENCHMARK(SharedQueue)->Arg(64)->Arg(1024);
-BENCHMARK(PipeChannel)->Arg(64)->Arg(1024);
-BENCHMARK(PlainPipe)->Arg(64)->Arg(1024);
+BENCHMARK(SharedQueue)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(PipeChannel)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(PlainPipe)->Arg(64)->Arg(1024)->UseRealTime();
 
 }  // namespace
 

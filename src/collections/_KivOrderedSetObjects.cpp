@@ -23,8 +23,7 @@ KIV_BRIDGE_DEFINE(KivOrderedSetIterator)
 KivROrderedSet::KivROrderedSet() : tree(identityLess) {}
 
 KivROrderedSet::~KivROrderedSet() {
-  // Detach the stored copies first, then release them: releasing one may
-  // run any object's destructor.
+  // Releases the stored copies; the tree member frees its nodes afterwards.
   _KivOrderedSetIter it = tree.begin();
   for (int32_t i = 0; i < tree.count && it != tree.end(); ++i, ++it) {
     KivObject *copy = static_cast<KivObject *>(*it);

@@ -6,6 +6,7 @@
 // a prototype's release) runs after the lock is released, on a counted copy
 // of the prototype handle or on an entry already taken out of the registry.
 #include <KivFactory.h>
+#include <KivProcess.h>
 
 #include <pthread.h>
 
@@ -298,6 +299,14 @@ KivObject KivFactory::getObjectStatic(long classID, KivObject &owner) {
 
 KivObject KivFactory::getObjectStatic(long classID, long extra) {
   return getObjectStatic(classID, extra, 0L);
+}
+
+KivObject KivFactory::getObjectStatic(KivString const &name, long extra) {
+  return getObjectStatic(name, extra, 0L);
+}
+
+KivObject KivFactory::getObjectStatic(KivString const &name, long extra, long serviceID) {
+  return getObjectStatic(KivProcess::nameToTag(name), extra, serviceID);
 }
 
 // ---------------------------------------------------------------------------

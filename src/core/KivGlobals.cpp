@@ -21,8 +21,6 @@ constexpr long kLockKeyed = 24;
 std::atomic<KivRecursiveLock *> gLocks{nullptr};
 std::atomic<std::atomic<KivWord> *> gSlots{nullptr};
 std::atomic<KivGlobalBucket *> gBuckets{nullptr};
-// Guarded by the attach semaphore.
-uint32_t gMagic = 0;
 std::atomic<bool> gFullLogged{false};
 
 inline bool processScope(long scope) { return scope == KIV_SCOPE_PROCESS; }
@@ -67,7 +65,6 @@ void KivGlobalsInit() {
       kivLogLine(0, "KivGlobalsInit: out of memory, the process tables are not built");
       return;
     }
-    gMagic = KIV_GLOBALS_MAGIC;
     gFullLogged.store(false, std::memory_order_relaxed);
     gSlots.store(slots, std::memory_order_release);
     gBuckets.store(buckets, std::memory_order_release);
@@ -120,7 +117,6 @@ void KivGlobalsDestroy() {
   locks[kLockUses].release();
   if (last) {
     freeTables(locks, slots, buckets);
-    gMagic = 0;
     // Tokens issued while the library ran stop resolving.
     kivTokenTableClear();
   }

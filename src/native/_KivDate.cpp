@@ -115,10 +115,9 @@ long readRule(KivMemHandle handle, _KivZoneRule *rule) {
   void *p = nullptr;
   long code = _KivMMLock(handle, &p, __FILE__, __LINE__);
   if (code != 0) return code;
-  if (!p) return KIV_MM_ERROR;
-  std::memcpy(rule, p, sizeof *rule);
+  if (p) std::memcpy(rule, p, sizeof *rule);
   _KivMMUnlock(handle, __FILE__, __LINE__);
-  return 0;
+  return p ? 0 : KIV_MM_ERROR;
 }
 
 void ruleDays(_KivZoneRule const &r, int year, int *startDay, int *endDay) {
@@ -453,8 +452,20 @@ long _KivDateNowSeconds(uint32_t *seconds, KivMemHandle rule) {
 
 namespace {
 
-long makeRule(_KivZoneRule const &rule, KivMemHandle *out) {
+// A new handle holding a rule of the given kind whose months and values are
+// these; fill sets the kind's days.
+template <class Fill>
+long makeRule(int32_t kind, int startMonth, int endMonth, int32_t shift, int32_t offset,
+              int32_t further, KivMemHandle *out, Fill fill) {
   if (!out) return KIV_MM_ERROR;
+  _KivZoneRule rule = {};
+  rule.startMonth = static_cast<uint8_t>(startMonth);
+  rule.endMonth = static_cast<uint8_t>(endMonth);
+  rule.shift = shift;
+  rule.offset = offset;
+  rule.further = further;
+  rule.kind = kind;
+  fill(rule);
   KivMemHandle handle = 0;
   void *p = nullptr;
   long code = _KivMMAllocLocked(sizeof rule, &handle, &p, 1, __FILE__, __LINE__);
@@ -469,33 +480,23 @@ long makeRule(_KivZoneRule const &rule, KivMemHandle *out) {
 
 long _KivDateMakeZoneRule(int startDay, int startMonth, int endDay, int endMonth, int32_t shift,
                           int32_t offset, int32_t further, KivMemHandle *out) {
-  _KivZoneRule r = {};
-  r.startDay = static_cast<uint8_t>(startDay);
-  r.startMonth = static_cast<uint8_t>(startMonth);
-  r.endDay = static_cast<uint8_t>(endDay);
-  r.endMonth = static_cast<uint8_t>(endMonth);
-  r.shift = shift;
-  r.offset = offset;
-  r.further = further;
-  r.kind = KIV_ZONE_RULE_FIXED_DAYS;
-  return makeRule(r, out);
+  return makeRule(KIV_ZONE_RULE_FIXED_DAYS, startMonth, endMonth, shift, offset, further, out,
+                  [&](_KivZoneRule &r) {
+                    r.startDay = static_cast<uint8_t>(startDay);
+                    r.endDay = static_cast<uint8_t>(endDay);
+                  });
 }
 
 long _KivDateMakeZoneRuleEx(int startWeekday, int startWeek, int startMonth, int endWeekday,
                             int endWeek, int endMonth, int32_t shift, int32_t offset,
                             int32_t further, KivMemHandle *out) {
-  _KivZoneRule r = {};
-  r.startWeekday = static_cast<uint8_t>(startWeekday);
-  r.startWeek = static_cast<uint8_t>(startWeek);
-  r.startMonth = static_cast<uint8_t>(startMonth);
-  r.endWeekday = static_cast<uint8_t>(endWeekday);
-  r.endWeek = static_cast<uint8_t>(endWeek);
-  r.endMonth = static_cast<uint8_t>(endMonth);
-  r.shift = shift;
-  r.offset = offset;
-  r.further = further;
-  r.kind = KIV_ZONE_RULE_NTH_WEEKDAY;
-  return makeRule(r, out);
+  return makeRule(KIV_ZONE_RULE_NTH_WEEKDAY, startMonth, endMonth, shift, offset, further, out,
+                  [&](_KivZoneRule &r) {
+                    r.startWeekday = static_cast<uint8_t>(startWeekday);
+                    r.startWeek = static_cast<uint8_t>(startWeek);
+                    r.endWeekday = static_cast<uint8_t>(endWeekday);
+                    r.endWeek = static_cast<uint8_t>(endWeek);
+                  });
 }
 
 long _KivDateGetZoneRule(KivMemHandle rule, int *startDay, int *startWeekday, int *startWeek,

@@ -101,40 +101,54 @@ long _KivIOPathCopy(char const *source, char *destination) {
   return KIV_IO_OK;
 }
 
-long _KivIOPathSplitLast(char const *path, char *folder, char *name) {
+namespace {
+
+// The checks both splits start with: 0x8200 for a null path or folder,
+// 0x8215 for an empty path (outputs untouched), 0x820B for one that does not
+// fit (outputs emptied).
+long checkSplit(char const *path, char *folder, char *name, size_t *length) {
   if (!path || !folder) return KIV_IO_ERROR;
   if (!*path) return KIV_IO_CANNOT_SPLIT;
-  size_t length;
-  if (!fits(path, &length)) {
+  if (!fits(path, length)) {
     folder[0] = '\0';
     if (name) name[0] = '\0';
     return KIV_IO_NAME_TOO_LONG;
   }
-  PathText parent, last;
-  char const *separator = std::strrchr(path, '/');
+  return KIV_IO_OK;
+}
+
+// Cuts text (length bytes) at its last '/': the folder before it ("/" when
+// that is the root), the name after it; without one, no folder.
+void cutAtLastSlash(char const *text, size_t length, PathText *parent, PathText *last) {
+  char const *separator = std::strrchr(text, '/');
   if (!separator) {
-    last.assign(path, length);
-  } else {
-    last.assign(separator + 1, length - (size_t)(separator + 1 - path));
-    if (separator == path)
-      parent.assign("/", 1);
-    else
-      parent.assign(path, (size_t)(separator - path));
+    last->assign(text, length);
+    return;
   }
+  last->assign(separator + 1, length - (size_t)(separator + 1 - text));
+  if (separator == text)
+    parent->assign("/", 1);
+  else
+    parent->assign(text, (size_t)(separator - text));
+}
+
+}  // namespace
+
+long _KivIOPathSplitLast(char const *path, char *folder, char *name) {
+  size_t length;
+  long code = checkSplit(path, folder, name, &length);
+  if (code != KIV_IO_OK) return code;
+  PathText parent, last;
+  cutAtLastSlash(path, length, &parent, &last);
   parent.writeTo(folder);
   if (name) last.writeTo(name);
   return KIV_IO_OK;
 }
 
 long _KivIOPathSplit(char const *path, char *folder, char *name) {
-  if (!path || !folder) return KIV_IO_ERROR;
-  if (!*path) return KIV_IO_CANNOT_SPLIT;
   size_t length;
-  if (!fits(path, &length)) {
-    folder[0] = '\0';
-    if (name) name[0] = '\0';
-    return KIV_IO_NAME_TOO_LONG;
-  }
+  long code = checkSplit(path, folder, name, &length);
+  if (code != KIV_IO_OK) return code;
   PathText whole;
   whole.assign(path, length);
   if (std::strspn(whole.text, "/") == length) {
@@ -145,18 +159,8 @@ long _KivIOPathSplit(char const *path, char *folder, char *name) {
   }
   if (whole.text[length - 1] == '/') whole.text[--length] = '\0';
   PathText parent, last;
-  char const *separator = std::strrchr(whole.text, '/');
-  if (!separator) {
-    last.assign(whole.text, length);
-  } else {
-    last.assign(separator + 1, length - (size_t)(separator + 1 - whole.text));
-    if (separator == whole.text)
-      parent.assign("/", 1);
-    else
-      parent.assign(whole.text, (size_t)(separator - whole.text));
-  }
-  long code = _KivIOMakePath(parent.text, nullptr, nullptr, nullptr, folder);
-  if (code != KIV_IO_OK) return code;
+  cutAtLastSlash(whole.text, length, &parent, &last);
+  parent.writeTo(folder);
   if (name) last.writeTo(name);
   return KIV_IO_OK;
 }

@@ -51,6 +51,27 @@ long output32(long long value, uint32_t *out) {
   return KIV_IO_OK;
 }
 
+// Repeats step(bytes done so far) until count bytes have moved, a step moves
+// none (the end of the file, or a device that takes nothing) or fails with
+// an error other than EINTR. *moved counts what moved, also on failure.
+template <class Step>
+long transferAll(size_t count, size_t *moved, Step step) {
+  size_t total = 0;
+  long code = KIV_IO_OK;
+  while (total < count) {
+    ssize_t n = step(total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      code = kivIOMapErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    total += (size_t)n;
+  }
+  *moved = total;
+  return code;
+}
+
 // Copies everything from one descriptor to another; a short copy is an error.
 long copyDescriptor(int in, int out) {
   constexpr size_t kChunk = 64 * 1024;
@@ -66,20 +87,11 @@ long copyDescriptor(int in, int out) {
       break;
     }
     if (got == 0) break;
-    ssize_t done = 0;
-    while (done < got) {
-      ssize_t put = ::write(out, chunk + done, (size_t)(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        code = kivIOMapErrno(errno);
-        break;
-      }
-      if (put == 0) {
-        code = KIV_IO_DISK_FULL;
-        break;
-      }
-      done += put;
-    }
+    size_t done = 0;
+    code = transferAll((size_t)got, &done, [&](size_t at) {
+      return ::write(out, chunk + at, (size_t)got - at);
+    });
+    if (code == KIV_IO_OK && done < (size_t)got) code = KIV_IO_DISK_FULL;
     if (code != KIV_IO_OK) break;
   }
   kivMMFreeDirect(handle);
@@ -216,16 +228,11 @@ long _KivIOFileRead(_KivIOFile *record, long long position, unsigned short count
   if (position != -1 && ::lseek(record->descriptor, (off_t)position, SEEK_SET) < 0)
     return kivIOMapErrno(errno, true);
   size_t total = 0;
-  while (total < count) {
-    ssize_t got = ::read(record->descriptor, static_cast<char *>(buffer) + total, count - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return kivIOMapErrno(errno);
-    }
-    if (got == 0) break;
-    total += (size_t)got;
-  }
+  long code = transferAll(count, &total, [&](size_t at) {
+    return ::read(record->descriptor, static_cast<char *>(buffer) + at, count - at);
+  });
   if (countRead) *countRead = (unsigned short)total;
+  if (code != KIV_IO_OK) return code;
   return total < count ? KIV_IO_END_OF_FILE : KIV_IO_OK;
 }
 
@@ -241,18 +248,9 @@ long _KivIOFileWrite(_KivIOFile *record, int origin, long long offset, unsigned 
     if (::lseek(record->descriptor, (off_t)offset, whence) < 0) return kivIOMapErrno(errno, true);
   }
   size_t total = 0;
-  long code = KIV_IO_OK;
-  while (total < count) {
-    ssize_t put =
-        ::write(record->descriptor, static_cast<char const *>(buffer) + total, count - total);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      code = kivIOMapErrno(errno);
-      break;
-    }
-    if (put == 0) break;
-    total += (size_t)put;
-  }
+  long code = transferAll(count, &total, [&](size_t at) {
+    return ::write(record->descriptor, static_cast<char const *>(buffer) + at, count - at);
+  });
   if (countWritten) *countWritten = (unsigned short)total;
   if (code != KIV_IO_OK) return code;
   return total < count ? KIV_IO_DISK_FULL : KIV_IO_OK;
@@ -304,18 +302,12 @@ long kivIOFileReadAt(_KivIOFile *record, long long position, size_t count, void 
   if (isClosed(record)) return KIV_IO_NOT_OPEN;
   if (position < 0 || (!buffer && count)) return KIV_IO_ERROR;
   size_t total = 0;
-  while (total < count) {
-    ssize_t got = ::pread(record->descriptor, static_cast<char *>(buffer) + total, count - total,
-                          (off_t)(position + (long long)total));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (countRead) *countRead = total;
-      return kivIOMapErrno(errno);
-    }
-    if (got == 0) break;
-    total += (size_t)got;
-  }
+  long code = transferAll(count, &total, [&](size_t at) {
+    return ::pread(record->descriptor, static_cast<char *>(buffer) + at, count - at,
+                   (off_t)(position + (long long)at));
+  });
   if (countRead) *countRead = total;
+  if (code != KIV_IO_OK) return code;
   return total < count ? KIV_IO_END_OF_FILE : KIV_IO_OK;
 }
 
@@ -326,18 +318,10 @@ long kivIOFileWriteAt(_KivIOFile *record, long long position, size_t count, void
   if (isClosed(record)) return KIV_IO_NOT_OPEN;
   if (position < 0 || (!buffer && count)) return KIV_IO_ERROR;
   size_t total = 0;
-  long code = KIV_IO_OK;
-  while (total < count) {
-    ssize_t put = ::pwrite(record->descriptor, static_cast<char const *>(buffer) + total,
-                           count - total, (off_t)(position + (long long)total));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      code = kivIOMapErrno(errno);
-      break;
-    }
-    if (put == 0) break;
-    total += (size_t)put;
-  }
+  long code = transferAll(count, &total, [&](size_t at) {
+    return ::pwrite(record->descriptor, static_cast<char const *>(buffer) + at, count - at,
+                    (off_t)(position + (long long)at));
+  });
   if (countWritten) *countWritten = total;
   if (code != KIV_IO_OK) return code;
   return total < count ? KIV_IO_DISK_FULL : KIV_IO_OK;

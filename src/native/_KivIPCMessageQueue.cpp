@@ -24,6 +24,12 @@ constexpr uint8_t kMagic[4] = {0xFF, 0x51, 0x44, 0x43};
 // the two apart (taken before any queue lock).
 std::mutex gLocalQueues;
 
+// The sizes that other processes rely on.
+static_assert(KIV_MQ_HEADER_SIZE == KIV_MQ_OFF_LAST_ID + 4, "queue header");
+static_assert(KIV_MQ_RECORD_SIZE == 5 * 4, "channel record");
+static_assert(KIV_MQ_MESSAGE_HEADER == sizeof kMagic + 3 * 4, "message header");
+static_assert(KIV_MQ_PREFIX_SIZE == 4 * 2, "user-data prefix");
+
 inline uint16_t ld16(uint8_t const *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t ld32(uint8_t const *p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |

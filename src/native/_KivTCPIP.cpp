@@ -182,9 +182,52 @@ long peekWait(_KIV_TCP_CONNBLK *record, long timeout, long readFlag, long *error
   }
 }
 
-bool badTransfer(_KIV_TCP_CONNBLK const *record, void const *buffer, long length,
-                 long const *count) {
-  return !record || record->socket < 0 || !buffer || length < 1 || !count;
+// The checks every transfer starts with; the count is cleared first.
+long checkTransfer(_KIV_TCP_CONNBLK const *record, void const *buffer, long length, long *count) {
+  if (count) *count = 0;
+  if (!record || record->socket < 0 || !buffer || length < 1 || !count)
+    return KIV_TCPIP_BAD_ARGUMENT;
+  return record->context ? 0 : KIV_TCPIP_NO_CONTEXT;
+}
+
+// "recv failed (0x8912): (_KIV_ETIMEDOUT) - WIN32 Specific" and its send form.
+void logTransferFailure(_KIV_TCP_CONNBLK const *record, char const *what, long error, long code) {
+  ContextView c(record->context);
+  logLine(c.get(), KIV_TCPIP_LOG_ERROR, error, "%s failed (0x%x):", what,
+          static_cast<unsigned>(code));
+}
+
+// The end of one transfer: a failure of the socket library logged and
+// answered as failure; else the bytes moved, none meaning the peer closed.
+long transferResult(_KIV_TCP_CONNBLK const *record, char const *what, long error, long failure,
+                    long moved, long *count) {
+  if (error) {
+    logTransferFailure(record, what, error, failure);
+    return failure;
+  }
+  if (moved == 0) return KIV_TCPIP_CLOSED_BY_PEER;
+  *count = moved;
+  return 0;
+}
+
+// One receive or send: tried at once without waiting (with no limit the
+// blocking call is itself the wait); when the socket is not ready, it waits
+// within the record's time-out and tries again. transfer(dontWait) answers
+// the socket library's error. A failed wait is logged and answered; *error
+// is the error of the last try.
+template <class Transfer>
+long transferWhenReady(_KIV_TCP_CONNBLK *record, long readFlag, Transfer transfer, long *error) {
+  *error = transfer(record->timeout >= 0);
+  if (*error != kErrWouldBlock) return 0;
+  long waitError = 0;
+  bool stopped = false;
+  long waited = peekWait(record, record->timeout, readFlag, &waitError, &stopped);
+  if (waited) {
+    logTransferFailure(record, readFlag ? "recv" : "send", waitError, waited);
+    return waited;
+  }
+  *error = transfer(0);
+  return 0;
 }
 
 void copyText(char *out, size_t size, char const *text) {
@@ -435,45 +478,27 @@ long svSocketPeek(_KIV_TCP_CONNBLK *record, long timeout, long readFlag) {
 }
 
 long _KivTCPIPRecv(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *count) {
-  if (count) *count = 0;
-  if (badTransfer(record, buffer, length, count)) return KIV_TCPIP_BAD_ARGUMENT;
-  if (!record->context) return KIV_TCPIP_NO_CONTEXT;
+  long code = checkTransfer(record, buffer, length, count);
+  if (code) return code;
   long got = 0;
-  // A socket with data answers at once; with no limit the blocking receive
-  // is itself the wait.
-  long error = kivTcpSockRecv(record->socket, buffer, length, record->timeout >= 0, &got);
-  if (error == kErrWouldBlock) {
-    long waitError = 0;
-    bool stopped = false;
-    long waited = peekWait(record, record->timeout, 1, &waitError, &stopped);
-    if (waited) {
-      ContextView c(record->context);
-      logLine(c.get(), KIV_TCPIP_LOG_ERROR, waitError, "recv failed (0x%x):",
-              static_cast<unsigned>(waited));
-      return waited;
-    }
-    error = kivTcpSockRecv(record->socket, buffer, length, 0, &got);
-  }
-  if (error) {
-    long code = error == kErrReset ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED;
-    ContextView c(record->context);
-    logLine(c.get(), KIV_TCPIP_LOG_ERROR, error, "recv failed (0x%x):",
-            static_cast<unsigned>(code));
-    return code;
-  }
-  if (got == 0) return KIV_TCPIP_CLOSED_BY_PEER;
-  *count = got;
-  return 0;
+  long error = 0;
+  code = transferWhenReady(
+      record, 1,
+      [&](int dontWait) { return kivTcpSockRecv(record->socket, buffer, length, dontWait, &got); },
+      &error);
+  if (code) return code;
+  return transferResult(record, "recv", error,
+                        error == kErrReset ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED,
+                        got, count);
 }
 
 long _KivTCPIPRecvAll(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *count) {
-  if (count) *count = 0;
-  if (badTransfer(record, buffer, length, count)) return KIV_TCPIP_BAD_ARGUMENT;
-  if (!record->context) return KIV_TCPIP_NO_CONTEXT;
+  long code = checkTransfer(record, buffer, length, count);
+  if (code) return code;
   long total = 0;
   while (total < length) {
     long got = 0;
-    long code = _KivTCPIPRecv(record, static_cast<char *>(buffer) + total, length - total, &got);
+    code = _KivTCPIPRecv(record, static_cast<char *>(buffer) + total, length - total, &got);
     total += got;
     if (code) {
       *count = total;
@@ -487,56 +512,33 @@ long _KivTCPIPRecvAll(_KIV_TCP_CONNBLK *record, void *buffer, long length, long 
 
 long _KivTCPIPRecvFrom(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *count,
                        struct sockaddr_in *sender) {
-  if (count) *count = 0;
-  if (badTransfer(record, buffer, length, count)) return KIV_TCPIP_BAD_ARGUMENT;
-  if (!record->context) return KIV_TCPIP_NO_CONTEXT;
+  long code = checkTransfer(record, buffer, length, count);
+  if (code) return code;
   long got = 0;
   long error = kivTcpSockRecvFrom(record->socket, buffer, length, &got, sender);
-  if (error) {
-    long code = error == kErrReset ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED;
-    ContextView c(record->context);
-    logLine(c.get(), KIV_TCPIP_LOG_ERROR, error, "recv failed (0x%x):",
-            static_cast<unsigned>(code));
-    return code;
-  }
-  if (got == 0) return KIV_TCPIP_CLOSED_BY_PEER;
-  *count = got;
-  return 0;
+  return transferResult(record, "recv", error,
+                        error == kErrReset ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED,
+                        got, count);
 }
 
 long _KivTCPIPSendPart(_KIV_TCP_CONNBLK *record, void const *data, long length, long *count,
                        long retry) {
-  if (count) *count = 0;
-  if (badTransfer(record, data, length, count)) return KIV_TCPIP_BAD_ARGUMENT;
-  if (!record->context) return KIV_TCPIP_NO_CONTEXT;
+  long code = checkTransfer(record, data, length, count);
+  if (code) return code;
   long sent = 0;
-  long error = kivTcpSockSend(record->socket, data, length, record->timeout >= 0, &sent);
-  if (error == kErrWouldBlock) {
-    long waitError = 0;
-    bool stopped = false;
-    long waited = peekWait(record, record->timeout, 0, &waitError, &stopped);
-    if (waited) {
-      ContextView c(record->context);
-      logLine(c.get(), KIV_TCPIP_LOG_ERROR, waitError, "send failed (0x%x):",
-              static_cast<unsigned>(waited));
-      return waited;
-    }
-    error = kivTcpSockSend(record->socket, data, length, 0, &sent);
-  }
+  long error = 0;
+  code = transferWhenReady(
+      record, 0,
+      [&](int dontWait) { return kivTcpSockSend(record->socket, data, length, dontWait, &sent); },
+      &error);
+  if (code) return code;
   if (error == kErrWouldBlock && retry < 5) {
     _KivIODelay(static_cast<unsigned long>(retry + 1) * 100);
     return _KivTCPIPSendPart(record, data, length, count, retry + 1);
   }
-  if (error) {
-    long code = error == kErrAborted ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_SEND_FAILED;
-    ContextView c(record->context);
-    logLine(c.get(), KIV_TCPIP_LOG_ERROR, error, "send failed (0x%x):",
-            static_cast<unsigned>(code));
-    return code;
-  }
-  if (sent == 0) return KIV_TCPIP_CLOSED_BY_PEER;
-  *count = sent;
-  return 0;
+  return transferResult(record, "send", error,
+                        error == kErrAborted ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_SEND_FAILED,
+                        sent, count);
 }
 
 long _KivTCPIPSend(_KIV_TCP_CONNBLK *record, void const *data, long length, long *count) {
@@ -561,26 +563,17 @@ long _KivTCPIPSend(_KIV_TCP_CONNBLK *record, void const *data, long length, long
 
 long _KivTCPIPSendTo(_KIV_TCP_CONNBLK *record, struct sockaddr_in const *target,
                      void const *data, long length, long *count) {
-  if (count) *count = 0;
-  if (badTransfer(record, data, length, count)) return KIV_TCPIP_BAD_ARGUMENT;
-  if (!record->context) return KIV_TCPIP_NO_CONTEXT;
+  long code = checkTransfer(record, data, length, count);
+  if (code) return code;
   struct sockaddr_in const *to = target ? target : &record->socketAddress;
   long sent = 0;
   long error = kivTcpSockSendTo(record->socket, data, length, to, &sent);
-  long code = KIV_TCPIP_SEND_FAILED;
+  code = KIV_TCPIP_SEND_FAILED;
   if (error == kErrNotConnected) {
     error = kivTcpSockSendTo(record->socket, data, length, to, &sent);
     if (error == kErrNotConnected) code = KIV_TCPIP_NOT_CONNECTED;
   }
-  if (error) {
-    ContextView c(record->context);
-    logLine(c.get(), KIV_TCPIP_LOG_ERROR, error, "send failed (0x%x):",
-            static_cast<unsigned>(code));
-    return code;
-  }
-  if (sent == 0) return KIV_TCPIP_CLOSED_BY_PEER;
-  *count = sent;
-  return 0;
+  return transferResult(record, "send", error, code, sent, count);
 }
 
 int _KivTCPIPFindSocket(int socket, KivWaitSet const *set) {

@@ -283,7 +283,9 @@ long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
   if (rc != 0) {
     delete s;
     leaveTrampoline();
-    slot->state.store((static_cast<uint64_t>(gen) << 32) | 3, std::memory_order_release);
+    // The handle dies; a call that reached the slot meanwhile keeps the
+    // block until it returns.
+    slot->state.fetch_and(~kLive, std::memory_order_acq_rel);
     unref(index, slot, 3);
     return KIV_ERR_THREAD_CREATE;
   }
@@ -293,65 +295,52 @@ long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
   return KIV_NATIVE_OK;
 }
 
-long _KivThreadGetValue(KivThreadHandle h, long *out) {
+namespace {
+
+// Runs use on the live block of a handle, for the calls that read or write
+// one field: 0x8101 for a null output, else check's codes.
+template <class Use>
+long withBlock(KivThreadHandle h, bool outputGiven, Use use) {
   Ref ref(h);
-  if (!out) return KIV_ERR_NULL_ARGUMENT;
+  if (!outputGiven) return KIV_ERR_NULL_ARGUMENT;
   long code = check(ref, h);
   if (code) return code;
-  *out = ref.block()->value.load(std::memory_order_acquire);
+  use(ref.block());
   return KIV_NATIVE_OK;
+}
+
+}  // namespace
+
+long _KivThreadGetValue(KivThreadHandle h, long *out) {
+  return withBlock(h, out != nullptr,
+                   [&](Block *b) { *out = b->value.load(std::memory_order_acquire); });
 }
 
 long _KivThreadSetValue(KivThreadHandle h, long v) {
-  Ref ref(h);
-  long code = check(ref, h);
-  if (code) return code;
-  storeValue(ref.block(), v);
-  return KIV_NATIVE_OK;
+  return withBlock(h, true, [&](Block *b) { storeValue(b, v); });
 }
 
 long _KivThreadGetCommand(KivThreadHandle h, long *out) {
-  Ref ref(h);
-  if (!out) return KIV_ERR_NULL_ARGUMENT;
-  long code = check(ref, h);
-  if (code) return code;
-  *out = ref.block()->command.exchange(0, std::memory_order_acq_rel);
-  return KIV_NATIVE_OK;
+  return withBlock(h, out != nullptr,
+                   [&](Block *b) { *out = b->command.exchange(0, std::memory_order_acq_rel); });
 }
 
 long _KivThreadSendCommand(KivThreadHandle h, long bits) {
-  Ref ref(h);
-  long code = check(ref, h);
-  if (code) return code;
-  ref.block()->command.fetch_or(bits, std::memory_order_acq_rel);
-  return KIV_NATIVE_OK;
+  return withBlock(h, true,
+                   [&](Block *b) { b->command.fetch_or(bits, std::memory_order_acq_rel); });
 }
 
 long _KivThreadGetCreateFlags(KivThreadHandle h, long *out) {
-  Ref ref(h);
-  if (!out) return KIV_ERR_NULL_ARGUMENT;
-  long code = check(ref, h);
-  if (code) return code;
-  *out = ref.block()->flags;
-  return KIV_NATIVE_OK;
+  return withBlock(h, out != nullptr, [&](Block *b) { *out = b->flags; });
 }
 
 long _KivThreadGetName(KivThreadHandle h, char *out) {
-  Ref ref(h);
-  if (!out) return KIV_ERR_NULL_ARGUMENT;
-  long code = check(ref, h);
-  if (code) return code;
-  std::memcpy(out, ref.block()->name, sizeof(ref.block()->name));
-  return KIV_NATIVE_OK;
+  return withBlock(h, out != nullptr,
+                   [&](Block *b) { std::memcpy(out, b->name, sizeof b->name); });
 }
 
 long _KivThreadGetStackSize(KivThreadHandle h, long *out) {
-  Ref ref(h);
-  if (!out) return KIV_ERR_NULL_ARGUMENT;
-  long code = check(ref, h);
-  if (code) return code;
-  *out = ref.block()->stackSize;
-  return KIV_NATIVE_OK;
+  return withBlock(h, out != nullptr, [&](Block *b) { *out = b->stackSize; });
 }
 
 long _KivThreadDestroy(KivThreadHandle *h) {

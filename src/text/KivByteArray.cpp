@@ -20,6 +20,7 @@ KivBridgeToObject *owning(signed char *bytes) {
 }  // namespace
 
 KivByteArray::KivByteArray(signed char *bytes) : KivByteArray(owning(bytes)) {}
-KivByteArray::KivByteArray(char *bytes) : KivByteArray(owning(reinterpret_cast<signed char *>(bytes))) {}
+KivByteArray::KivByteArray(char *bytes)
+    : KivByteArray(owning(reinterpret_cast<signed char *>(bytes))) {}
 
 KIV_BRIDGE_DEFINE(KivByteArray)

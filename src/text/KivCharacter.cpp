@@ -88,24 +88,29 @@ int KivCharacter::isSpace(unsigned short c) {
   return c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
 }
 
-unsigned short KivCharacter::toLowerCase(unsigned short c) {
+namespace {
+
+// One case form: c itself without the flag; else from the side table, or c
+// moved by the property's offset in the given direction.
+unsigned short caseForm(unsigned short c, uint32_t flag, uint16_t KivCharCaseEntry::*form,
+                        int direction) {
   uint32_t p = kivCharProperty(c);
-  if (!(p & KIV_CHAR_HAS_LOWER)) return c;
+  if (!(p & flag)) return c;
   if (p & KIV_CHAR_SIDE_TABLE) {
     KivCharCaseEntry const *e = sideEntry(c);
-    return e ? e->lower : c;
+    return e ? e->*form : c;
   }
-  return static_cast<unsigned short>(c + kivCharCaseOffset(p));
+  return static_cast<unsigned short>(c + direction * kivCharCaseOffset(p));
+}
+
+}  // namespace
+
+unsigned short KivCharacter::toLowerCase(unsigned short c) {
+  return caseForm(c, KIV_CHAR_HAS_LOWER, &KivCharCaseEntry::lower, 1);
 }
 
 unsigned short KivCharacter::toUpperCase(unsigned short c) {
-  uint32_t p = kivCharProperty(c);
-  if (!(p & KIV_CHAR_HAS_UPPER)) return c;
-  if (p & KIV_CHAR_SIDE_TABLE) {
-    KivCharCaseEntry const *e = sideEntry(c);
-    return e ? e->upper : c;
-  }
-  return static_cast<unsigned short>(c - kivCharCaseOffset(p));
+  return caseForm(c, KIV_CHAR_HAS_UPPER, &KivCharCaseEntry::upper, -1);
 }
 
 long KivCharacter::digit(unsigned short c, long radix) {

@@ -1,10 +1,11 @@
 #include "text/KivCharacterObject.h"
 
+#include <KivProcess.h>
+
 // ---------------------------------------------------------------------------
-// The class ID is the tag of the name "KivCharacter".
-// TAG DICTIONARY: answer KivNameToTag ("KivCharacter") here once the tag
-// dictionary exists; until then the name has no tag and the answer is 0.
-long kivCharacterClassID() { return 0; }
+// The class ID is the tag of the name "KivCharacter", interned on first ask
+// (0 while the process has no tag dictionary).
+long kivCharacterClassID() { return KivNameToTag("KivCharacter"); }
 
 // ---------------------------------------------------------------------------
 // The real object.

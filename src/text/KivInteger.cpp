@@ -1,7 +1,7 @@
 // Boxed 32-bit integers and their parsers.
-#include "text/KivIntegerObject.h"
-
 #include <KivCharacter.h>
+
+#include "text/KivIntegerObject.h"
 
 KivObject KivRInteger::createAnother() { return KivObject(new KivRInteger()); }
 int KivRInteger::equals(KivObject const &) { return 0; }

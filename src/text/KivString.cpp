@@ -1,11 +1,16 @@
 // Strings: construction, the operations of KivRString and the handle.
-#include "text/KivRString.h"
-
 #include <KivCharacter.h>
 
 #include <charconv>
 #include <cstring>
 #include <new>
+
+#include "core/KivObjectInternals.h"
+#include "text/KivRString.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 unsigned short const KivRString::kEmpty[1] = {0};
 
@@ -13,13 +18,16 @@ namespace {
 
 constexpr int64_t kMaxLength = INT32_MAX;
 
+// The searches and comparisons inline the reading of their argument.
+#define KIV_STRING_HOT __attribute__((flatten))
+
 // The units of a string argument. The null object (and a handle on an object
 // that is no string, whose bridges answer as the null object does) is null;
 // a caller's class that implements the string methods itself is read through
 // them into a copy of its own.
 class Units {
  public:
-  explicit Units(KivString const &s) {
+  __attribute__((always_inline)) explicit Units(KivString const &s) {
     KivBridgeToObject *t = s.getRealObj();
     if (t == nullptr) return;
     if (kivIsRealObject(t)) {
@@ -30,6 +38,21 @@ class Units {
       null = false;
       return;
     }
+    readHandle(s);
+  }
+  ~Units() {
+    if (owned_ != nullptr) kivFree(owned_);
+  }
+  Units(Units const &) = delete;
+  Units &operator=(Units const &) = delete;
+
+  static unsigned short const kNone[1];
+  unsigned short const *u = kNone;
+  int32_t n = 0;
+  bool null = true;
+
+ private:
+  __attribute__((noinline)) void readHandle(KivString const &s) {
     null = false;
     long len = s.length();
     unsigned short *copy = s.toCharArray();
@@ -48,39 +71,75 @@ class Units {
     u = owned_;
     n = static_cast<int32_t>(len);
   }
-  ~Units() { kivFree(owned_); }
-  Units(Units const &) = delete;
-  Units &operator=(Units const &) = delete;
 
-  static unsigned short const kNone[1];
-  unsigned short const *u = kNone;
-  int32_t n = 0;
-  bool null = true;
-
- private:
   unsigned short *owned_ = nullptr;
 };
 
 unsigned short const Units::kNone[1] = {0};
 
-// Both texts end in a 0 unit: compare until the units differ or both end.
-inline int compareUnits(unsigned short const *a, unsigned short const *b) {
-  for (;; ++a, ++b) {
-    int x = *a, y = *b;
+// Both texts end in a 0 unit (a at na, b at nb): compare until the units
+// differ or both end. Blocks of eight units that are equal and hold no 0 are
+// skipped at once.
+inline int compareUnits(unsigned short const *a, int64_t na, unsigned short const *b, int64_t nb) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  int64_t n = na < nb ? na : nb;
+  __m128i const zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<__m128i const *>(a + i));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<__m128i const *>(b + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF ||
+        _mm_movemask_epi8(_mm_cmpeq_epi16(x, zero)) != 0)
+      break;
+  }
+#else
+  (void)na;
+  (void)nb;
+#endif
+  for (;; ++i) {
+    int x = a[i], y = b[i];
     if (x != y) return x - y;
     if (x == 0) return 0;
   }
+}
+
+// The first index in [from, last] that holds unit, or -1.
+inline long findUnit(unsigned short const *u, long from, long last, unsigned short unit) {
+  long i = from;
+#if defined(__SSE2__)
+  __m128i const want = _mm_set1_epi16(static_cast<short>(unit));
+  for (; i + 8 <= last + 1; i += 8) {
+    int m = _mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const *>(u + i)), want));
+    if (m != 0) return i + __builtin_ctz(static_cast<unsigned>(m)) / 2;
+  }
+#endif
+  for (; i <= last; ++i)
+    if (u[i] == unit) return i;
+  return -1;
 }
 
 inline bool sameUnits(unsigned short const *a, unsigned short const *b, int64_t n) {
   return n <= 0 || std::memcmp(a, b, static_cast<size_t>(n) * 2) == 0;
 }
 
-inline KivString handleOn(KivRString *s) { return KivString(static_cast<KivBridgeToObject *>(s)); }
-
-KivString fromBytes(char const *text, size_t n) {
-  return KivString(text, 0, static_cast<long>(n));
+// Makes an empty handle the first holder of a new string.
+inline void adoptNew(KivString &handle, KivRString *s) {
+  if (s == nullptr) return;
+  s->KivRObject::addRef();
+  KivObjectInternals::adopt(handle, s);
 }
+
+inline KivString handleOn(KivRString *s) {
+  KivString h;
+  if (s != nullptr) {
+    s->KivRObject::addRef();
+    KivObjectInternals::adopt(h, s);
+  }
+  return h;
+}
+
+KivString fromBytes(char const *text, size_t n) { return KivString(text, 0, static_cast<long>(n)); }
 
 // The digits of v in a radix; see KivString::valueOf (v, radix).
 KivString radixText(int64_t v, long radix) {
@@ -141,7 +200,8 @@ KivRString *KivRString::_allocUnits(int64_t length) {
   void *block = kivAlloc(bytes);
   if (block == nullptr) return nullptr;
   KivRString *s = new (block) KivRString();
-  s->_characters = reinterpret_cast<unsigned short *>(static_cast<char *>(block) + sizeof(KivRString));
+  s->_characters =
+      reinterpret_cast<unsigned short *>(static_cast<char *>(block) + sizeof(KivRString));
   s->_characters[0] = 0;
   return s;
 }
@@ -156,8 +216,10 @@ KivRString *KivRString::newString(signed char *text, long offset, long count,
                                   KivRPooledMemoryAllocator *) {
   int64_t off = offset < 0 ? 0 : offset;
   int64_t n = count;
-  if (count == -1) n = text == nullptr ? 0 : static_cast<int64_t>(std::strlen(
-                                                 reinterpret_cast<char const *>(text) + off));
+  if (count == -1)
+    n = text == nullptr
+            ? 0
+            : static_cast<int64_t>(std::strlen(reinterpret_cast<char const *>(text) + off));
   if (text == nullptr || text[0] == 0 || n < 1) return _allocUnits(0);
   KivRString *s = _allocUnits(n);
   if (s == nullptr) return nullptr;
@@ -224,7 +286,7 @@ int KivRString::isOfType(long classID) {
 }
 KivObject *KivRString::newBridge() { return new KivString(static_cast<KivBridgeToObject *>(this)); }
 
-int KivRString::equals(KivObject const &other) {
+KIV_STRING_HOT int KivRString::equals(KivObject const &other) {
   KivBridgeToObject *t = other.getRealObj();
   if (t == nullptr) return 0;
   if (kivIsRealObject(t)) {
@@ -259,10 +321,10 @@ unsigned short KivRString::charAt(long index) {
   return _characters[index];
 }
 
-int KivRString::compareTo(KivString const &other) {
+KIV_STRING_HOT int KivRString::compareTo(KivString const &other) {
   Units o(other);
   if (o.null) return -1;
-  return compareUnits(units(), o.u);
+  return compareUnits(units(), _length, o.u, o.n);
 }
 
 int KivRString::compareTo(KivRString const &other) {
@@ -270,7 +332,7 @@ int KivRString::compareTo(KivRString const &other) {
     if (_length == other._length) return 0;
     return _length < other._length ? -1 : 1;
   }
-  return compareUnits(units(), other.units());
+  return compareUnits(units(), _length, other.units(), other._length);
 }
 
 int KivRString::compareTo(signed char *text) {
@@ -301,15 +363,12 @@ long KivRString::hashCode() {
 long KivRString::indexOf(unsigned short unit, long from) {
   if (from >= _length) return -1;
   if (from < 0) from = 0;
-  unsigned short const *u = _characters;
-  for (long i = from; i < _length; ++i)
-    if (u[i] == unit) return i;
-  return -1;
+  return findUnit(_characters, from, static_cast<long>(_length) - 1, unit);
 }
 
 long KivRString::indexOf(unsigned short unit) { return indexOf(unit, 0); }
 
-long KivRString::indexOf(KivString const &other, long from) {
+KIV_STRING_HOT long KivRString::indexOf(KivString const &other, long from) {
   Units o(other);
   if (o.null) return -1;
   if (from >= _length) return -1;
@@ -319,8 +378,11 @@ long KivRString::indexOf(KivString const &other, long from) {
   unsigned short first = o.u[0];
   long last = static_cast<long>(_length) - o.n;
   for (long i = from; i <= last; ++i) {
-    if (u[i] != first) continue;
-    if (sameUnits(u + i + 1, o.u + 1, o.n - 1)) return i;
+    i = findUnit(u, i, last, first);
+    if (i < 0) break;
+    int32_t k = 1;
+    while (k < o.n && u[i + k] == o.u[k]) ++k;
+    if (k == o.n) return i;
   }
   return -1;
 }
@@ -340,7 +402,7 @@ long KivRString::lastIndexOf(unsigned short unit) {
   return lastIndexOf(unit, static_cast<long>(_length) - 1);
 }
 
-long KivRString::lastIndexOf(KivString const &other, long from) {
+KIV_STRING_HOT long KivRString::lastIndexOf(KivString const &other, long from) {
   Units o(other);
   if (o.null || from < 0) return -1;
   long top = static_cast<long>(_length) - o.n;
@@ -361,8 +423,8 @@ long KivRString::lastIndexOf(KivString const &other, long from) {
 
 long KivRString::lastIndexOf(KivString const &other) { return lastIndexOf(other, _length); }
 
-int KivRString::regionMatches(int ignoreCase, long toffset, KivString const &other, long ooffset,
-                              long len) {
+KIV_STRING_HOT int KivRString::regionMatches(int ignoreCase, long toffset, KivString const &other,
+                                             long ooffset, long len) {
   Units o(other);
   if (o.null || ooffset < 0 || toffset < 0 || len < 1) return 0;
   if (toffset > static_cast<int64_t>(_length) - len) return 0;
@@ -390,7 +452,7 @@ int KivRString::equalsIgnoreCase(KivString const &other) {
   return regionMatches(1, 0, other, 0, _length);
 }
 
-int KivRString::startsWith(KivString const &prefix, long offset) {
+KIV_STRING_HOT int KivRString::startsWith(KivString const &prefix, long offset) {
   Units p(prefix);
   if (p.null || offset < 0 || p.n == 0) return 0;
   if (offset > static_cast<int64_t>(_length) - p.n) return 0;
@@ -526,21 +588,26 @@ KivString KivRString::trim() {
 // ---------------------------------------------------------------------------
 // The handle.
 
-KivString::KivString(char const *text)
-    : KivString(static_cast<KivBridgeToObject *>(
-          KivRString::newString(reinterpret_cast<signed char *>(const_cast<char *>(text)), 0, -1))) {}
-KivString::KivString(signed char *text)
-    : KivString(static_cast<KivBridgeToObject *>(KivRString::newString(text, 0, -1))) {}
-KivString::KivString(char const *text, long offset, long count)
-    : KivString(static_cast<KivBridgeToObject *>(KivRString::newString(
-          reinterpret_cast<signed char *>(const_cast<char *>(text)), offset, count))) {}
-KivString::KivString(signed char *text, long offset, long count)
-    : KivString(static_cast<KivBridgeToObject *>(KivRString::newString(text, offset, count))) {}
-KivString::KivString(unsigned short *text)
-    : KivString(static_cast<KivBridgeToObject *>(KivRString::newString(text, 0, -1, nullptr))) {}
-KivString::KivString(unsigned short *text, long offset, long count)
-    : KivString(static_cast<KivBridgeToObject *>(
-          KivRString::newString(text, offset, count, nullptr))) {}
+KivString::KivString(char const *text) : KivString() {
+  adoptNew(*this,
+           KivRString::newString(reinterpret_cast<signed char *>(const_cast<char *>(text)), 0, -1));
+}
+KivString::KivString(signed char *text) : KivString() {
+  adoptNew(*this, KivRString::newString(text, 0, -1));
+}
+KivString::KivString(char const *text, long offset, long count) : KivString() {
+  adoptNew(*this, KivRString::newString(reinterpret_cast<signed char *>(const_cast<char *>(text)),
+                                        offset, count));
+}
+KivString::KivString(signed char *text, long offset, long count) : KivString() {
+  adoptNew(*this, KivRString::newString(text, offset, count));
+}
+KivString::KivString(unsigned short *text) : KivString() {
+  adoptNew(*this, KivRString::newString(text, 0, -1, nullptr));
+}
+KivString::KivString(unsigned short *text, long offset, long count) : KivString() {
+  adoptNew(*this, KivRString::newString(text, offset, count, nullptr));
+}
 
 KivString KivString::valueOf(unsigned short c) {
   return handleOn(KivRString::fromUnits(&c, c == 0 ? 0 : 1));

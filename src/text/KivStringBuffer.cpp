@@ -1,18 +1,18 @@
 // String buffers.
-#include "text/KivStringBufferObject.h"
-
-#include "text/KivRString.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+
+#include "text/KivRString.h"
+#include "text/KivStringBufferObject.h"
 
 namespace {
 
 constexpr int64_t kMaxLength = INT32_MAX;
 
 unsigned short *allocUnits(int64_t units) {
-  return static_cast<unsigned short *>(kivAlloc(static_cast<size_t>(units) * sizeof(unsigned short)));
+  return static_cast<unsigned short *>(
+      kivAlloc(static_cast<size_t>(units) * sizeof(unsigned short)));
 }
 
 KivString decimal(uint32_t v) {
@@ -42,7 +42,8 @@ KivStringBuffer KivRStringBuffer::self() {
 bool KivRStringBuffer::resize(int64_t units, int64_t keep) {
   unsigned short *storage = allocUnits(units);
   if (storage == nullptr) return false;
-  if (keep > 0) std::memcpy(storage, _characters, static_cast<size_t>(keep) * sizeof(unsigned short));
+  if (keep > 0)
+    std::memcpy(storage, _characters, static_cast<size_t>(keep) * sizeof(unsigned short));
   std::fill(storage + keep, storage + units, 0);
   kivFree(_characters);
   _characters = storage;
@@ -96,7 +97,9 @@ KivStringBuffer KivRStringBuffer::append(unsigned short *text, long offset, long
 }
 KivStringBuffer KivRStringBuffer::append(unsigned short c) { return append(KivString::valueOf(c)); }
 KivStringBuffer KivRStringBuffer::append(long v) { return append(KivString::valueOf(v)); }
-KivStringBuffer KivRStringBuffer::append(int v) { return append(decimal(static_cast<uint32_t>(v))); }
+KivStringBuffer KivRStringBuffer::append(int v) {
+  return append(decimal(static_cast<uint32_t>(v)));
+}
 
 void KivRStringBuffer::insertUnits(long offset, unsigned short const *units, int64_t n) {
   if (offset < 0) offset = 0;
@@ -108,7 +111,8 @@ void KivRStringBuffer::insertUnits(long offset, unsigned short const *units, int
   if (offset > 0) std::memcpy(storage, _characters, static_cast<size_t>(offset) * 2);
   std::memcpy(storage + offset, units, static_cast<size_t>(n) * 2);
   if (_length > offset)
-    std::memcpy(storage + offset + n, _characters + offset, static_cast<size_t>(_length - offset) * 2);
+    std::memcpy(storage + offset + n, _characters + offset,
+                static_cast<size_t>(_length - offset) * 2);
   storage[newLength] = 0;
   kivFree(_characters);
   _characters = storage;
@@ -173,7 +177,8 @@ void KivRStringBuffer::setLength(long n) {
     return;
   }
   if (n > kMaxLength) return;
-  if (resize(static_cast<int64_t>(n) + 1, std::min<int64_t>(_length, n))) _length = static_cast<int32_t>(n);
+  if (resize(static_cast<int64_t>(n) + 1, std::min<int64_t>(_length, n)))
+    _length = static_cast<int32_t>(n);
 }
 
 void KivRStringBuffer::getChars(long srcBegin, long srcEnd, unsigned short *dst, long dstBegin) {
@@ -209,7 +214,8 @@ KivBridgeToObject *bufferWith(KivString const &text) {
 }
 }  // namespace
 
-KivStringBuffer::KivStringBuffer(signed char *text) : KivStringBuffer(bufferWith(KivString(text))) {}
+KivStringBuffer::KivStringBuffer(signed char *text)
+    : KivStringBuffer(bufferWith(KivString(text))) {}
 KivStringBuffer::KivStringBuffer(char const *text) : KivStringBuffer(bufferWith(KivString(text))) {}
 KivStringBuffer::KivStringBuffer(unsigned short *text)
     : KivStringBuffer(bufferWith(KivString(text))) {}

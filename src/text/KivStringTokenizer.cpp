@@ -26,7 +26,9 @@ KivObject KivRStringTokenizer::createAnother() {
 }
 
 // The null object's indexOf answers 0, so then every unit is a delimiter.
-bool KivRStringTokenizer::isDelimiter(unsigned short c) const { return _delimiters.indexOf(c) >= 0; }
+bool KivRStringTokenizer::isDelimiter(unsigned short c) const {
+  return _delimiters.indexOf(c) >= 0;
+}
 
 void KivRStringTokenizer::skipDelimiters() {
   if (_returnDelimiters) return;
@@ -76,6 +78,7 @@ long KivRStringTokenizer::countTokens() {
 }
 
 KivStringTokenizer::KivStringTokenizer(KivString const &text, KivString const &delimiters)
-    : KivStringTokenizer(static_cast<KivBridgeToObject *>(new KivRStringTokenizer(text, delimiters))) {}
+    : KivStringTokenizer(
+          static_cast<KivBridgeToObject *>(new KivRStringTokenizer(text, delimiters))) {}
 
 KIV_BRIDGE_DEFINE(KivStringTokenizer)

@@ -65,8 +65,15 @@ std::string readUntil(KivPipeHandle h, char end) {
   return got;
 }
 
+// A child that never answers would leave a read waiting: end the test then.
+struct HangGuard {
+  HangGuard() { alarm(60); }
+  ~HangGuard() { alarm(0); }
+};
+
 TEST(PipeChildFork, ChildRedirectsAndEchoes) {
   ASSERT_EQ(access(kProg.c_str(), X_OK), 0) << kProg;
+  HangGuard guard;
   KivPipeHandle h = 0;
   uint32_t size = 1024;
   ASSERT_EQ(_KivPipeCreate(KIV_PIPE_TWO_WAY | KIV_PIPE_REDIRECT, 2, &size, -1, nullptr, 0, &h), 0);
@@ -103,6 +110,7 @@ TEST(PipeChildFork, ChildRedirectsAndEchoes) {
 
 TEST(PipeChildFork, ChildLeavesItsStreamsWhenNotAsked) {
   ASSERT_EQ(access(kProg.c_str(), X_OK), 0) << kProg;
+  HangGuard guard;
   struct Made {
     KivPipeHandle h = 0;
     std::string desc;

@@ -167,6 +167,37 @@ TEST(PipeChannel, MalformedTextsLeaveTheObjectUnchanged) {
   EXPECT_EQ(_KivPipeClose(&q, -1), 0);
 }
 
+TEST(PipeChannel, AttachAgainClosesOnlyTheEndsItDrops) {
+  Pipe one(0, 1, 64), two(0, 1, 64);
+  KivMemHandle text = textHandle(describe(one.h));
+  KivPipeHandle q = 0;
+  ASSERT_EQ(_KivPipeOpen(text, -1, nullptr, nullptr, &q, nullptr, nullptr, nullptr), 0);
+  _KivMMFree(text, __FILE__, __LINE__);
+  int oneRead = -1, oneWrite = -1;
+  withObject(one.h, [&](KivPipeObject *, KivPipeChannel *t) {
+    oneRead = t[0].readEnd;
+    oneWrite = t[0].writeEnd;
+    t[0].writeEnd = -1;  // kept open below, dropped here
+  });
+  std::string mixed = describe(two.h);
+  mixed.replace(33, 8, [&] {
+    char d[16];
+    std::snprintf(d, sizeof d, "%08X", oneWrite);
+    return std::string(d);
+  }());
+  text = textHandle(mixed);
+  ASSERT_EQ(_KivPipeAttach(q, text), 0);
+  _KivMMFree(text, __FILE__, __LINE__);
+  EXPECT_EQ(fcntl(oneRead, F_GETFD), -1) << "dropped by the new text: closed";
+  EXPECT_NE(fcntl(oneWrite, F_GETFD), -1) << "named again: still open";
+  withObject(one.h, [](KivPipeObject *, KivPipeChannel *t) { t[0].readEnd = -1; });
+  withObject(two.h, [](KivPipeObject *, KivPipeChannel *t) {
+    kivPipeCloseEnd(&t[0].writeEnd);
+    t[0].readEnd = -1;
+  });
+  EXPECT_EQ(_KivPipeClose(&q, -1), 0) << "closes two's read end and one's write end";
+}
+
 TEST(PipeChannel, OpenAskedForUserDataLeavesNoObject) {
   Pipe p(0, 1, 64);
   KivMemHandle text = textHandle(describe(p.h));

@@ -1,11 +1,10 @@
 // Boxed integers, longs and byte arrays: values, parsers, ownership.
-#include <gtest/gtest.h>
-
 #include <KivByteArray.h>
 #include <KivInteger.h>
 #include <KivLong.h>
 #include <KivMemory.h>
 #include <KivString.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -35,7 +34,8 @@ TEST(BoxedInteger, ValueOfText) {
       {"12345678901234567890999", -350287150},  // only the first 20 characters
       {"--5", 0},
   };
-  for (auto const &c : cases) EXPECT_EQ(KivInteger::valueOf(KivString(c.text)).intValue(), c.value) << c.text;
+  for (auto const &c : cases)
+    EXPECT_EQ(KivInteger::valueOf(KivString(c.text)).intValue(), c.value) << c.text;
   EXPECT_EQ(KivInteger::valueOf(KivString()).intValue(), 0);
   EXPECT_NE(KivInteger::valueOf(KivString()).getRealObj(), nullptr);
 }
@@ -46,9 +46,17 @@ TEST(BoxedInteger, ValueOfRadix) {
     long radix;
     long value;
   } const cases[] = {
-      {"-42", 10, -42}, {"ff", 16, 255}, {"-", 10, 0},          {"12x", 10, 12},
-      {"x12", 10, 0},   {"", 10, 0},     {"zz", 36, 35 * 36 + 35}, {"-80000000", 16, INT32_MIN},
-      {"7fffffff", 16, INT32_MAX},      {"100000000", 16, 0},      {"777", 7, 0},
+      {"-42", 10, -42},
+      {"ff", 16, 255},
+      {"-", 10, 0},
+      {"12x", 10, 12},
+      {"x12", 10, 0},
+      {"", 10, 0},
+      {"zz", 36, 35 * 36 + 35},
+      {"-80000000", 16, INT32_MIN},
+      {"7fffffff", 16, INT32_MAX},
+      {"100000000", 16, 0},
+      {"777", 7, 0},
   };
   for (auto const &c : cases)
     EXPECT_EQ(KivInteger::valueOf(KivString(c.text), c.radix).intValue(), c.value)
@@ -91,7 +99,8 @@ TEST(BoxedLong, ValueOfText) {
       {"18446744073709551617", 1},  // wraps at 64 bits
       {"9223372036854775807", INT64_MAX},
   };
-  for (auto const &c : cases) EXPECT_EQ(KivLong::valueOf(KivString(c.text)).longValue(), c.value) << c.text;
+  for (auto const &c : cases)
+    EXPECT_EQ(KivLong::valueOf(KivString(c.text)).longValue(), c.value) << c.text;
   EXPECT_EQ(KivLong::valueOf(KivString()).longValue(), 0);
 
   KivLong l = KivLong::valueOf(KivString("1"));

@@ -1,7 +1,6 @@
 // String buffers: appends, inserts, edits, growth of the storage.
-#include <gtest/gtest.h>
-
 #include <KivStringBuffer.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -33,7 +32,8 @@ TEST(StringBufferBuild, ConstructorsAndToString) {
   unsigned short w[] = {'x', 0x263A, 0};
   EXPECT_EQ(units(KivStringBuffer(w)), u"x\u263A");
   EXPECT_EQ(units(KivStringBuffer(w, 1, -1)), u"\u263A");
-  for (KivStringBuffer b : {KivStringBuffer(""), KivStringBuffer(static_cast<char const *>(nullptr))}) {
+  for (KivStringBuffer b :
+       {KivStringBuffer(""), KivStringBuffer(static_cast<char const *>(nullptr))}) {
     EXPECT_NE(b.getRealObj(), nullptr);
     EXPECT_EQ(b.length(), 0);
     EXPECT_EQ(b.toString().getRealObj(), nullptr);  // an empty buffer gives the null object

@@ -1,9 +1,8 @@
 // Strings: construction, the null object versus the empty string, searching,
 // comparing, hashing, transformations and the text of values.
-#include <gtest/gtest.h>
-
 #include <KivMemory.h>
 #include <KivString.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -172,8 +171,8 @@ TEST(StringCompare, EqualsAndIgnoringCase) {
   EXPECT_FALSE(text.regionMatches(6, "world", 0, 5));
   EXPECT_TRUE(text.regionMatches(1, 6, "wORLD", 0, 5));
   EXPECT_FALSE(text.regionMatches(1, 6, "wORLD", 0, 0));  // an empty region never matches
-  EXPECT_FALSE(text.regionMatches(7, "World", 0, 5));      // runs past this string
-  EXPECT_FALSE(text.regionMatches(6, "World", 1, 5));      // runs past the other
+  EXPECT_FALSE(text.regionMatches(7, "World", 0, 5));     // runs past this string
+  EXPECT_FALSE(text.regionMatches(6, "World", 1, 5));     // runs past the other
   EXPECT_FALSE(text.regionMatches(-1, "World", 0, 5));
 }
 
@@ -354,7 +353,7 @@ TEST(StringValueOf, NumbersAndUnits) {
       {KivString::valueOf(5L, 2L), "101"},
       {KivString::valueOf(35L, 36L), "Z"},
       {KivString::valueOf(-1L, 8L), "01777777777777777777777"},
-      {KivString::valueOf(255L, 0L), "255"},   // radix out of range: 10
+      {KivString::valueOf(255L, 0L), "255"},  // radix out of range: 10
       {KivString::valueOf(255L, 99L), "255"},
       {KivString::valueOf(0x7FFFFFFFFFFFFFFFLL, 16L), "0x7FFFFFFFFFFFFFFF"},
       {KivString::valueOf(static_cast<long long>(-9000000000LL)), "-9000000000"},
@@ -398,4 +397,40 @@ TEST(StringObject, ClassAnswersAndBaseText) {
   KivString wrong(KivObject(new KivRObject()));
   EXPECT_EQ(wrong.length(), 0);
   EXPECT_EQ(KivString("a").compareTo(wrong), -1);
+}
+
+// Searches and comparisons against a plain reference, over lengths and
+// positions that cross blocks of eight units.
+TEST(StringSearch, MatchesReferenceAcrossBlocks) {
+  auto refCompare = [](std::u16string const &a, std::u16string const &b) {
+    for (size_t i = 0;; ++i) {
+      int x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
+      if (x != y) return x - y;
+      if (x == 0) return 0;
+    }
+  };
+  for (size_t n = 1; n <= 40; ++n) {
+    std::u16string base;
+    for (size_t i = 0; i < n; ++i) base.push_back(static_cast<char16_t>(0x100 + i));
+    KivString s = wide(base);
+    for (size_t pos = 0; pos < n; ++pos) {
+      std::u16string other = base;
+      other[pos] = static_cast<char16_t>(other[pos] + 1);
+      EXPECT_EQ(s.compareTo(wide(other)), refCompare(base, other)) << n << " " << pos;
+      std::u16string zeroed = base;
+      zeroed[pos] = 0;
+      std::u16string zeroed2 = zeroed;
+      zeroed2.back() = static_cast<char16_t>(zeroed2.back() + 1);
+      if (pos + 1 < n) {  // a 0 unit ends the comparison before the difference
+        EXPECT_EQ(wide(zeroed).compareTo(wide(zeroed2)), 0) << n << " " << pos;
+      }
+      EXPECT_EQ(s.indexOf(static_cast<unsigned short>(base[pos])), static_cast<long>(pos));
+      EXPECT_EQ(s.indexOf(static_cast<unsigned short>(base[pos]), static_cast<long>(pos) + 1), -1);
+      std::u16string needle = base.substr(pos, 3);
+      EXPECT_EQ(s.indexOf(wide(needle)), static_cast<long>(base.find(needle))) << n << " " << pos;
+      EXPECT_EQ(s.lastIndexOf(wide(needle)), static_cast<long>(base.rfind(needle)));
+    }
+    EXPECT_EQ(s.compareTo(wide(base + u"x")), -'x');
+    EXPECT_EQ(s.indexOf(static_cast<unsigned short>('x')), -1);
+  }
 }

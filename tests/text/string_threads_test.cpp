@@ -1,9 +1,8 @@
 // Strings and string buffers shared between threads.
-#include <gtest/gtest.h>
-
 #include <KivMemory.h>
 #include <KivStringBuffer.h>
 #include <KivStringTokenizer.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>

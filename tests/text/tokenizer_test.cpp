@@ -1,7 +1,6 @@
 // String tokenizers: delimiter sets, the return-delimiters flag, counting.
-#include <gtest/gtest.h>
-
 #include <KivStringTokenizer.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -22,7 +21,8 @@ KivStringTokenizer make(KivString const &t, KivString const &d, int flag) {
 
 std::vector<std::string> tokens(KivStringTokenizer const &t) {
   std::vector<std::string> out;
-  for (KivString s = t.nextToken(); s.getRealObj() != nullptr; s = t.nextToken()) out.push_back(text(s));
+  for (KivString s = t.nextToken(); s.getRealObj() != nullptr; s = t.nextToken())
+    out.push_back(text(s));
   return out;
 }
 
@@ -52,8 +52,8 @@ TEST(Tokenizer, SetsAndFlag) {
   } const cases[] = {
       {"a,,b", KivString(","), 0, {"a", "b"}},
       {"a,,b", KivString(","), 1, {"a", ",", ",", "b"}},
-      {"a b", KivString(""), 0, {"a b"}},     // an empty set has no delimiters
-      {"ab", KivString(), 0, {}},             // the null set: every unit is one
+      {"a b", KivString(""), 0, {"a b"}},  // an empty set has no delimiters
+      {"ab", KivString(), 0, {}},          // the null set: every unit is one
       {"ab", KivString(), 1, {"a", "b"}},
       {"", KivString(","), 0, {}},
       {",,", KivString(","), 0, {}},

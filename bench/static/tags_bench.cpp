@@ -1,0 +1,106 @@
+// The process dictionary seeded with the built-in tables: name to number
+// through KivProcess::nameToTag (prebuilt KivString keys) against a
+// std::unordered_map<std::string, int32_t>, and number to name through
+// KivProcess::tagToName against a std::vector<std::string> index. Each
+// iteration looks up every named entry of the tables once.
+#include <KivFactory.h>
+#include <KivProcess.h>
+#include <KivTagManager.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/KivGlobals.h"
+#include "xml/KivTagObjects.h"
+#include "xml/KivTagTables.h"
+
+namespace {
+
+struct Named {
+  int32_t tag;
+  char const *name;
+};
+
+std::vector<Named> const &named() {
+  static std::vector<Named> const all = [] {
+    std::vector<Named> v;
+    for (KivBuiltinTagTable const &t : gKivBuiltinTagTables)
+      for (int32_t i = 0; i < t.count; ++i)
+        if (t.names[i] != nullptr && t.first + i != 0) v.push_back({t.first + i, t.names[i]});
+    return v;
+  }();
+  return all;
+}
+
+// The library started as far as the dictionary needs.
+void startDictionary() {
+  static bool const started = [] {
+    KivGlobalsInit();
+    KivFactory::init();
+    kivTagClassesRegister();
+    return kivLoadBuiltinTagTables() == 8;
+  }();
+  if (!started) abort();
+}
+
+void NameToTag(benchmark::State &state) {
+  startDictionary();
+  std::vector<KivString> keys;
+  for (Named const &n : named()) keys.emplace_back(n.name);
+  for (auto _ : state)
+    for (KivString const &k : keys) benchmark::DoNotOptimize(KivProcess::nameToTag(k));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
+void UnorderedMapFind(benchmark::State &state) {
+  std::unordered_map<std::string, int32_t> map;
+  std::vector<std::string> keys;
+  for (Named const &n : named()) {
+    map.emplace(n.name, n.tag);
+    keys.emplace_back(n.name);
+  }
+  for (auto _ : state)
+    for (std::string const &k : keys) benchmark::DoNotOptimize(map.find(k)->second);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
+void TagToName(benchmark::State &state) {
+  startDictionary();
+  std::vector<long> tags;
+  for (Named const &n : named()) tags.push_back(n.tag);
+  for (auto _ : state)
+    for (long t : tags) {
+      KivString name = KivProcess::tagToName(t);
+      benchmark::DoNotOptimize(name.getRealObj());
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tags.size()));
+}
+
+void VectorIndex(benchmark::State &state) {
+  std::vector<std::string> index;
+  std::vector<long> tags;
+  for (Named const &n : named()) {
+    if (static_cast<size_t>(n.tag) >= index.size()) index.resize(static_cast<size_t>(n.tag) + 1);
+    index[static_cast<size_t>(n.tag)] = n.name;
+    tags.push_back(n.tag);
+  }
+  for (auto _ : state)
+    for (long t : tags) {
+      std::string const &name = index[static_cast<size_t>(t)];
+      benchmark::DoNotOptimize(name.data());
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tags.size()));
+}
+
+BENCHMARK(NameToTag);
+BENCHMARK(UnorderedMapFind);
+BENCHMARK(TagToName);
+BENCHMARK(VectorIndex);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+// KivTagRange: a block of consecutive tag numbers that one name space of the
+// tag dictionary hands out, with the entries numbered from it.
+//
+// A plain record, made and owned by the dictionary (KivTagManager), which
+// frees it with itself; callers only pass pointers to it. Its block is
+// [first, last], both included; a range made without bounds (first and last
+// 0) takes a block of 0x800 numbers from its manager when it numbers its
+// first name.
+#include <KivTagNameSpace.h>
+
+#ifndef KIV_KIVTAGRANGE_H
+#define KIV_KIVTAGRANGE_H
+
+#include <cstdint>
+
+struct _KivBlockList;
+
+class KivTagRange {
+ public:
+  KIV_CLASS_ALLOCATOR
+
+  KivTagRange(KivTagNameSpace const &nameSpace, long first, long last);
+  ~KivTagRange();
+  KivTagRange(KivTagRange const &) = delete;
+  KivTagRange &operator=(KivTagRange const &) = delete;
+
+  long getCount() const { return count; }
+  long getFirst() const { return first; }
+  long getLast() const { return last; }
+  bool bounded() const { return first != 0 || last != 0; }
+  bool holds(long tag) const { return bounded() && tag >= first && tag <= last; }
+
+  int32_t count;  // numbers handed out so far
+  int32_t last;
+  int32_t first;
+  KivTagNameSpace nameSpace;  // the name space that owns the block
+  _KivBlockList *entries;     // slot i: heap KivTagEntry handle of number first + i, or null
+};
+
+#endif

@@ -1,0 +1,11 @@
+// The process's tag manager singleton (process slot 21, set under lock 5).
+#ifndef KIV_CORE_KIVPROCESSTAGS_H
+#define KIV_CORE_KIVPROCESSTAGS_H
+
+#include <KivTagManager.h>
+
+// Replaces the stored manager with a copy of manager (an empty handle clears
+// the slot); the old one is released. Start-up and shut-down clear it.
+KIV_INTERNAL void kivProcessSetTagManager(KivTagManager const &manager);
+
+#endif

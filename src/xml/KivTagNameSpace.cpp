@@ -1,0 +1,198 @@
+#include "xml/KivTagObjects.h"
+
+#include "text/KivRString.h"
+
+KIV_BRIDGE_DEFINE(KivTagNameSpace)
+
+namespace {
+
+// Dynamic blocks are this wide.
+constexpr long kBlockWidth = 0x800;
+
+}  // namespace
+
+KivRTagNameSpace::KivRTagNameSpace()
+    : _manager(nullptr), _current(nullptr), _entries(kivTagEntryLess), _key(KivRTagEntry::InPlace()) {}
+
+KivRTagNameSpace::KivRTagNameSpace(KivRTagManager *manager, KivString const &name,
+                                   KivString const &url)
+    : KivRTagNameSpace() {
+  _manager = manager;
+  _name = name;
+  _url = url;
+}
+
+KivRTagNameSpace::~KivRTagNameSpace() {
+  // The set's references on its entries.
+  if (_entries.valid()) {
+    for (_KivOrderedSetIter it = _entries.begin(); it != _entries.end(); ++it)
+      static_cast<KivRTagEntry *>(*it)->release();
+  }
+  _entries.clear();
+}
+
+KivObject KivRTagNameSpace::createAnother() { return KivTagNameSpace(new KivRTagNameSpace()); }
+
+int KivRTagNameSpace::equals(KivObject const &) { return 0; }
+
+KivString KivRTagNameSpace::toString() { return KivString(); }
+
+// ---------------------------------------------------------------------------
+// Unlocked helpers.
+
+KivRTagEntry *KivRTagNameSpace::_find() {
+  if (_index.complete) return _index.find(_key);
+  if (!_entries.valid()) return nullptr;
+  _KivOrderedSetIter it = _entries.find(&_key);
+  return it == _entries.end() ? nullptr : static_cast<KivRTagEntry *>(*it);
+}
+
+long KivRTagNameSpace::_lookUp(KivRString *name) {
+  if (name == nullptr) return 0;
+  _key._borrow(name);
+  KivRTagEntry *found = _find();
+  _key._borrow(static_cast<KivRString *>(nullptr));
+  return found != nullptr ? found->_tag : 0;
+}
+
+KivTagRange *KivRTagNameSpace::_newRange() {
+  if (_manager == nullptr) return nullptr;
+  long const first = _manager->_getNextRange(kBlockWidth);
+  if (first == 0) return nullptr;
+  KivTagRange *range = new KivTagRange(KivTagNameSpace(this), first, first + kBlockWidth - 1);
+  if (range == nullptr) return nullptr;
+  if (range->entries == nullptr) {
+    delete range;
+    return nullptr;
+  }
+  _addRange(range);
+  _manager->_addRange(range);
+  return range;
+}
+
+void KivRTagNameSpace::_addRange(KivTagRange *range) {
+  if (range != nullptr) kivTagRangeInsert(_ranges, range);
+}
+
+bool KivRTagNameSpace::_insert(KivRTagEntry *entry) {
+  if (!_entries.valid()) return false;
+  entry->addRef();
+  if (_entries.insert_unique(entry) == 0) {
+    entry->release();
+    return false;
+  }
+  _index.add(entry);
+  // NAME TABLE: with the "NameTable" start-up option, add the pair
+  // (name, tag) to the debugger's name table here (KivDebuggerAddName),
+  // once the debugger has it.
+  return true;
+}
+
+long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
+  if (name == nullptr && text == nullptr) return 0;
+  if (text != nullptr)
+    _key._borrow(text);
+  else
+    _key._borrow(name);
+  KivRTagEntry *found = _find();
+  _key._borrow(static_cast<KivRString *>(nullptr));
+  if (found != nullptr) return found->_tag;
+
+  // A new entry, with its own string.
+  KivString widened;
+  if (text != nullptr) {
+    widened = KivString(reinterpret_cast<char const *>(text));
+    name = kivRealString(widened);
+    if (name == nullptr) return 0;
+  }
+  KivTagEntry *handle = nullptr;
+  {
+    KivRTagEntry *entry = new KivRTagEntry();
+    if (entry == nullptr) return 0;
+    entry->_own(name);
+    handle = new KivTagEntry(entry);
+    if (handle == nullptr) {
+      delete entry;
+      return 0;
+    }
+  }
+  KivRTagEntry *entry = static_cast<KivRTagEntry *>(handle->getRealKivObj());
+
+  // The current range numbers it; a full one hands over to a new block.
+  KivTagRange *range = _current != nullptr ? _current : _newRange();
+  if (range != nullptr && range->count > static_cast<int64_t>(range->last) - range->first)
+    range = _newRange();
+  if (range == nullptr) {
+    handle->freeBridge();
+    return 0;
+  }
+  void **slot = range->entries->slotAt(range->count, nullptr, true);
+  if (range->entries->size() <= range->count) {
+    handle->freeBridge();
+    return 0;
+  }
+  entry->_tag = range->first + range->count;
+  *slot = handle;
+  ++range->count;
+  _current = range;
+  long const tag = entry->_tag;
+  // The number is handed out either way; without the set entry the name is
+  // found again only by number.
+  _insert(entry);
+  return tag;
+}
+
+void KivRTagNameSpace::_detach() {
+  _manager = nullptr;
+  _current = nullptr;
+  _ranges.setSize(0);
+}
+
+// ---------------------------------------------------------------------------
+// Public operations, under the dictionary's lock.
+
+long KivRTagNameSpace::add(signed char *name, int) {
+  KivTagLock lock;
+  return _add(nullptr, name);
+}
+
+long KivRTagNameSpace::add(KivString const &name) {
+  KivTagLock lock;
+  KivRString *s = kivRealString(name);
+  return s != nullptr ? _add(s, nullptr) : 0;
+}
+
+void KivRTagNameSpace::addRange(KivTagRange *range) {
+  KivTagLock lock;
+  _addRange(range);
+}
+
+KivTagEntry *KivRTagNameSpace::getEntry(long tag) {
+  KivTagLock lock;
+  return kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag);
+}
+
+KivString KivRTagNameSpace::getName() {
+  KivTagLock lock;
+  return _name;
+}
+
+KivString KivRTagNameSpace::getURL() {
+  KivTagLock lock;
+  return _url;
+}
+
+long KivRTagNameSpace::nameToTag(KivString const &name) {
+  KivTagLock lock;
+  return _lookUp(kivRealString(name));
+}
+
+void KivRTagNameSpace::setRange(KivTagRange *range) {
+  KivTagLock lock;
+  _current = range;
+}
+
+KivString KivRTagNameSpace::tagToName(long tag) {
+  KivTagLock lock;
+  return kivTagEntryName(kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag));
+}

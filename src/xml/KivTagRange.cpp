@@ -1,0 +1,88 @@
+#include "xml/KivTagObjects.h"
+
+#include "text/KivRString.h"
+
+KivTagRange::KivTagRange(KivTagNameSpace const &ns, long f, long l)
+    : count(0),
+      last(static_cast<int32_t>(l)),
+      first(static_cast<int32_t>(f)),
+      nameSpace(ns),
+      entries(new _KivBlockList()) {}
+
+KivTagRange::~KivTagRange() {
+  if (entries == nullptr) return;
+  // Each slot holds a heap entry handle of this range.
+  _KivBlockNode *node = nullptr;
+  long const n = entries->size();
+  for (long i = 0; i < n; ++i) {
+    _KivBlockNode *next = nullptr;
+    void **slot = entries->slotAt(i, nullptr, false, node, &next);
+    node = next;
+    if (*slot != nullptr) static_cast<KivTagEntry *>(*slot)->freeBridge();
+    *slot = nullptr;
+  }
+  delete entries;
+}
+
+// ---------------------------------------------------------------------------
+// Sorted range lists.
+
+namespace {
+
+inline KivTagRange *rangeAt(_KivBlockList &list, long i) {
+  return static_cast<KivTagRange *>(*list.slotAt(i, nullptr, false));
+}
+
+}  // namespace
+
+long kivTagRangeLowerBound(_KivBlockList &list, long first) {
+  long lo = 0, hi = list.size();
+  while (lo < hi) {
+    long mid = lo + (hi - lo) / 2;
+    if (rangeAt(list, mid)->first < first)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+bool kivTagRangeInsert(_KivBlockList &list, KivTagRange *range) {
+  long const n = list.size();
+  long const at = kivTagRangeLowerBound(list, range->first);
+  if (at < n && rangeAt(list, at)->first == range->first) return false;
+  if (!list.setSize(n + 1)) return false;
+  list.moveSlots(at, at + 1, n - at);
+  *list.slotAt(at, nullptr, false) = range;
+  return true;
+}
+
+KivTagRange *kivTagRangeFind(_KivBlockList &list, long tag) {
+  // The last range whose first number is not above tag.
+  long lo = 0, hi = list.size();
+  while (lo < hi) {
+    long mid = lo + (hi - lo) / 2;
+    if (rangeAt(list, mid)->first <= tag)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return nullptr;
+  KivTagRange *range = rangeAt(list, lo - 1);
+  return range->holds(tag) ? range : nullptr;
+}
+
+KivTagEntry *kivTagRangeEntry(KivTagRange *range, long tag) {
+  if (range == nullptr || !range->holds(tag) || range->entries == nullptr) return nullptr;
+  long const i = tag - range->first;
+  if (i >= range->count || i >= range->entries->size()) return nullptr;
+  return static_cast<KivTagEntry *>(*range->entries->slotAt(i, nullptr, false));
+}
+
+KivString kivTagEntryName(KivTagEntry const *entry) {
+  if (entry == nullptr) return KivString();
+  KivRObject *object = entry->getRealKivObj();
+  KivRTagEntry *real = object != nullptr ? KivBridgeCore::asReal<KivRTagEntry>(object) : nullptr;
+  if (real == nullptr || !real->_owns) return KivString();
+  return KivString(real->_name);
+}

@@ -1,0 +1,197 @@
+// A tag manager of its own, made through the factory, away from the
+// process dictionary.
+#include <KivFactory.h>
+#include <KivTagManager.h>
+#include <KivTagRange.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/KivGlobals.h"
+#include "xml/KivTagObjects.h"
+
+namespace {
+
+std::string text(KivString const &s) {
+  std::string out;
+  for (long i = 0; i < s.length(); ++i) out += static_cast<char>(s.charAt(i));
+  return out;
+}
+
+class FreshManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KivGlobalsInit();
+    KivFactory::init();
+    kivTagClassesRegister();
+    m = KivTagManager(KivFactory::getObjectStatic(0x40030, 0, 0L));
+    ASSERT_NE(m.getRealObj(), nullptr);
+  }
+  void TearDown() override {
+    m = KivTagManager();
+    KivFactory::destroy();
+    KivGlobalsDestroy();
+  }
+  KivTagManager m;
+};
+
+TEST_F(FreshManager, TableNamesAndLookUps) {
+  char const *names[] = {"A", "B", "C"};
+  EXPECT_EQ(m.loadTagTable(0x40000, 0x407ff, 3, names), 1);
+  EXPECT_EQ(m.nameToTag(KivString("B")), 0x40001);
+  EXPECT_EQ(m.add(KivString("D")), 0x40003);
+  EXPECT_EQ(text(m.tagToName(0x40003)), "D");
+  EXPECT_EQ(m.tagToName(0x40004).getRealObj(), nullptr);
+  EXPECT_EQ(m.nameToTag(KivString("E")), 0);  // a pure look-up
+  EXPECT_EQ(m.tagToName(0x40004).getRealObj(), nullptr);
+  EXPECT_EQ(m.getNextRange(0), 0x40800);
+  // Entries answer their own name and number.
+  KivTagEntry *e = m.getEntry(0x40001);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->getTag(), 0x40001);
+  EXPECT_EQ(e->getName().getRealObj(), e->getName().getRealObj());
+  EXPECT_EQ(text(e->getName()), "B");
+  EXPECT_EQ(m.getEntry(0x40004), nullptr);
+  // Empty names number nothing.
+  EXPECT_EQ(m.add(KivString()), 0);
+  EXPECT_EQ(m.add(static_cast<signed char *>(nullptr)), 0);
+}
+
+TEST_F(FreshManager, FullRangeRollsOverToANewBlock) {
+  char const *names[] = {"A", "B"};
+  EXPECT_EQ(m.loadTagTable(0x40000, 0x40001, 2, names), 1);
+  EXPECT_EQ(m.add(KivString("C")), 0x40002);
+  EXPECT_EQ(m.add(KivString("D")), 0x40003);
+  EXPECT_EQ(m.getNextRange(0), 0x40802);
+  EXPECT_EQ(text(m.tagToName(0x40001)), "B");
+  EXPECT_EQ(text(m.tagToName(0x40002)), "C");
+
+  KivTagNameSpace ns = m.setNameSpace(KivString("ns"), KivString("urn:x"));
+  ASSERT_NE(ns.getRealObj(), nullptr);
+  EXPECT_EQ(text(ns.getName()), "ns");
+  EXPECT_EQ(text(ns.getURL()), "urn:x");
+  EXPECT_EQ(m.add(KivString("X")), 0x40802);  // a fresh block for the new name space
+  EXPECT_EQ(m.add(KivString("A")), 0x40803);  // its own number for a known name
+  EXPECT_EQ(text(m.tagToName(0x40802)), "X");  // numbers are found across name spaces
+  EXPECT_EQ(m.setNameSpace(KivString("ns"), KivString("urn:x")).getRealKivObj(), ns.getRealKivObj());
+
+  m.setNameSpace(KivString(""), KivString(""));
+  EXPECT_EQ(m.nameToTag(KivString("A")), 0x40000);
+  EXPECT_EQ(m.nameToTag(KivString("X")), 0);
+  EXPECT_EQ(text(m.tagToName(0x40802)), "X");
+  // A name space of the same name with another URL is another one.
+  m.setNameSpace(KivString("ns"), KivString("urn:y"));
+  EXPECT_EQ(m.nameToTag(KivString("X")), 0);
+}
+
+TEST_F(FreshManager, NumbersFollowTablePositions) {
+  char const *names[] = {"A", nullptr, "C", "A", "D"};
+  EXPECT_EQ(m.loadTagTable(0x100, 0x1ff, 5, names), 1);
+  EXPECT_EQ(m.nameToTag(KivString("C")), 0x102);
+  EXPECT_EQ(m.tagToName(0x101).getRealObj(), nullptr);  // reserved, unnamed
+  EXPECT_EQ(m.nameToTag(KivString("A")), 0x100);        // a known name keeps its number
+  EXPECT_EQ(m.tagToName(0x103).getRealObj(), nullptr);
+  EXPECT_EQ(m.nameToTag(KivString("D")), 0x104);
+  EXPECT_EQ(m.add(KivString("E")), 0x105);  // the table's range stays current
+  EXPECT_EQ(m.getNextRange(0), 0x40000);    // a table below the next free number leaves it
+}
+
+TEST_F(FreshManager, BadAndOverlappingTablesAreRefused) {
+  char const *names[] = {"A", "B", "C"};
+  ASSERT_EQ(m.loadTagTable(0x1000, 0x10ff, 3, names), 1);
+  char const *other[] = {"P", "Q"};
+  struct Case {
+    long first, last, count;
+  } const refused[] = {
+      {0x1000, 0x1000, 1},    // the same first number
+      {0x10ff, 0x1200, 2},    // meets the block's end
+      {0x0f00, 0x1000, 2},    // meets its start
+      {0x1050, 0x1060, 2},    // inside it
+      {0x2000, 0x2000, 2},    // more names than numbers
+      {0x2010, 0x2000, 0},    // last before first
+      {0, 0, 1},              // no bounds
+      {0x2000, 0x80000000L, 2},  // past the 32-bit numbers
+      {0x2000, 0x2010, -1},
+  };
+  for (Case const &c : refused) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(m.loadTagTable(c.first, c.last, c.count, other), 0);
+  }
+  EXPECT_EQ(m.nameToTag(KivString("P")), 0);
+  EXPECT_EQ(m.nameToTag(KivString("B")), 0x1001);
+  EXPECT_EQ(m.loadTagTable(0x2000, 0x2001, 2, other), 1);
+  EXPECT_EQ(m.nameToTag(KivString("Q")), 0x2001);
+}
+
+TEST_F(FreshManager, EightBitNamesAreTheirBytesWidened) {
+  char const *eacute = "\xC3\xA9t\xC3\xA9";
+  signed char *bytes = reinterpret_cast<signed char *>(const_cast<char *>(eacute));
+  long const first = m.add(bytes);
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(m.add(KivString(eacute)), first);
+  EXPECT_EQ(m.nameToTag(KivString(eacute)), first);
+  // And in the other order, beside names with plain ASCII.
+  unsigned short units[] = {0xE9, 'x', 0x100, 0};
+  long const wide = m.add(KivString(units));
+  EXPECT_NE(wide, first);
+  char const *eight = "\xE9x";
+  EXPECT_NE(m.add(reinterpret_cast<signed char *>(const_cast<char *>(eight))), wide);
+  unsigned short latin[] = {0xE9, 'x', 0};
+  EXPECT_EQ(m.add(KivString(latin)), m.add(reinterpret_cast<signed char *>(const_cast<char *>(eight))));
+  // Case matters.
+  EXPECT_NE(m.add(KivString("abc")), m.add(KivString("ABC")));
+  EXPECT_EQ(m.add(KivString("abc")), m.add(KivString("abc")));
+}
+
+TEST_F(FreshManager, NumbersStopAtTheLast32BitNumber) {
+  char const *names[] = {"Top"};
+  ASSERT_EQ(m.loadTagTable(0x7FFFF800L, 0x7FFFFFFFL, 1, names), 1);
+  long const n = m.add(KivString("next"));
+  EXPECT_EQ(n, 0x7FFFF801L);
+  EXPECT_EQ(m.getNextRange(1), 0);  // nothing left to reserve
+  // Fill the table's block; the name after it cannot be numbered.
+  KivTagRange *range = nullptr;
+  {
+    KivRTagManager *real = static_cast<KivRTagManager *>(m.getRealKivObj());
+    range = real->_rangeOf(0x7FFFF800L);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->getCount(), 2);
+  }
+  for (long i = 2; i < 0x800; ++i) m.add(KivString::valueOf(i));
+  EXPECT_EQ(m.nameToTag(KivString::valueOf(0x7FFL)), 0x7FFFFFFFL);
+  EXPECT_EQ(m.add(KivString("one too many")), 0);
+  EXPECT_EQ(m.nameToTag(KivString("one too many")), 0);
+}
+
+TEST_F(FreshManager, NameSpacesOutliveTheirManager) {
+  KivTagNameSpace ns = m.setNameSpace(KivString("kept"), KivString("urn:k"));
+  long const a = m.add(KivString("a"));
+  ASSERT_NE(a, 0);
+  KivTagNameSpace def = m.setNameSpace(KivString(), KivString());
+  m = KivTagManager();
+  EXPECT_EQ(ns.nameToTag(KivString("a")), a);
+  EXPECT_EQ(ns.add(KivString("b")), 0);  // no manager to number it
+  EXPECT_EQ(ns.tagToName(a).getRealObj(), nullptr);
+  EXPECT_EQ(def.add(KivString("c")), 0);
+}
+
+TEST_F(FreshManager, StandaloneObjects) {
+  // Made by the factory on their own, they number nothing and find nothing.
+  KivTagNameSpace ns(KivFactory::getObjectStatic(0x40031, 0, 0L));
+  ASSERT_NE(ns.getRealObj(), nullptr);
+  EXPECT_EQ(ns.add(KivString("a")), 0);
+  EXPECT_EQ(ns.getName().getRealObj(), nullptr);
+  KivTagEntry e(KivFactory::getObjectStatic(0x4002F, 0, 0L));
+  ASSERT_NE(e.getRealObj(), nullptr);
+  e.set(KivString("n"), 0);
+  e.setTag(7);
+  EXPECT_EQ(text(e.getName()), "n");
+  EXPECT_EQ(e.getTag(), 7);
+  // A fresh manager answers the table name of 0 like any other.
+  char const *names[] = {"NullTerminator"};
+  ASSERT_EQ(m.loadTagTable(0, 0x10, 1, names), 1);
+  EXPECT_EQ(text(m.tagToName(0)), "NullTerminator");
+}
+
+}  // namespace
