@@ -14,6 +14,28 @@
 #include <cstdint>
 
 struct _KivBlockList;
+struct _KivBlockNode;
+
+// Direct access to the slots of a block list that only grows (reset it
+// after the list shrinks): a table of the list's blocks, rebuilt when their
+// number changes.
+struct KivTagBlockIndex {
+  KIV_CLASS_ALLOCATOR
+
+  KivTagBlockIndex() : nodes(nullptr), count(0) {}
+  ~KivTagBlockIndex();
+  KivTagBlockIndex(KivTagBlockIndex const &) = delete;
+  KivTagBlockIndex &operator=(KivTagBlockIndex const &) = delete;
+
+  void reset();
+  // The address of slot i (0 <= i < the list's size).
+  inline void **slot(_KivBlockList &list, long i);
+  // Rebuilds the table for the list's blocks.
+  void refresh(_KivBlockList &list);
+
+  _KivBlockNode **nodes;
+  int32_t count;
+};
 
 class KivTagRange {
  public:
@@ -35,6 +57,7 @@ class KivTagRange {
   int32_t first;
   KivTagNameSpace nameSpace;  // the name space that owns the block
   _KivBlockList *entries;     // slot i: heap KivTagEntry handle of number first + i, or null
+  KivTagBlockIndex index;     // of entries
 };
 
 #endif

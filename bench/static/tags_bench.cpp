@@ -96,10 +96,25 @@ void VectorIndex(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tags.size()));
 }
 
+// The dictionary's lock alone (process lock 5, taken and released once per
+// look-up, as every entry point does): the part of each figure above that no
+// lock-free baseline pays.
+void LockOnly(benchmark::State &state) {
+  startDictionary();
+  int64_t const n = static_cast<int64_t>(named().size());
+  for (auto _ : state)
+    for (int64_t i = 0; i < n; ++i) {
+      KivGlobalLock(KIV_SCOPE_PROCESS, 5);
+      KivGlobalUnlock(KIV_SCOPE_PROCESS, 5);
+    }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(NameToTag);
 BENCHMARK(UnorderedMapFind);
 BENCHMARK(TagToName);
 BENCHMARK(VectorIndex);
+BENCHMARK(LockOnly);
 
 }  // namespace
 

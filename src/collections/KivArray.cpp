@@ -74,7 +74,7 @@ void KivRArray::copyEntries(KivRArray &other) {
   }
 }
 
-KivObject KivRArray::createAnother() { return KivArray(new KivRArray()); }
+KivObject KivRArray::createAnother() { return KivObject(new KivRArray()); }
 
 int KivRArray::equals(KivObject const &) { return 0; }
 
@@ -236,7 +236,7 @@ void KivRArray::setSize(long n) {
     freeEntry(entry);
   }
   if (_blocks == nullptr) {
-    for (long i = old; i < n; ++i) _inline[i] = nullptr;
+    for (long i = old; i >= 0 && i < n && i <= kInlineMax; ++i) _inline[i] = nullptr;
     _count = static_cast<int32_t>(n);
   } else {
     _blocks->setSize(n);

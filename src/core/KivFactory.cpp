@@ -276,17 +276,17 @@ void KivFactory::destroy() {
 
 KivObject KivFactory::getObjectStatic(long classID, long, long serviceID) {
   int32_t const id = idOf(classID);
-  KivObject result;
   Lookup found = prototypeOf(id);
-  if (!found.registry) return result;
   if (found.prototype.getRealObj() != nullptr) {
-    result = found.prototype.createAnother();
-  } else if (!found.found && id == kBaseClassID) {
-    KivRObject *object = new KivRObject();
-    if (object != nullptr) result = KivObject(object);
+    KivObject result = found.prototype.createAnother();
+    if (result.getRealObj() != nullptr) result.setService(serviceID);
+    return result;
   }
-  if (result.getRealObj() != nullptr) result.setService(serviceID);
-  return result;
+  if (!found.registry || found.found || id != kBaseClassID) return KivObject();
+  KivRObject *object = new KivRObject();
+  if (object == nullptr) return KivObject();
+  object->setService(serviceID);
+  return KivObject(object);
 }
 
 KivObject KivFactory::getObjectStatic(long classID, long extra, KivObject &owner) {

@@ -7,6 +7,8 @@
 
 #include "core/KivGlobals.h"
 #include "core/KivProcessTags.h"
+#include "text/KivRString.h"
+#include "xml/KivTagObjects.h"
 
 namespace {
 
@@ -41,6 +43,15 @@ KivTagManager *manager() {
   return m;
 }
 
+// The manager's real object when it is the library's own class: the calls
+// below then reach it directly, already under its lock. Any other manager
+// class is called through its handle.
+inline KivRTagManager *ownManager(KivTagManager *m) {
+  KivBridgeToObject *t = m->getRealObj();
+  if (t == nullptr || !kivIsRealObject(t)) return nullptr;
+  return KivBridgeCore::asReal<KivRTagManager>(static_cast<KivRObject *>(t));
+}
+
 }  // namespace
 
 void kivProcessSetTagManager(KivTagManager const &m) {
@@ -64,7 +75,12 @@ KivTagManager KivProcess::getTagManager() {
 long KivProcess::nameToTag(KivString const &name) {
   TagLock lock;
   KivTagManager *m = manager();
-  return m != nullptr ? m->add(name) : 0;
+  if (m == nullptr) return 0;
+  if (KivRTagManager *own = ownManager(m)) {
+    KivRString *s = kivRealString(name);
+    return s != nullptr ? own->_add(s, nullptr) : 0;
+  }
+  return m->add(name);
 }
 
 long KivNameToTag(KivString const &name) { return KivProcess::nameToTag(name); }
@@ -73,14 +89,19 @@ long KivNameToTag(char const *name) {
   if (name == nullptr) return 0;
   TagLock lock;
   KivTagManager *m = manager();
-  return m != nullptr ? m->add(reinterpret_cast<signed char *>(const_cast<char *>(name))) : 0;
+  if (m == nullptr) return 0;
+  signed char *text = reinterpret_cast<signed char *>(const_cast<char *>(name));
+  if (KivRTagManager *own = ownManager(m)) return own->_add(nullptr, text);
+  return m->add(text);
 }
 
 KivString KivProcess::tagToName(long tag) {
   if (tag == 0) return KivString();
   TagLock lock;
   KivTagManager *m = manager();
-  return m != nullptr ? m->tagToName(tag) : KivString();
+  if (m == nullptr) return KivString();
+  if (KivRTagManager *own = ownManager(m)) return own->_tagToName(tag);
+  return m->tagToName(tag);
 }
 
 int KivProcess::loadTagTable(long first, long last, long count, KivTagTable *table) {

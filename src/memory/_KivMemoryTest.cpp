@@ -92,8 +92,10 @@ unsigned char checksumOf(unsigned char const *b) {
 inline void refreshChecksum(unsigned char *b) { b[kOffChecksum] = checksumOf(b); }
 inline bool checksumOK(unsigned char const *b) { return b[kOffChecksum] == checksumOf(b); }
 inline bool magicOK(unsigned char const *b) { return ld32(b + kOffMagic) == kMagic; }
+// (A total too small for header and trailer is damage too.)
 inline bool trailerOK(unsigned char const *b) {
-  return ld32(b + totalOf(b) - kTrailer) == kTrailerWord;
+  uint32_t total = totalOf(b);
+  return total >= kOverhead && ld32(b + total - kTrailer) == kTrailerWord;
 }
 
 // The sum of n bytes, modulo 2^32.
@@ -145,6 +147,18 @@ bool tailGuardOK(unsigned char const *b, uint32_t g) {
   return true;
 }
 
+// The guard moves on the lock count's 0-1 transitions: the data moves down to
+// 64 with the guard after it (locking), or back up behind the guard.
+inline size_t dataSize(unsigned char const *b, uint32_t g) { return totalOf(b) - kOverhead - g; }
+void guardToTail(unsigned char *b, uint32_t g) {
+  std::memmove(b + kHeader, b + kHeader + g, dataSize(b, g));
+  std::memset(b + totalOf(b) - kTrailer - g, kGuardByte, g);
+}
+void guardToHead(unsigned char *b, uint32_t g) {
+  std::memmove(b + kHeader + g, b + kHeader, dataSize(b, g));
+  std::memset(b + kHeader, kGuardByte, g);
+}
+
 // ---------------------------------------------------------------- heap state
 
 struct HeapState {
@@ -192,18 +206,8 @@ struct Pending {
   Report items[3];
   int count = 0;
   void add(uintptr_t handle, int problem, int op, int64_t allocNo, int level, char const *file,
-           long line, bool hasSource = true) {
-    if (count == 3) return;
-    Report &r = items[count++];
-    r.handle = handle;
-    r.problem = problem;
-    r.op = op;
-    r.allocNo = allocNo;
-    r.level = level;
-    r.hasSource = hasSource;
-    r.file = file;
-    r.line = line;
-    r.difference = 0;
+           long line) {
+    if (count < 3) items[count++] = Report{handle, problem, op, allocNo, level, file, line, 0};
   }
   void raise() {
     for (int i = 0; i < count; ++i) report(items[i]);
@@ -349,36 +353,86 @@ void writeHeader(unsigned char *b, uint32_t total, uint32_t slot, uint32_t alloc
   st32(b + total - kTrailer, kTrailerWord);
 }
 
-// The block check shared by the operations: magic, checksum (sums on), then
-// trailer and slot. Adds the report of the first failure.
-bool commonCheck(unsigned char *b, bool sums, int op, char const *file, long line, Pending &p) {
-  uintptr_t h = reinterpret_cast<uintptr_t>(b);
-  if (!magicOK(b)) {
-    p.add(h, 3, op, -1, 1, file, line);
-    return false;
-  }
-  if (sums && !checksumOK(b)) {
-    p.add(h, 4, op, -1, 1, file, line);
-    return false;
-  }
-  if (!trailerOK(b)) {
-    p.add(h, 5, op, allocNoOf(b), 1, file, line);
-    return false;
-  }
-  if (!slotOK(b)) {
-    p.add(h, 8, op, allocNoOf(b), 1, file, line);
-    return false;
-  }
-  return true;
-}
+// The checks of one operation on an existing block. Each step answers true
+// when the block passes; otherwise it adds the problem's report (with the
+// caller's file and line) and answers false. An operation chains the steps it
+// needs in its order, so only the first failure is reported.
+class BlockCheck {
+ public:
+  BlockCheck(unsigned char *b, int op, char const *file, long line, Pending &p)
+      : b_(b), op_(op), file_(file), line_(line), p_(p) {}
 
-// The three reports of an operation that needs an unlocked block.
-void reportStillLocked(unsigned char const *b, int op, char const *file, long line, Pending &p) {
-  uintptr_t h = reinterpret_cast<uintptr_t>(b);
-  int64_t n = allocNoOf(b);
-  p.add(h, 7, op, n, 1, file, line);
-  p.add(h, 26, op, n, 1, allocFileOf(b), allocLineOf(b));
-  p.add(h, 27, op, n, 1, lockFileOf(b), lockLineOf(b));
+  bool fail(int problem, int64_t allocNo, int level = 1) {
+    p_.add(handle(), problem, op_, allocNo, level, file_, line_);
+    return false;
+  }
+  int64_t number() const { return allocNoOf(b_); }
+
+  // Magic, then the checksum when sums are on (allocation number not shown).
+  bool header(bool sums) {
+    if (!magicOK(b_)) return fail(3, -1);
+    if (sums && !checksumOK(b_)) return fail(4, -1);
+    return true;
+  }
+  bool trailer() { return trailerOK(b_) || fail(5, number()); }
+  bool inTable() { return slotOK(b_) || fail(8, number()); }
+  // The check that every operation on a block shares.
+  bool common(bool sums) { return header(sums) && trailer() && inTable(); }
+
+  // While locked, the guard sits just before the trailer.
+  bool lockedGuard(uint32_t g) {
+    return g == 0 || locksOf(b_) == 0 || tailGuardOK(b_, g) || fail(5, number());
+  }
+  // The data size is the total less the overhead and the guard: a block too
+  // small for the current guard cannot be moved or measured.
+  bool holdsGuard(uint32_t g) { return totalOf(b_) >= kOverhead + g || fail(5, number()); }
+  // An unlocked block's data must match its sum.
+  bool dataUnchanged(bool sums) {
+    return !sums || locksOf(b_) > 0 || dataSumOK(b_) || fail(14, -1);
+  }
+
+  // Freeing and resizing need an unlocked block: else the three reports.
+  bool unlocked() {
+    if (locksOf(b_) == 0) return true;
+    fail(7, number());
+    p_.add(handle(), 26, op_, number(), 1, allocFileOf(b_), allocLineOf(b_));
+    p_.add(handle(), 27, op_, number(), 1, lockFileOf(b_), lockLineOf(b_));
+    return false;
+  }
+  // Unlocking needs a lock to undo.
+  bool locked() {
+    if (locksOf(b_) > 0) return true;
+    fail(9, number());
+    p_.add(handle(), 26, op_, number(), 1, allocFileOf(b_), allocLineOf(b_));
+    return false;
+  }
+
+ private:
+  uintptr_t handle() const { return reinterpret_cast<uintptr_t>(b_); }
+  unsigned char *b_;
+  int op_;
+  char const *file_;
+  long line_;
+  Pending &p_;
+};
+
+// A new heap block of total bytes, entered into the live-block table; null
+// after adding the report of what failed (out of memory at the given level,
+// or a full table), naming the handle shown.
+unsigned char *newBlock(size_t total, uint32_t *slot, uintptr_t shown, int noMemoryLevel, int op,
+                        char const *file, long line, Pending &p) {
+  uint32_t count = heap().allocCount.load(std::memory_order_relaxed);
+  auto *b = static_cast<unsigned char *>(std::malloc(total));
+  if (!b) {
+    p.add(shown, 2, op, count, noMemoryLevel, file, line);
+    return nullptr;
+  }
+  if (!takeSlot(b, slot)) {
+    std::free(b);
+    p.add(shown, 0, op, count, 2, file, line);
+    return nullptr;
+  }
+  return b;
 }
 
 void releaseBlock(unsigned char *b) {
@@ -413,29 +467,24 @@ long checkedAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int 
     uint64_t total = (uint64_t)size + kOverhead + g;
     unsigned char *b = nullptr;
     uint32_t slot = 0;
-    if (size > kMaxTotal || total > kMaxTotal) {
+    if (size > kMaxTotal || total > kMaxTotal)
       pending.add(0, 16, op, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
-    } else if (!(b = static_cast<unsigned char *>(std::malloc((size_t)total)))) {
-      pending.add(0, 2, op, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
-    } else if (!takeSlot(b, &slot)) {
-      std::free(b);
-      b = nullptr;
-      pending.add(0, 0, op, h.allocCount.load(std::memory_order_relaxed), 2, file, line);
-    }
-    if (!b) {
-      std::free(trace);
-    } else {
+    else
+      b = newBlock((size_t)total, &slot, 0, 3, op, file, line, pending);
+    if (b) {
       std::memset(b, zero ? 0 : kNewFill, (size_t)total);
       uint32_t number = h.allocCount.fetch_add(1, std::memory_order_relaxed);
       char const *name = names().intern(file);
       writeHeader(b, (uint32_t)total, slot, number, locked ? 1 : 0, name, line,
                   locked ? name : kNoFile, locked ? line : 0, trace);
+      trace = nullptr;
       if (g) std::memset(b + kHeader + (locked ? size : 0), kGuardByte, g);
       if (!locked && sumsNow()) refreshDataSum(b);
       *out = reinterpret_cast<KivMemHandle>(b);
       if (pointer) *pointer = b + kHeader;
     }
   }
+  std::free(trace);
   pending.raise();
   return *out ? KIV_MM_OK : KIV_MM_ERROR;
 }
@@ -449,30 +498,14 @@ long checkedLock(KivMemHandle handle, void **pointer, char const *file, long lin
     HeapLock guard;
     uint32_t g = guardNow();
     bool sums = sumsNow();
-    uint32_t locks = magicOK(b) ? locksOf(b) : 0;
-    if (!magicOK(b)) {
-      pending.add(handle, 3, kOpLock, -1, 1, file, line);
-    } else if (sums && !checksumOK(b)) {
-      pending.add(handle, 4, kOpLock, -1, 1, file, line);
-    } else if (g && locks > 0 && !tailGuardOK(b, g)) {
-      pending.add(handle, 5, kOpLock, allocNoOf(b), 1, file, line);
-    } else if (sums && locks == 0 && !dataSumOK(b)) {
-      pending.add(handle, 14, kOpLock, -1, 1, file, line);
-    } else if (!trailerOK(b)) {
-      pending.add(handle, 5, kOpLock, allocNoOf(b), 1, file, line);
-    } else if (!slotOK(b)) {
-      pending.add(handle, 8, kOpLock, allocNoOf(b), 1, file, line);
-    } else if (locks == UINT32_MAX) {
-      pending.add(handle, 10, kOpLock, allocNoOf(b), 1, file, line);
-    } else {
+    BlockCheck check(b, kOpLock, file, line, pending);
+    if (check.header(sums) && check.lockedGuard(g) && check.dataUnchanged(sums) &&
+        check.trailer() && check.holdsGuard(g) && check.inTable() &&
+        (locksOf(b) != UINT32_MAX || check.fail(10, check.number()))) {
+      uint32_t locks = locksOf(b);
       st32(b + kOffLocks, locks + 1);
       refreshChecksum(b);
-      if (locks == 0 && g) {
-        uint32_t total = totalOf(b);
-        size_t size = total - kOverhead - g;
-        std::memmove(b + kHeader, b + kHeader + g, size);
-        std::memset(b + total - kTrailer - g, kGuardByte, g);
-      }
+      if (locks == 0 && g) guardToTail(b, g);
       *pointer = b + kHeader;
     }
   }
@@ -493,29 +526,14 @@ long checkedUnlock(KivMemHandle handle, char const *file, long line) {
     HeapLock guard;
     uint32_t g = guardNow();
     bool sums = sumsNow();
-    if (!magicOK(b)) {
-      pending.add(handle, 3, kOpUnlock, -1, 1, file, line);
-    } else if (sums && !checksumOK(b)) {
-      pending.add(handle, 4, kOpUnlock, -1, 1, file, line);
-    } else if (locksOf(b) == 0) {
-      pending.add(handle, 9, kOpUnlock, allocNoOf(b), 1, file, line);
-      pending.add(handle, 26, kOpUnlock, allocNoOf(b), 1, allocFileOf(b), allocLineOf(b));
-    } else if (g && !tailGuardOK(b, g)) {
-      pending.add(handle, 5, kOpUnlock, allocNoOf(b), 1, file, line);
-    } else if (!trailerOK(b)) {
-      pending.add(handle, 5, kOpUnlock, allocNoOf(b), 1, file, line);
-    } else if (!slotOK(b)) {
-      pending.add(handle, 8, kOpUnlock, allocNoOf(b), 1, file, line);
-    } else {
+    BlockCheck check(b, kOpUnlock, file, line, pending);
+    if (check.header(sums) && check.locked() && check.lockedGuard(g) && check.trailer() &&
+        check.inTable()) {
       uint32_t locks = locksOf(b) - 1;
       st32(b + kOffLocks, locks);
       refreshChecksum(b);
       if (locks == 0) {
-        if (g) {
-          size_t size = totalOf(b) - kOverhead - g;
-          std::memmove(b + kHeader + g, b + kHeader, size);
-          std::memset(b + kHeader, kGuardByte, g);
-        }
+        if (g) guardToHead(b, g);
         if (sums) refreshDataSum(b);
       }
       ok = true;
@@ -532,18 +550,8 @@ long checkedFree(KivMemHandle handle, char const *file, long line) {
   bool ok = false;
   {
     HeapLock guard;
-    bool sums = sumsNow();
-    if (!magicOK(b)) {
-      pending.add(handle, 3, kOpFree, -1, 1, file, line);
-    } else if (sums && !checksumOK(b)) {
-      pending.add(handle, 4, kOpFree, -1, 1, file, line);
-    } else if (!trailerOK(b)) {
-      pending.add(handle, 5, kOpFree, allocNoOf(b), 1, file, line);
-    } else if (locksOf(b) > 0) {
-      reportStillLocked(b, kOpFree, file, line, pending);
-    } else if (!slotOK(b)) {
-      pending.add(handle, 8, kOpFree, allocNoOf(b), 1, file, line);
-    } else {
+    BlockCheck check(b, kOpFree, file, line, pending);
+    if (check.header(sumsNow()) && check.trailer() && check.unlocked() && check.inTable()) {
       releaseBlock(b);
       ok = true;
     }
@@ -559,17 +567,10 @@ long checkedFreeLocked(KivMemHandle handle, char const *file, long line) {
   bool ok = false;
   {
     HeapLock guard;
-    uint32_t g = guardNow();
-    bool sums = sumsNow();
-    if (!magicOK(b)) {
-      pending.add(handle, 3, kOpFreeLocked, -1, 1, file, line);
-    } else if (sums && !checksumOK(b)) {
-      pending.add(handle, 4, kOpFreeLocked, -1, 1, file, line);
-    } else if (!slotOK(b)) {
-      pending.add(handle, 8, kOpFreeLocked, allocNoOf(b), 1, file, line);
-    } else if (!trailerOK(b) || (g && locksOf(b) > 0 && !tailGuardOK(b, g))) {
-      pending.add(handle, 5, kOpFreeLocked, allocNoOf(b), 1, file, line);
-    } else {
+    BlockCheck check(b, kOpFreeLocked, file, line, pending);
+    // The lock count is not tested.
+    if (check.header(sumsNow()) && check.inTable() && check.trailer() &&
+        check.lockedGuard(guardNow())) {
       releaseBlock(b);
       ok = true;
     }
@@ -594,19 +595,9 @@ long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long li
     uint32_t g = guardNow();
     bool sums = sumsNow();
     uint64_t total = (uint64_t)size + kOverhead + g;
-    if (!magicOK(b)) {
-      pending.add(*handle, 3, kOpRealloc, -1, 1, file, line);
-    } else if (sums && !checksumOK(b)) {
-      pending.add(*handle, 4, kOpRealloc, -1, 1, file, line);
-    } else if (!trailerOK(b)) {
-      pending.add(*handle, 5, kOpRealloc, allocNoOf(b), 1, file, line);
-    } else if (locksOf(b) > 0) {
-      reportStillLocked(b, kOpRealloc, file, line, pending);
-    } else if (!slotOK(b)) {
-      pending.add(*handle, 8, kOpRealloc, allocNoOf(b), 1, file, line);
-    } else if (size > kMaxTotal || total > kMaxTotal) {
-      pending.add(*handle, 16, kOpRealloc, allocNoOf(b), 3, file, line);
-    } else {
+    BlockCheck check(b, kOpRealloc, file, line, pending);
+    if (check.header(sums) && check.trailer() && check.unlocked() && check.inTable() &&
+        ((size <= kMaxTotal && total <= kMaxTotal) || check.fail(16, check.number(), 3))) {
       uint32_t slot = slotOf(b);
       auto *nb = static_cast<unsigned char *>(std::realloc(b, (size_t)total));
       if (!nb) {
@@ -644,8 +635,9 @@ long checkedSize(KivMemHandle handle, size_t *size, char const *file, long line)
   {
     HeapLock guard;
     uint32_t g = guardNow();
-    if (commonCheck(b, sumsNow(), kOpSize, file, line, pending)) {
-      *size = totalOf(b) - kOverhead - g;
+    BlockCheck check(b, kOpSize, file, line, pending);
+    if (check.common(sumsNow()) && check.holdsGuard(g)) {
+      *size = dataSize(b, g);
       ok = true;
     }
   }
@@ -668,17 +660,11 @@ long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long l
     HeapLock guard;
     uint32_t g = guardNow();
     bool sums = sumsNow();
-    if (commonCheck(b, sums, kOpDup, file, line, pending)) {
+    BlockCheck check(b, kOpDup, file, line, pending);
+    if (check.common(sums) && check.holdsGuard(g)) {
       uint32_t total = totalOf(b);
       uint32_t slot = 0;
-      auto *nb = static_cast<unsigned char *>(std::malloc(total));
-      if (!nb) {
-        pending.add(handle, 2, kOpDup, h.allocCount.load(std::memory_order_relaxed), 1, file, line);
-      } else if (!takeSlot(nb, &slot)) {
-        std::free(nb);
-        nb = nullptr;
-        pending.add(handle, 0, kOpDup, h.allocCount.load(std::memory_order_relaxed), 2, file, line);
-      }
+      unsigned char *nb = newBlock(total, &slot, handle, 1, kOpDup, file, line, pending);
       if (nb) {
         std::memcpy(nb, b, total);
         bool wasLocked = locksOf(b) > 0;
@@ -687,10 +673,7 @@ long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long l
         writeHeader(nb, total, slot, number, 0, name, line, name, line, trace);
         trace = nullptr;
         // A locked source holds its data at 64: the copy comes back unlocked.
-        if (wasLocked && g) {
-          std::memmove(nb + kHeader + g, nb + kHeader, total - kOverhead - g);
-          std::memset(nb + kHeader, kGuardByte, g);
-        }
+        if (wasLocked && g) guardToHead(nb, g);
         if (sums) refreshDataSum(nb);
         *out = reinterpret_cast<KivMemHandle>(nb);
       }
@@ -811,35 +794,13 @@ long QdmmClose(char const *file, long line) {
   if (h.semReady.exchange(false, std::memory_order_acq_rel)) kivLocalSemClose(&h.sem);
   kivDebugViewUnregister();
 
-  if (difference != 0) {
-    Report r{};
-    r.handle = 0;
-    r.problem = 11;
-    r.op = kOpClose;
-    r.allocNo = -1;
-    r.level = 1;
-    r.hasSource = true;
-    r.file = file;
-    r.line = line;
-    r.difference = (int32_t)difference;
-    report(r);
-  }
+  if (difference != 0) report(Report{0, 11, kOpClose, -1, 1, file, line, (int32_t)difference});
   for (size_t i = 0; i < foundCount; ++i) {
     Found const &f = found[i];
-    if (f.intact) {
+    if (f.intact)
       reportDump(f.dump);
-    } else {
-      Report r{};
-      r.handle = f.dump.handle;
-      r.problem = 13;
-      r.op = kOpClose;
-      r.allocNo = -1;
-      r.level = 1;
-      r.hasSource = true;
-      r.file = file;
-      r.line = line;
-      report(r);
-    }
+    else
+      report(Report{f.dump.handle, 13, kOpClose, -1, 1, file, line, 0});
   }
   std::free(found);
   return KIV_MM_OK;

@@ -120,7 +120,6 @@ struct Report {
   int op;
   int64_t allocNo;  // -1: not printed
   int level;
-  bool hasSource;
   char const *file;  // null prints "Unknown"
   long line;
   long difference;  // problem 11

@@ -185,8 +185,7 @@ void report(Report const &r) {
   text.add("Handle  : %p\r\n", reinterpret_cast<void *>(r.handle));
   text.add("Function  : %s\r\n", kOperationNames[r.op]);
   text.add("Problem : %s\r\n", kProblemTexts[r.problem]);
-  if (r.hasSource)
-    text.add("Source -->  File: %.127s\t\tLine: %d\r\n", r.file ? r.file : "Unknown", (int)r.line);
+  text.add("Source -->  File: %.127s\t\tLine: %d\r\n", r.file ? r.file : "Unknown", (int)r.line);
   if (r.problem == 11)
     text.add("Mallocs - Frees: %d\r\n", (int)r.difference);
   else if (r.allocNo != -1)

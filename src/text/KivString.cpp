@@ -346,16 +346,19 @@ int KivRString::compareTo(signed char *text) {
   }
 }
 
+// h := h x 37 + c over every unit (fewer than 16), or h := h x 39 + c over
+// the units at 0, skip, 2 x skip, ... (skip = length / 8, at most twelve of
+// them), in wrapping 32-bit arithmetic.
 long KivRString::hashCode() {
+  int32_t n = _length;
+  if (n < 1) return 0;
+  unsigned short const *u = _characters;
   uint32_t h = 0;
-  unsigned short const *u = units();
-  if (_length < 1) return 0;
-  if (_length < 16) {
-    for (int32_t i = 0; i < _length; ++i) h = h * 37u + u[i];
+  if (n < 16) {
+    for (int32_t i = 0; i < n; ++i) h = h * 37u + u[i];
   } else {
-    int32_t skip = _length / 8;
-    int32_t i = 0;
-    for (int32_t left = _length; left > 0; left -= skip, i += skip) h = h * 39u + u[i];
+    int32_t skip = n / 8, i = 0;
+    for (int32_t left = n; left > 0; left -= skip, i += skip) h = h * 39u + u[i];
   }
   return static_cast<int32_t>(h);
 }

@@ -86,7 +86,7 @@ KivStringBuffer KivRStringBuffer::append(KivString const &text) {
 
 KivStringBuffer KivRStringBuffer::append(signed char *text, long offset, long count) {
   if (text != nullptr && count >= 1)
-    appendUnits(reinterpret_cast<unsigned char const *>(text) + (offset < 0 ? 0 : offset), count);
+    appendUnits(reinterpret_cast<unsigned char const *>(text) + offset, count);
   return self();
 }
 

@@ -72,7 +72,10 @@ int kivTagEntryLess(void *a, void *b) {
 }
 
 bool kivTagEntrySameName(KivRTagEntry const *a, KivRTagEntry const *b) {
-  return a->_length == b->_length && compareEntries(a, b) == 0;
+  if (a->_length != b->_length) return false;
+  if (a->_text == nullptr && b->_text == nullptr)
+    return std::memcmp(a->_units, b->_units, static_cast<size_t>(a->_length) * sizeof(unsigned short)) == 0;
+  return compareEntries(a, b) == 0;
 }
 
 uint32_t kivTagHash(unsigned short const *units, int32_t length) { return hashOf(units, length); }
@@ -149,8 +152,15 @@ void KivRTagEntry::_drop() {
   _owns = false;
 }
 
+void KivRTagEntry::_unborrow() {
+  _name = nullptr;
+  _units = kNoUnits;
+  _text = nullptr;
+  _length = 0;
+}
+
 void KivRTagEntry::_borrow(KivRString *name) {
-  _drop();
+  if (_owns) _drop();
   _name = name;
   if (name != nullptr) {
     _units = name->units();
@@ -161,11 +171,12 @@ void KivRTagEntry::_borrow(KivRString *name) {
 }
 
 void KivRTagEntry::_borrow(signed char const *text) {
-  _drop();
+  if (_owns) _drop();
+  _name = nullptr;
+  _units = kNoUnits;
   _text = reinterpret_cast<unsigned char const *>(text);
   size_t const n = text != nullptr ? std::strlen(reinterpret_cast<char const *>(text)) : 0;
   _length = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-  if (_text == nullptr) _units = kNoUnits;
   _hash = _text != nullptr ? kivTagHash(_text, _length) : kivTagHash(kNoUnits, 0);
   _kind = kKivTagSearchKey;
 }

@@ -62,8 +62,8 @@ KivRTagManager::~KivRTagManager() {
     if (KivRTagNameSpace *ns = realOf(nameSpaceAt(_nameSpaces, i))) ns->_detach();
   // The ranges, with their references on entries and name spaces.
   long const ranges = _ranges.size();
-  for (long i = 0; i < ranges; ++i) delete static_cast<KivTagRange *>(*_ranges.slotAt(i, nullptr, false));
-  _ranges.setSize(0);
+  for (long i = 0; i < ranges; ++i) delete _ranges.at(i);
+  _ranges.clear();
   if (_current != nullptr) _current->release();
   _current = nullptr;
   for (long i = 0; i < spaces; ++i) {
@@ -110,7 +110,7 @@ KivTagEntry *KivRTagManager::_entryOf(long tag) { return kivTagRangeEntry(_range
 bool KivRTagManager::_overlaps(int64_t first, int64_t last) {
   long const n = _ranges.size();
   for (long i = 0; i < n; ++i) {
-    KivTagRange *r = static_cast<KivTagRange *>(*_ranges.slotAt(i, nullptr, false));
+    KivTagRange *r = _ranges.at(i);
     if (r->bounded() && r->first <= last && first <= r->last) return true;
   }
   return false;
@@ -119,15 +119,21 @@ bool KivRTagManager::_overlaps(int64_t first, int64_t last) {
 // ---------------------------------------------------------------------------
 // Public operations, under the dictionary's lock.
 
+long KivRTagManager::_add(KivRString *name, signed char const *text) {
+  return _current != nullptr ? _current->_add(name, text) : 0;
+}
+
+KivString KivRTagManager::_tagToName(long tag) { return kivTagEntryName(_entryOf(tag)); }
+
 long KivRTagManager::add(signed char *name) {
   KivTagLock lock;
-  return _current != nullptr && name != nullptr ? _current->_add(nullptr, name) : 0;
+  return _add(nullptr, name);
 }
 
 long KivRTagManager::add(KivString const &name) {
   KivTagLock lock;
   KivRString *s = kivRealString(name);
-  return _current != nullptr && s != nullptr ? _current->_add(s, nullptr) : 0;
+  return s != nullptr ? _add(s, nullptr) : 0;
 }
 
 void KivRTagManager::addRange(KivTagRange *range) {
@@ -182,7 +188,7 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
     if (name == nullptr) continue;
     ns->_key._borrow(name);
     KivRTagEntry *known = ns->_find();
-    ns->_key._borrow(static_cast<KivRString *>(nullptr));
+    ns->_key._unborrow();
     if (known != nullptr) continue;
     KivString text(reinterpret_cast<char const *>(name));
     KivRString *s = kivRealString(text);
@@ -263,5 +269,5 @@ KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString co
 
 KivString KivRTagManager::tagToName(long tag) {
   KivTagLock lock;
-  return kivTagEntryName(_entryOf(tag));
+  return _tagToName(tag);
 }

@@ -51,7 +51,7 @@ long KivRTagNameSpace::_lookUp(KivRString *name) {
   if (name == nullptr) return 0;
   _key._borrow(name);
   KivRTagEntry *found = _find();
-  _key._borrow(static_cast<KivRString *>(nullptr));
+  _key._unborrow();
   return found != nullptr ? found->_tag : 0;
 }
 
@@ -95,7 +95,7 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
   else
     _key._borrow(name);
   KivRTagEntry *found = _find();
-  _key._borrow(static_cast<KivRString *>(nullptr));
+  _key._unborrow();
   if (found != nullptr) return found->_tag;
 
   // A new entry, with its own string.
@@ -120,7 +120,8 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
 
   // The current range numbers it; a full one hands over to a new block.
   KivTagRange *range = _current != nullptr ? _current : _newRange();
-  if (range != nullptr && range->count > static_cast<int64_t>(range->last) - range->first)
+  if (range != nullptr && (!range->bounded() || range->entries == nullptr ||
+                           range->count > static_cast<int64_t>(range->last) - range->first))
     range = _newRange();
   if (range == nullptr) {
     handle->freeBridge();
@@ -145,7 +146,7 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
 void KivRTagNameSpace::_detach() {
   _manager = nullptr;
   _current = nullptr;
-  _ranges.setSize(0);
+  _ranges.clear();
 }
 
 // ---------------------------------------------------------------------------

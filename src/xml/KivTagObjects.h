@@ -26,6 +26,25 @@
 class KivRString;
 class KivRTagManager;
 
+inline void **KivTagBlockIndex::slot(_KivBlockList &list, long i) {
+  if (count != list.blockCount) refresh(list);
+  long const b = i / list.slotsPerBlock;
+  if (nodes == nullptr || i < 0 || b >= count) return list.slotAt(i, nullptr, false);
+  return &nodes[b]->slots[i % list.slotsPerBlock];
+}
+
+// A list of KivTagRange pointers sorted by first number, with direct access
+// to its slots.
+struct KivTagRangeList {
+  long size() const { return list.size(); }
+  KivTagRange *at(long i) { return static_cast<KivTagRange *>(*index.slot(list, i)); }
+  // Empties the list (the ranges are not freed).
+  void clear();
+
+  _KivBlockList list;
+  KivTagBlockIndex index;
+};
+
 // The dictionary's lock for one scope.
 struct KivTagLock {
   KivTagLock();
@@ -61,6 +80,8 @@ class KivRTagEntry : public KivRObject {
   void _own(KivRString *name);
   // Lets go of the name (releasing it when owned).
   void _drop();
+  // A search key lets go of its borrowed name.
+  void _unborrow();
 
   // The name: a string (_name, its units and length) or, for a search key
   // over 8-bit text, that text (_text and its length). _hash is the name's
@@ -140,7 +161,7 @@ class KivRTagNameSpace : public KivRObject {
 
   KivRTagManager *_manager;
   KivTagRange *_current;
-  _KivBlockList _ranges;  // KivTagRange pointers, sorted by first
+  KivTagRangeList _ranges;
   _KivOrderedSetImpl _entries;  // KivRTagEntry pointers, in entry order
   KivTagIndex _index;           // the same entries by hash
   KivRTagEntry _key;
@@ -163,6 +184,9 @@ class KivRTagManager : public KivRObject {
   long getTags();
 
   // Unlocked helpers.
+  // Interns a name (a string or 8-bit text) in the current name space.
+  long _add(KivRString *name, signed char const *text);
+  KivString _tagToName(long tag);
   // The first of n reserved numbers, or 0 (logged) when they would pass
   // 0x7FFFFFFF.
   long _getNextRange(long n);
@@ -173,19 +197,19 @@ class KivRTagManager : public KivRObject {
   bool _overlaps(int64_t first, int64_t last);
 
   _KivBlockList _nameSpaces;  // heap KivTagNameSpace handles, sorted by name, then URL
-  _KivBlockList _ranges;      // KivTagRange pointers, sorted by first; owned
+  KivTagRangeList _ranges;    // every range of every name space; owned
   KivRTagNameSpace *_current;  // one counted reference
   int64_t _nextFree;
 };
 
 // Range lists: the position of the first range whose first number is not
 // below first (the size when none).
-long kivTagRangeLowerBound(_KivBlockList &list, long first);
+long kivTagRangeLowerBound(KivTagRangeList &list, long first);
 // Inserts range at its sorted place; false when a range with its first
 // number is there already.
-bool kivTagRangeInsert(_KivBlockList &list, KivTagRange *range);
+bool kivTagRangeInsert(KivTagRangeList &list, KivTagRange *range);
 // The range of list that holds tag, or null.
-KivTagRange *kivTagRangeFind(_KivBlockList &list, long tag);
+KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag);
 
 // The entry handle of number tag in range (owned by the range), or null.
 KivTagEntry *kivTagRangeEntry(KivTagRange *range, long tag);

@@ -25,18 +25,40 @@ KivTagRange::~KivTagRange() {
 }
 
 // ---------------------------------------------------------------------------
+// Block indexes.
+
+KivTagBlockIndex::~KivTagBlockIndex() { kivFree(nodes); }
+
+void KivTagBlockIndex::reset() {
+  kivFree(nodes);
+  nodes = nullptr;
+  count = 0;
+}
+
+void KivTagBlockIndex::refresh(_KivBlockList &list) {
+  reset();
+  if (list.blockCount <= 0) return;
+  nodes = static_cast<_KivBlockNode **>(
+      kivAlloc(static_cast<size_t>(list.blockCount) * sizeof(_KivBlockNode *)));
+  if (nodes == nullptr) return;
+  int32_t k = 0;
+  for (_KivBlockNode *n = list.head; n != nullptr && k < list.blockCount; n = n->next) nodes[k++] = n;
+  count = k;
+}
+
+// ---------------------------------------------------------------------------
 // Sorted range lists.
 
 namespace {
 
-inline KivTagRange *rangeAt(_KivBlockList &list, long i) {
-  return static_cast<KivTagRange *>(*list.slotAt(i, nullptr, false));
+inline KivTagRange *rangeAt(KivTagRangeList &list, long i) {
+  return static_cast<KivTagRange *>(*list.index.slot(list.list, i));
 }
 
 }  // namespace
 
-long kivTagRangeLowerBound(_KivBlockList &list, long first) {
-  long lo = 0, hi = list.size();
+long kivTagRangeLowerBound(KivTagRangeList &list, long first) {
+  long lo = 0, hi = list.list.size();
   while (lo < hi) {
     long mid = lo + (hi - lo) / 2;
     if (rangeAt(list, mid)->first < first)
@@ -47,19 +69,24 @@ long kivTagRangeLowerBound(_KivBlockList &list, long first) {
   return lo;
 }
 
-bool kivTagRangeInsert(_KivBlockList &list, KivTagRange *range) {
-  long const n = list.size();
+bool kivTagRangeInsert(KivTagRangeList &list, KivTagRange *range) {
+  long const n = list.list.size();
   long const at = kivTagRangeLowerBound(list, range->first);
   if (at < n && rangeAt(list, at)->first == range->first) return false;
-  if (!list.setSize(n + 1)) return false;
-  list.moveSlots(at, at + 1, n - at);
-  *list.slotAt(at, nullptr, false) = range;
+  if (!list.list.setSize(n + 1)) return false;
+  list.list.moveSlots(at, at + 1, n - at);
+  *list.index.slot(list.list, at) = range;
   return true;
 }
 
-KivTagRange *kivTagRangeFind(_KivBlockList &list, long tag) {
+void KivTagRangeList::clear() {
+  list.setSize(0);
+  index.reset();
+}
+
+KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag) {
   // The last range whose first number is not above tag.
-  long lo = 0, hi = list.size();
+  long lo = 0, hi = list.list.size();
   while (lo < hi) {
     long mid = lo + (hi - lo) / 2;
     if (rangeAt(list, mid)->first <= tag)
@@ -76,7 +103,7 @@ KivTagEntry *kivTagRangeEntry(KivTagRange *range, long tag) {
   if (range == nullptr || !range->holds(tag) || range->entries == nullptr) return nullptr;
   long const i = tag - range->first;
   if (i >= range->count || i >= range->entries->size()) return nullptr;
-  return static_cast<KivTagEntry *>(*range->entries->slotAt(i, nullptr, false));
+  return static_cast<KivTagEntry *>(*range->index.slot(*range->entries, i));
 }
 
 KivString kivTagEntryName(KivTagEntry const *entry) {

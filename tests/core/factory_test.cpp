@@ -63,7 +63,10 @@ TEST_F(Factory, FirstRegistrationWins) {
   EXPECT_EQ(originOf(KivFactory::getObjectStatic(0x40701, 0)), 1);
 
   // The form that asks the real object for its class ID.
-  KivFactory::registerInternalClass(new KivObject(), new Widget(3));
+  KivObject *third = new KivObject();
+  KivFactory::registerInternalClass(third, new Widget(3));
+  EXPECT_EQ(originOf(third->createAnother()), 3);
+  third->freeBridge();
   EXPECT_EQ(originOf(KivFactory::getObjectStatic(0x40701, 0)), 1);
 }
 

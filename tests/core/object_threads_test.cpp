@@ -9,6 +9,31 @@
 #include "core/KivObjectInternals.h"
 #include "object_test_classes.h"
 
+namespace {
+
+// A second thread takes a handle on the creator's object and, once both are
+// ready, makes its first otherCalls calls while the creator makes its
+// creatorCalls; answers when both are done.
+template <class CreatorCall, class OtherCall>
+void raceFirstShare(KivTestCounter &c, int creatorCalls, CreatorCall creatorCall, int otherCalls,
+                    OtherCall otherCall) {
+  std::atomic<bool> go{false};
+  std::thread second([&] {
+    KivTestCounter mine(c);
+    while (!go.load(std::memory_order_acquire)) {
+    }
+    for (int i = 0; i < otherCalls; ++i) otherCall(mine);
+  });
+  go.store(true, std::memory_order_release);
+  for (int i = 0; i < creatorCalls; ++i) creatorCall(c);
+  second.join();
+}
+
+auto const increment = [](KivTestCounter &h) { h.increment(1); };
+auto const slowIncrement = [](KivTestCounter &h) { h.slowIncrement(); };
+
+}  // namespace
+
 TEST(ObjectThreads, LockSoftBeforeAndAfterSharing) {
   KivTestCounter c(new KivRTestCounter);
   EXPECT_EQ(c.lockSoft(), 0);
@@ -28,16 +53,7 @@ TEST(ObjectThreads, LockSoftBeforeAndAfterSharing) {
 TEST(ObjectThreads, FirstShareHandOverKeepsCountsExact) {
   for (int round = 0; round < 3; ++round) {
     KivTestCounter c(new KivRTestCounter);
-    std::atomic<bool> go{false};
-    std::thread other([&] {
-      KivTestCounter mine(c);
-      while (!go.load(std::memory_order_acquire)) {
-      }
-      for (int i = 0; i < 1000; ++i) mine.increment(1);
-    });
-    go.store(true, std::memory_order_release);
-    for (int i = 0; i < 1000000; ++i) c.increment(1);
-    other.join();
+    raceFirstShare(c, 1000000, increment, 1000, increment);
     EXPECT_EQ(c.value(), 1001000);
   }
 }
@@ -47,16 +63,7 @@ TEST(ObjectThreads, FirstShareHandOverKeepsCountsExact) {
 TEST(ObjectThreads, FirstCallWaitsForTheCreatorsCallInProgress) {
   for (int round = 0; round < 300; ++round) {
     KivTestCounter c(new KivRTestCounter);
-    std::atomic<bool> go{false};
-    std::thread other([&] {
-      KivTestCounter mine(c);
-      while (!go.load(std::memory_order_acquire)) {
-      }
-      for (int i = 0; i < 5; ++i) mine.slowIncrement();
-    });
-    go.store(true, std::memory_order_release);
-    for (int i = 0; i < 50; ++i) c.slowIncrement();
-    other.join();
+    raceFirstShare(c, 50, slowIncrement, 5, slowIncrement);
     ASSERT_EQ(c.value(), 55) << "round " << round;
   }
 }
@@ -71,20 +78,12 @@ TEST(ObjectThreads, HandOverWithFencedCreator) {
       KivTestCounter c(new KivRTestCounter);
       ASSERT_EQ(c.lockSoft(), 0);
       c.unlockSoft();
-      std::atomic<bool> go{false};
-      std::thread other([&] {
-        KivTestCounter mine(c);
-        while (!go.load(std::memory_order_acquire)) {
-        }
-        for (int i = 0; i < 5; ++i) mine.slowIncrement();
-      });
-      go.store(true, std::memory_order_release);
-      for (int i = 0; i < 50; ++i) {
-        c.lock();
-        c.slowIncrement();
-        c.unlock();
-      }
-      other.join();
+      auto bracketed = [](KivTestCounter &h) {
+        h.lock();
+        h.slowIncrement();
+        h.unlock();
+      };
+      raceFirstShare(c, 50, bracketed, 5, slowIncrement);
       ASSERT_EQ(c.value(), 55) << "round " << round;
       EXPECT_EQ(c.lockSoft(), 1);
       c.unlockSoft();
@@ -177,8 +176,7 @@ TEST(ObjectThreads, AggregateReleasedConcurrently) {
     Aggregate *outer = new Aggregate;
     std::vector<KivObject> copies(4, KivObject(*outer));
     std::vector<std::thread> threads;
-    for (auto &copy : copies)
-      threads.emplace_back([&copy] { copy = KivObject(); });
+    for (auto &copy : copies) threads.emplace_back([&copy] { copy = KivObject(); });
     for (auto &t : threads) t.join();
   }
   EXPECT_EQ(destroyed.load(), 200);

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "memory/KivDebugView.h"
 #include "memory/KivMemoryOptions.h"
 #include "memory/_KivMM.h"
 #include "memory/_KivMemoryTest.h"
+#include "own_registry.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -42,12 +42,6 @@ KivMemHeapState heapState() {
   return s;
 }
 
-void useOwnRegistry() {
-  std::string id = std::to_string(getpid());
-  kivDebugViewSetNames(("/kivtest_dbgview_" + id).c_str(), ("/kivtest_dbgviewmx_" + id).c_str(),
-                       ("/kivtest_memmpmx_" + id).c_str());
-}
-
 class CheckingHeap : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +59,12 @@ class CheckingHeap : public ::testing::Test {
   }
   // Number of report lines that contain the text.
   int reported(std::string const &text) const { return log.count(text); }
+  // Every captured line, each ended by '\n'.
+  std::string joined() const {
+    std::string all;
+    for (auto const &l : log.lines()) all += l + "\n";
+    return all;
+  }
 
   LogCapture log;
 };
@@ -249,9 +249,7 @@ TEST_F(CheckingHeap, FreeingALockedBlockIsRefusedUntilFreeLocked) {
   void *p = nullptr;
   ASSERT_EQ(_KivMMAllocLocked(8, &h, &p, 0, "made.cpp", 11), 0);
   EXPECT_EQ(_KivMMFree(h, "free.cpp", 22), 0x8101L);
-  std::vector<std::string> lines = log.lines();
-  std::string all;
-  for (auto const &l : lines) all += l + "\n";
+  std::string all = joined();
   size_t a = all.find(
       "Problem : The passed handle is still locked.  It may not be freed!\n"
       "Source -->  File: free.cpp\t\tLine: 22");
@@ -282,9 +280,7 @@ TEST_F(CheckingHeap, UnlockingAnUnlockedBlockIsReportedTwice) {
   KivMemHandle h = 0;
   ASSERT_EQ(_KivMMAlloc(8, &h, 0, "made.cpp", 3), 0);
   EXPECT_EQ(_KivMMUnlock(h, "unlock.cpp", 4), 0x8101L);
-  std::vector<std::string> lines = log.lines();
-  std::string all;
-  for (auto const &l : lines) all += l + "\n";
+  std::string all = joined();
   size_t a = all.find(
       "Problem : The passed handle's lock count is 0.  May not be unlocked again!\n"
       "Source -->  File: unlock.cpp\t\tLine: 4");
@@ -417,6 +413,25 @@ TEST_F(CheckingHeap, DamagedHeaderIsReportedAndNotCopied) {
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(reported("Problem : A bad check sum of the header values was detected!"), 1);
   bytesOf(h)[kOffAllocNo] ^= 1;
+  EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
+}
+
+// A block made while the guard was off has no room for a guard switched on
+// later: it is refused as damaged, never moved or measured.
+TEST_F(CheckingHeap, ABlockTooSmallForANewGuardIsRefused) {
+  KivMemHandle h = 0;
+  ASSERT_EQ(_KivMMAlloc(8, &h, 0, __FILE__, __LINE__), 0);
+  kivMemSetGuard(16, 0, 0, 0);
+  void *p = nullptr;
+  size_t size = 1;
+  KivMemHandle copy = 1;
+  EXPECT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMSize(h, &size, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(_KivMMDup(h, &copy, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(copy, 0u);
+  EXPECT_EQ(reported("Problem : A bad memory trailer (CDQ-1) was detected!"), 3);
+  kivMemSetGuard(16, 1, 0, 0);
   EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
 }
 

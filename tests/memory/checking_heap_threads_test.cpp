@@ -1,16 +1,14 @@
 // The checking heap shared by several threads.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "memory/KivDebugView.h"
 #include "memory/_KivMM.h"
 #include "memory/_KivMemoryTest.h"
 #include "native/_KivThread.h"
+#include "own_registry.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -18,9 +16,7 @@ namespace {
 class CheckingHeapThreads : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string id = std::to_string(getpid());
-    kivDebugViewSetNames(("/kivtest_thview_" + id).c_str(), ("/kivtest_thviewmx_" + id).c_str(),
-                         ("/kivtest_thmemmx_" + id).c_str());
+    useOwnRegistry();
     kivMemSetChecking(1);
     ASSERT_EQ(kivMemInit(), 0);
   }

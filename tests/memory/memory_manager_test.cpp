@@ -1,20 +1,17 @@
 // KivMemory's start and stop, the counting routines' leak reports, the
 // statistics histogram and the exported helpers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <KivMemory.h>
 #include <KivNative.h>
 #include <KivStatistics.h>
 
-#include <string>
-
 #include "core/KivGlobals.h"
 #include "memory/KivAlloc.h"
-#include "memory/KivDebugView.h"
 #include "memory/KivMemoryOptions.h"
 #include "memory/_KivMM.h"
 #include "memory/_KivMemoryTest.h"
+#include "own_registry.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -30,9 +27,7 @@ char const kObjectLeak[] =
 class MemoryManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string id = std::to_string(getpid());
-    kivDebugViewSetNames(("/kivtest_mmview_" + id).c_str(), ("/kivtest_mmviewmx_" + id).c_str(),
-                         ("/kivtest_mmmemmx_" + id).c_str());
+    useOwnRegistry();
     KivGlobalsInit();
   }
   void TearDown() override {

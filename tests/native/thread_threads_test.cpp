@@ -159,6 +159,24 @@ TEST(NativeThread, Flag8LeavesNoBlockAndOldHandlesStayDead) {
   }
 }
 
+// A thread that cannot start (no stack of that size can be had) answers
+// 0x8700 and leaves no block and no running count behind.
+TEST(NativeThread, AThreadThatCannotStartLeavesNothing) {
+  waitIdle();
+  KivThreadHandle h = 77;
+  EXPECT_EQ(_KivThreadCreate(&h, 0, "huge", nothing, nullptr, 1L << 60, 0, 0, 0),
+            KIV_ERR_THREAD_CREATE);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(kivThreadRunningCount(), 0);
+  KivThreadHandle next = 0;
+  ASSERT_EQ(_KivThreadCreate(&next, 0, nullptr, nothing, nullptr, 0, 0, 0, 0), 0);
+  waitIdle();
+  long v = 0;
+  EXPECT_EQ(_KivThreadGetValue(next, &v), 0);
+  EXPECT_EQ(v, KIV_THREAD_VALUE_ENDED);
+  EXPECT_EQ(_KivThreadDestroy(&next), 0);
+}
+
 TEST(NativeThread, BadArguments) {
   long v;
   char name[24];

@@ -71,6 +71,10 @@ TEST(StringBufferAppend, FormsAndChaining) {
   b.append(static_cast<signed char *>(nullptr), 0, 3);
   EXPECT_EQ(units(b), std::u16string(u"abc\0y\u00E9", 6));
 
+  // Past 2^31 - 1 units: unchanged (and nothing read).
+  b.append(bytes, 0, 0x7FFFFFFF);
+  EXPECT_EQ(b.length(), 6);
+
   KivStringBuffer n("");
   n.append(static_cast<int>(-1));
   EXPECT_EQ(units(n), u"4294967295");

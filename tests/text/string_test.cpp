@@ -80,6 +80,9 @@ TEST(StringConstruction, RangesAndWidening) {
   KivString h(high);
   EXPECT_EQ(h.charAt(0), 0x00E9);
   EXPECT_EQ(h.charAt(1), 0x00FF);
+  // A length past the 32-bit field gives the null object, without reading.
+  EXPECT_TRUE(isNull(KivString("abc", 0, 0x80000000L)));
+  EXPECT_TRUE(isNull(KivString(w, 0, 0x100000000L)));
   // Counted 8-bit text keeps NUL bytes.
   EXPECT_EQ(units(KivString("a\0b", 0, 3)), std::u16string(u"a\0b", 3));
 }

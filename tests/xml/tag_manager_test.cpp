@@ -144,6 +144,19 @@ TEST_F(FreshManager, EightBitNamesAreTheirBytesWidened) {
   EXPECT_EQ(m.add(KivString("abc")), m.add(KivString("abc")));
 }
 
+TEST_F(FreshManager, LookUpsWithoutTheHashIndex) {
+  // When the index could not grow, the ordered set answers.
+  char const *names[] = {"A", "B", "C"};
+  ASSERT_EQ(m.loadTagTable(0x100, 0x1ff, 3, names), 1);
+  KivRTagManager *real = static_cast<KivRTagManager *>(m.getRealKivObj());
+  real->_current->_index.complete = false;
+  EXPECT_EQ(m.nameToTag(KivString("B")), 0x101);
+  EXPECT_EQ(m.add(reinterpret_cast<signed char *>(const_cast<char *>("C"))), 0x102);
+  EXPECT_EQ(m.add(KivString("D")), 0x103);
+  EXPECT_EQ(m.add(KivString("D")), 0x103);
+  EXPECT_EQ(m.nameToTag(KivString("E")), 0);
+}
+
 TEST_F(FreshManager, NumbersStopAtTheLast32BitNumber) {
   char const *names[] = {"Top"};
   ASSERT_EQ(m.loadTagTable(0x7FFFF800L, 0x7FFFFFFFL, 1, names), 1);
