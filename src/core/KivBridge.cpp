@@ -71,12 +71,6 @@ void heavyBarrier() {
 
 inline uint32_t *futexWord(std::atomic<uint32_t> &a) { return reinterpret_cast<uint32_t *>(&a); }
 
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 uint64_t KivBridgeThreadAttach() {
@@ -167,7 +161,7 @@ void KivRObject::_kivLockShared() {
   heavyBarrier();
   for (int i = 0; i < 256; ++i) {
     if (_kivSection.load(std::memory_order_seq_cst) == 0) return;
-    cpuRelax();
+    kivCpuRelax();
   }
   for (;;) {
     uint32_t depth = _kivSection.load(std::memory_order_seq_cst);

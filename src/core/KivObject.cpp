@@ -15,12 +15,6 @@ namespace {
 inline KivObject *handleOf(KivBridgeToObject *target) { return static_cast<KivObject *>(target); }
 inline KivRObject *realOf(KivBridgeToObject *target) { return static_cast<KivRObject *>(target); }
 
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // True when following targets from `from` reaches `handle`: making `handle`
 // target `from` would close a loop.
 bool chainReaches(KivObject const *from, KivObject const *handle) {
@@ -74,11 +68,12 @@ KivBridgeToObject *targetFor(KivObject const *handle, KivBridgeToObject *t) {
 // Spin bit of the outer-handle protocol: it makes "release a real object
 // that has an outer handle" and "the outer handle's own count" one step.
 struct KivOuterSpin {
+  static constexpr uint8_t bit = KivObjectInternals::outerSpinBit;
   std::atomic<uint8_t> &flags;
   explicit KivOuterSpin(std::atomic<uint8_t> &f) : flags(f) {
-    while (flags.fetch_or(0x80, std::memory_order_acquire) & 0x80) cpuRelax();
+    while (flags.fetch_or(bit, std::memory_order_acquire) & bit) kivCpuRelax();
   }
-  ~KivOuterSpin() { flags.fetch_and(static_cast<uint8_t>(~0x80), std::memory_order_release); }
+  ~KivOuterSpin() { flags.fetch_and(static_cast<uint8_t>(~bit), std::memory_order_release); }
 };
 
 // ---------------------------------------------------------------------------
@@ -259,19 +254,18 @@ long KivObject::release() {
   }
 }
 
-void KivObject::free(signed char *&block) {
+namespace {
+template <class T>
+void freeText(T *&block) {
   if (block != nullptr) {
     kivFree(block);
     block = nullptr;
   }
 }
+}  // namespace
 
-void KivObject::free(unsigned short *&block) {
-  if (block != nullptr) {
-    kivFree(block);
-    block = nullptr;
-  }
-}
+void KivObject::free(signed char *&block) { freeText(block); }
+void KivObject::free(unsigned short *&block) { freeText(block); }
 
 // ---------------------------------------------------------------------------
 // KivRObject.

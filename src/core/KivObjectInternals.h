@@ -17,7 +17,16 @@ typedef KivObject (*KivCreateByClassIDFunc)(long classID, long extra, long servi
 KIV_INTERNAL KivCreateByClassIDFunc kivSetCreateByClassID(KivCreateByClassIDFunc hook);
 KIV_INTERNAL KivObject kivCreateByClassID(long classID, long extra, long serviceID);
 
+// One step of a busy wait.
+inline void kivCpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 struct KIV_INTERNAL KivObjectInternals {
+  // The flag bit that guards the outer-handle protocol.
+  static constexpr uint8_t outerSpinBit = KivRObject::kivFlagOuterSpin;
   // Makes an empty handle target a real object whose reference the caller
   // already took (no addRef).
   static void adopt(KivObject &handle, KivRObject *object) { handle._kivTarget = object; }

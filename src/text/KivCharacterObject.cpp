@@ -14,9 +14,8 @@ KivObject KivRCharacter::createAnother() { return KivObject(new KivRCharacter())
 
 int KivRCharacter::equals(KivObject const &) { return 0; }
 
-// STRING CLASS: answer KivString::valueOf ((long) _value) here once the string
-// class has it; until then the text is empty, as KivRObject's is.
-KivString KivRCharacter::toString() { return KivString(); }
+// The value as decimal text.
+KivString KivRCharacter::toString() { return KivString::valueOf(static_cast<long>(_value)); }
 
 long KivRCharacter::getClassID() { return kivCharacterClassID(); }
 long KivRCharacter::getActualClassID() { return kivCharacterClassID(); }

@@ -1,4 +1,6 @@
+#include <KivInteger.h>
 #include <KivOrderedSet.h>
+#include <KivString.h>
 
 #include <gtest/gtest.h>
 
@@ -179,3 +181,39 @@ TEST(OrderedSet, EmptyHandlesAnswerEmpty) {
 }
 
 }  // namespace
+
+// The library's own boxed integers, ordered by their value.
+int byIntValue(void *a, void *b) {
+  KivInteger x(*static_cast<KivObject *>(a));
+  KivInteger y(*static_cast<KivObject *>(b));
+  return x.intValue() < y.intValue();
+}
+
+KivInteger boxed(long v) {
+  KivInteger i(KivInteger::valueOf(KivString("0")));
+  i.set(v);
+  return i;
+}
+
+TEST(OrderedSet, HoldsBoxedIntegersByValue) {
+  KivOrderedSet set = newSet();
+  set.setComparator(byIntValue);
+  for (long v : {5L, 1L, 3L}) {
+    KivInteger i = boxed(v);
+    set.put(i);
+  }
+  EXPECT_EQ(set.size(), 3);
+  std::vector<long> seen;
+  KivOrderedSetIterator it = set.begin();
+  for (KivObject e = it.get(); e.getRealObj() != nullptr; e = it.nextElement())
+    seen.push_back(KivInteger(e).intValue());
+  EXPECT_EQ(seen, (std::vector<long>{1, 3, 5}));
+  EXPECT_EQ(it.nextElement().getRealObj(), nullptr);
+
+  KivInteger three = boxed(3), nine = boxed(9);
+  set.put(three);
+  EXPECT_EQ(set.size(), 3);
+  EXPECT_EQ(set.remove(nine), 0);
+  EXPECT_EQ(set.remove(three), 1);
+  EXPECT_EQ(set.size(), 2);
+}

@@ -132,23 +132,43 @@ TEST(ObjectHandles, CallerObjectsAndChains) {
   caller->release();
 }
 
-TEST(ObjectFlagsAndState, PublishAsyncServiceOuterID) {
+// Each flag's test, setter and clearer answer its value (1 for publishing, 2
+// for asynchronous interest) while it is set, else 0; the setters answer the
+// old state.
+TEST(ObjectFlagsAndState, FlagsAnswerTheirOldValue) {
+  struct FlagCase {
+    char const *name;
+    int (KivObject::*has)() const;
+    int (KivObject::*enable)() const;
+    int (KivObject::*disable)() const;
+    int value;
+    int initially;
+  } const flags[] = {
+      {"publish", &KivObject::shouldPublish, &KivObject::enablePublish,
+       &KivObject::disablePublish, 1, 1},
+      {"asynchronous", &KivObject::hasAsyncronousInterest, &KivObject::enableAsyncronous,
+       &KivObject::disableAsyncronous, 2, 0},
+  };
+  for (FlagCase const &f : flags) {
+    SCOPED_TRACE(f.name);
+    KivObject o(new KivRObject);
+    EXPECT_EQ((o.*f.has)(), f.initially);
+    EXPECT_EQ((o.*f.disable)(), f.initially);
+    EXPECT_EQ((o.*f.has)(), 0);
+    EXPECT_EQ((o.*f.disable)(), 0);
+    EXPECT_EQ((o.*f.enable)(), 0);
+    EXPECT_EQ((o.*f.has)(), f.value);
+    EXPECT_EQ((o.*f.enable)(), f.value);
+    for (FlagCase const &other : flags) {  // the other flag keeps its state
+      if (&other != &f) {
+        EXPECT_EQ((o.*other.has)(), other.initially);
+      }
+    }
+  }
+}
+
+TEST(ObjectFlagsAndState, ServiceTextAndLock) {
   KivObject o(new KivRObject);
-  EXPECT_EQ(o.shouldPublish(), 1);
-  EXPECT_EQ(o.disablePublish(), 1);
-  EXPECT_EQ(o.shouldPublish(), 0);
-  EXPECT_EQ(o.disablePublish(), 0);
-  EXPECT_EQ(o.enablePublish(), 0);
-  EXPECT_EQ(o.shouldPublish(), 1);
-
-  EXPECT_EQ(o.hasAsyncronousInterest(), 0);
-  EXPECT_EQ(o.enableAsyncronous(), 0);
-  EXPECT_EQ(o.hasAsyncronousInterest(), 2);
-  EXPECT_EQ(o.enableAsyncronous(), 2);
-  EXPECT_EQ(o.disableAsyncronous(), 2);
-  EXPECT_EQ(o.hasAsyncronousInterest(), 0);
-  EXPECT_EQ(o.shouldPublish(), 1);
-
   EXPECT_TRUE(o.toString().equals(KivString("KivRObject")));
   EXPECT_TRUE(KivObject().toString() == 0);
   o.setService(0x40123);

@@ -1,5 +1,6 @@
 // The boxed character: KivCharacter handles on KivRCharacter objects.
 #include <KivCharacter.h>
+#include <KivString.h>
 
 #include <gtest/gtest.h>
 
@@ -62,3 +63,14 @@ TEST(CharacterObject, EmptyHandleAnswersEmptyResults) {
   // The static members stay usable through the handle class.
   EXPECT_EQ(KivCharacter::toUpperCase('a'), 'A');
 }
+
+TEST(CharacterObject, ToStringPrintsTheValueInDecimal) {
+  KivRCharacter *real = new KivRCharacter();
+  KivCharacter h(real);
+  EXPECT_TRUE(h.toString().equals(KivString("0")));
+  real->setValue(0x41);
+  EXPECT_TRUE(h.toString().equals(KivString("65")));
+  real->setValue(-3);
+  EXPECT_TRUE(h.toString().equals(KivString("-3")));
+}
+
