@@ -3,6 +3,16 @@
 // std::unordered_map<std::string, int32_t>, and number to name through
 // KivProcess::tagToName against a std::vector<std::string> index. Each
 // iteration looks up every named entry of the tables once.
+//
+// tagToName hands out a name the caller owns (a counted string handle), so
+// its baseline copies the std::string out of the index (VectorIndexCopy);
+// VectorIndexRef, which only takes a reference, is the floor of any index.
+//
+// The library's locks skip their atomic read-modify-writes while the process
+// has a single thread, as the C library's own mutexes do. The benchmarks with
+// "Threaded" in their name run after a second thread has existed, so they
+// show the cost a multi-threaded host pays; they are registered last because
+// the process never becomes single-threaded again.
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivTagManager.h>
@@ -11,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -80,20 +91,38 @@ void TagToName(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tags.size()));
 }
 
-void VectorIndex(benchmark::State &state) {
-  std::vector<std::string> index;
+struct Index {
+  std::vector<std::string> names;
   std::vector<long> tags;
-  for (Named const &n : named()) {
-    if (static_cast<size_t>(n.tag) >= index.size()) index.resize(static_cast<size_t>(n.tag) + 1);
-    index[static_cast<size_t>(n.tag)] = n.name;
-    tags.push_back(n.tag);
+  Index() {
+    for (Named const &n : named()) {
+      if (static_cast<size_t>(n.tag) >= names.size()) names.resize(static_cast<size_t>(n.tag) + 1);
+      names[static_cast<size_t>(n.tag)] = n.name;
+      tags.push_back(n.tag);
+    }
   }
+};
+
+// The baseline of tagToName: the caller gets its own copy of the name.
+void VectorIndexCopy(benchmark::State &state) {
+  Index const index;
   for (auto _ : state)
-    for (long t : tags) {
-      std::string const &name = index[static_cast<size_t>(t)];
+    for (long t : index.tags) {
+      std::string name = index.names[static_cast<size_t>(t)];
       benchmark::DoNotOptimize(name.data());
     }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tags.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(index.tags.size()));
+}
+
+// A reference into the index, no copy: not what tagToName hands out.
+void VectorIndexRef(benchmark::State &state) {
+  Index const index;
+  for (auto _ : state)
+    for (long t : index.tags) {
+      std::string const &name = index.names[static_cast<size_t>(t)];
+      benchmark::DoNotOptimize(name.data());
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(index.tags.size()));
 }
 
 // The dictionary's lock alone (process lock 5, taken and released once per
@@ -110,11 +139,39 @@ void LockOnly(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// From here on the process has had a second thread.
+void leaveSingleThreaded() {
+  static bool const done = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)done;
+}
+
+void NameToTagThreaded(benchmark::State &state) {
+  leaveSingleThreaded();
+  NameToTag(state);
+}
+
+void TagToNameThreaded(benchmark::State &state) {
+  leaveSingleThreaded();
+  TagToName(state);
+}
+
+void LockOnlyThreaded(benchmark::State &state) {
+  leaveSingleThreaded();
+  LockOnly(state);
+}
+
 BENCHMARK(NameToTag);
 BENCHMARK(UnorderedMapFind);
 BENCHMARK(TagToName);
-BENCHMARK(VectorIndex);
+BENCHMARK(VectorIndexCopy);
+BENCHMARK(VectorIndexRef);
 BENCHMARK(LockOnly);
+BENCHMARK(NameToTagThreaded);
+BENCHMARK(TagToNameThreaded);
+BENCHMARK(LockOnlyThreaded);
 
 }  // namespace
 

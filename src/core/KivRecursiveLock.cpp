@@ -1,5 +1,6 @@
 // A futex-based recursive lock: the state word is 0 free, 1 held, 2 held with
 // (possible) waiters. The owner key and depth are written only by the holder.
+// The uncontended paths are inline in the header; here are the waits.
 #include "core/KivRecursiveLock.h"
 
 #include <linux/futex.h>
@@ -9,6 +10,18 @@
 #include <cerrno>
 
 #include "core/KivThreadKey.h"
+
+namespace kiv {
+
+__thread uint64_t tLockKey __attribute__((tls_model("initial-exec"))) = 0;
+
+uint64_t lockKeySlow() {
+  uint64_t const k = threadKey();
+  tLockKey = k;
+  return k;
+}
+
+}  // namespace kiv
 
 namespace {
 
@@ -30,62 +43,27 @@ inline void cpuRelax() {
 
 }  // namespace
 
-void KivRecursiveLock::acquire() {
-  uint64_t me = kiv::threadKey();
-  if (owner.load(std::memory_order_relaxed) == me) {
-    nesting.store(nesting.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return;
+void KivRecursiveLock::acquireContended(uint64_t me) {
+  // A short spin catches locks held for a few instructions.
+  bool owned = false;
+  for (int i = 0; i < 64 && !owned; ++i) {
+    cpuRelax();
+    uint32_t expected = 0;
+    owned = state.load(std::memory_order_relaxed) == 0 &&
+            state.compare_exchange_weak(expected, 1, std::memory_order_acquire,
+                                        std::memory_order_relaxed);
   }
-  uint32_t expected = 0;
-  if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                     std::memory_order_relaxed)) {
-    // A short spin catches locks held for a few instructions.
-    for (int i = 0; i < 64; ++i) {
-      cpuRelax();
-      expected = 0;
-      if (state.load(std::memory_order_relaxed) == 0 &&
-          state.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                      std::memory_order_relaxed))
-        goto owned;
-    }
-    // Mark the lock contended and sleep until a release hands it over.
+  // Mark the lock contended and sleep until a release hands it over.
+  if (!owned)
     while (state.exchange(2, std::memory_order_acquire) != 0) futexWait(state, 2);
-  }
-owned:
   owner.store(me, std::memory_order_relaxed);
   nesting.store(1, std::memory_order_relaxed);
 }
 
-bool KivRecursiveLock::tryAcquire() {
-  uint64_t me = kiv::threadKey();
-  if (owner.load(std::memory_order_relaxed) == me) {
-    nesting.store(nesting.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return true;
-  }
-  uint32_t expected = 0;
-  if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                     std::memory_order_relaxed))
-    return false;
-  owner.store(me, std::memory_order_relaxed);
-  nesting.store(1, std::memory_order_relaxed);
-  return true;
-}
-
-void KivRecursiveLock::release() {
-  if (owner.load(std::memory_order_relaxed) != kiv::threadKey()) return;
-  uint32_t d = nesting.load(std::memory_order_relaxed);
-  if (d == 0) return;
-  if (d > 1) {
-    nesting.store(d - 1, std::memory_order_relaxed);
-    return;
-  }
-  nesting.store(0, std::memory_order_relaxed);
-  owner.store(0, std::memory_order_relaxed);
-  if (state.exchange(0, std::memory_order_release) == 2) futexWakeOne(state);
-}
+void KivRecursiveLock::wakeOne() { futexWakeOne(state); }
 
 bool KivRecursiveLock::heldByCaller() const {
-  return owner.load(std::memory_order_relaxed) == kiv::threadKey();
+  return owner.load(std::memory_order_relaxed) == kiv::lockKey();
 }
 
 uint32_t KivRecursiveLock::depth() const { return nesting.load(std::memory_order_relaxed); }

@@ -3,7 +3,9 @@
 // kivAlloc / kivFree / kivAllocAligned and KIV_CLASS_ALLOCATOR are declared
 // in the public <KivMemory.h> (classes in public headers use the macro).
 // Statistics 3 to 6 are counted by kivAlloc/kivFree on every call, in bytes
-// as malloc_usable_size gives them on both sides.
+// as malloc_usable_size gives them on both sides. Counting is per thread and
+// costs no locked instruction; reading or setting a statistic takes a lock
+// and visits every live thread's counts.
 //
 // The counting routines serve the process tables and the dispatcher: they
 // count allocations (statistic 1) and frees (statistic 2) while the counting

@@ -46,6 +46,7 @@ struct Registry {
   Name ownMutex{kDefaultOwnMutex};
   KivMutexHandle mutex = 0;
   int fd = -1;
+  pid_t opener = 0;  // the process that opened fd
   unsigned char *view = nullptr;
 };
 
@@ -132,8 +133,17 @@ void releaseAll(Registry &r) {
   if (r.view) ::munmap(r.view, kSegmentSize);
   r.view = nullptr;
   if (r.fd >= 0) {
-    if (::flock(r.fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(r.segment.c_str());
-    ::close(r.fd);
+    int fd = r.fd;
+    if (r.opener != ::getpid()) {
+      // Opened before a fork: the descriptor's use lock is the parent's too,
+      // so the last-user test needs a descriptor of our own.
+      ::close(fd);
+      fd = ::shm_open(r.segment.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (fd >= 0) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(r.segment.c_str());
+      ::close(fd);
+    }
   }
   r.fd = -1;
   if (r.mutex) kivMutexClose(&r.mutex);
@@ -148,7 +158,10 @@ int kivDebugViewRegister(void const *tableVariable, void const *capacityVariable
   // A second registration keeps what the first one opened.
   if (!r.mutex) r.mutex = openMutex(r);
   if (!r.mutex) return 0;
-  if (r.fd < 0) r.fd = openSegment(r.segment.c_str());
+  if (r.fd < 0) {
+    r.fd = openSegment(r.segment.c_str());
+    r.opener = ::getpid();
+  }
   if (r.fd < 0) return 0;
   if (!r.view) {
     void *view = ::mmap(nullptr, kSegmentSize, PROT_READ | PROT_WRITE, MAP_SHARED, r.fd, 0);

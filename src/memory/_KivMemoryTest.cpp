@@ -92,7 +92,7 @@ unsigned char checksumOf(unsigned char const *b) {
 inline void refreshChecksum(unsigned char *b) { b[kOffChecksum] = checksumOf(b); }
 inline bool checksumOK(unsigned char const *b) { return b[kOffChecksum] == checksumOf(b); }
 inline bool magicOK(unsigned char const *b) { return ld32(b + kOffMagic) == kMagic; }
-// (A total too small for header and trailer is damage too.)
+// A total too small to hold header and trailer counts as a damaged trailer.
 inline bool trailerOK(unsigned char const *b) {
   uint32_t total = totalOf(b);
   return total >= kOverhead && ld32(b + total - kTrailer) == kTrailerWord;
@@ -543,40 +543,36 @@ long checkedUnlock(KivMemHandle handle, char const *file, long line) {
   return ok ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
-long checkedFree(KivMemHandle handle, char const *file, long line) {
+namespace {
+// Frees a block after the checks of a free (an unlocked block only) or of a
+// free-locked (any lock count).
+long freeChecked(KivMemHandle handle, int op, char const *file, long line) {
   if (!handle) return KIV_MM_OK;
   Pending pending;
   unsigned char *b = blockOf(handle);
   bool ok = false;
   {
     HeapLock guard;
-    BlockCheck check(b, kOpFree, file, line, pending);
-    if (check.header(sumsNow()) && check.trailer() && check.unlocked() && check.inTable()) {
-      releaseBlock(b);
-      ok = true;
-    }
+    BlockCheck check(b, op, file, line, pending);
+    bool sums = sumsNow();
+    if (op == kOpFree)
+      ok = check.header(sums) && check.trailer() && check.unlocked() && check.inTable();
+    else
+      ok =
+          check.header(sums) && check.inTable() && check.trailer() && check.lockedGuard(guardNow());
+    if (ok) releaseBlock(b);
   }
   pending.raise();
   return ok ? KIV_MM_OK : KIV_MM_ERROR;
 }
+}  // namespace
+
+long checkedFree(KivMemHandle handle, char const *file, long line) {
+  return freeChecked(handle, kOpFree, file, line);
+}
 
 long checkedFreeLocked(KivMemHandle handle, char const *file, long line) {
-  if (!handle) return KIV_MM_OK;
-  Pending pending;
-  unsigned char *b = blockOf(handle);
-  bool ok = false;
-  {
-    HeapLock guard;
-    BlockCheck check(b, kOpFreeLocked, file, line, pending);
-    // The lock count is not tested.
-    if (check.header(sumsNow()) && check.inTable() && check.trailer() &&
-        check.lockedGuard(guardNow())) {
-      releaseBlock(b);
-      ok = true;
-    }
-  }
-  pending.raise();
-  return ok ? KIV_MM_OK : KIV_MM_ERROR;
+  return freeChecked(handle, kOpFreeLocked, file, line);
 }
 
 long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long line, char *trace) {

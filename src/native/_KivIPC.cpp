@@ -55,6 +55,36 @@ long channelOf(KivIPCRecord const *r, long connection, long flags, bool sending)
   return 2 * connection + (odd ? 1 : 0);
 }
 
+// Closes the queue or pipe object of a channel.
+long closeTransport(uint16_t type, uintptr_t *transport, long timeout) {
+  return type == KIV_IPC_TYPE_PIPE ? _KivPipeClose(transport, timeout)
+                                   : _KivMQClose(transport, timeout);
+}
+
+// Locks the record behind *handle and finds the channel that a connection
+// sends or receives on; the caller unlocks the record.
+long lockChannel(KivIPCHandle *handle, long connection, long flags, bool sending,
+                 KivIPCRecord **r, long *channel) {
+  if (!handle) return KIV_IPC_BAD_ARGUMENT;
+  long code = lockRecord(*handle, r);
+  if (code != KIV_IPC_OK) return code;
+  *channel = channelOf(*r, connection, flags, sending);
+  if (*channel >= 0) return KIV_IPC_OK;
+  _KivMMUnlock(*handle, __FILE__, __LINE__);
+  return KIV_IPC_BAD_ARGUMENT;
+}
+
+// Runs f on the pipe object of a type-3 channel; other types: 0x880E.
+template <class F>
+long onPipe(KivIPCHandle handle, F f) {
+  KivIPCRecord *r = nullptr;
+  long code = lockRecord(handle, &r);
+  if (code != KIV_IPC_OK) return code;
+  code = r->type == KIV_IPC_TYPE_PIPE ? f(r->transport) : KIV_IPC_NOT_SUPPORTED;
+  _KivMMUnlock(handle, __FILE__, __LINE__);
+  return code;
+}
+
 long createQueue(long type, long mode, long channels, uint32_t channelSize, long timeout,
                  long duplex, void const *userData, unsigned short length, uintptr_t *descriptor,
                  uintptr_t *transport) {
@@ -142,12 +172,7 @@ long _KivIPCCreate(long type, long mode, long duplex, long connections, uint32_t
   if (code != KIV_IPC_OK) return code;
   code = newRecord(static_cast<uint16_t>(type), kCreator, static_cast<uint16_t>(duplex),
                    transport, handle);
-  if (code != KIV_IPC_OK) {
-    if (type == KIV_IPC_TYPE_PIPE)
-      _KivPipeClose(&transport, timeout);
-    else
-      _KivMQClose(&transport, timeout);
-  }
+  if (code != KIV_IPC_OK) closeTransport(static_cast<uint16_t>(type), &transport, timeout);
   return code;
 }
 
@@ -176,10 +201,7 @@ long _KivIPCOpen(uintptr_t descriptor, long type, long timeout, void *userData,
   code = newRecord(static_cast<uint16_t>(type), kOpener, static_cast<uint16_t>(d), transport,
                    handle);
   if (code != KIV_IPC_OK) {
-    if (type == KIV_IPC_TYPE_PIPE)
-      _KivPipeClose(&transport, timeout);
-    else
-      _KivMQClose(&transport, timeout);
+    closeTransport(static_cast<uint16_t>(type), &transport, timeout);
     return code;
   }
   if (mode) *mode = m;
@@ -194,10 +216,7 @@ long _KivIPCClose(KivIPCHandle *handle, long timeout) {
   KivIPCRecord *r = nullptr;
   long code = lockRecord(*handle, &r);
   if (code != KIV_IPC_OK) return code;
-  if (r->type == KIV_IPC_TYPE_PIPE)
-    code = _KivPipeClose(&r->transport, timeout);
-  else
-    code = _KivMQClose(&r->transport, timeout);
+  code = closeTransport(r->type, &r->transport, timeout);
   if (r->transport != 0) {  // the transport is still there (its lock was not had)
     _KivMMUnlock(*handle, __FILE__, __LINE__);
     return code;
@@ -208,14 +227,11 @@ long _KivIPCClose(KivIPCHandle *handle, long timeout) {
 
 long _KivIPCSend(KivIPCHandle *handle, long connection, long flags, void const *data,
                  uint32_t length, uint32_t const *senderId, uint32_t *messageId, long timeout) {
-  if (!handle) return KIV_IPC_BAD_ARGUMENT;
   KivIPCRecord *r = nullptr;
-  long code = lockRecord(*handle, &r);
+  long channel = -1;
+  long code = lockChannel(handle, connection, flags, true, &r, &channel);
   if (code != KIV_IPC_OK) return code;
-  long channel = channelOf(r, connection, flags, true);
-  if (channel < 0)
-    code = KIV_IPC_BAD_ARGUMENT;
-  else if (r->type == KIV_IPC_TYPE_PIPE)
+  if (r->type == KIV_IPC_TYPE_PIPE)
     code = _KivPipeSend(r->transport, channel, flags, data, length, senderId, messageId, timeout);
   else
     code = _KivMQSend(r->transport, channel, flags, data, length, senderId, messageId, timeout);
@@ -227,14 +243,11 @@ long _KivIPCReceive(KivIPCHandle *handle, long connection, long flags, void *buf
                     uint32_t size, uint32_t *count, uint32_t *senderId, uint32_t *messageId,
                     long timeout) {
   if (count) *count = 0;
-  if (!handle) return KIV_IPC_BAD_ARGUMENT;
   KivIPCRecord *r = nullptr;
-  long code = lockRecord(*handle, &r);
+  long channel = -1;
+  long code = lockChannel(handle, connection, flags, false, &r, &channel);
   if (code != KIV_IPC_OK) return code;
-  long channel = channelOf(r, connection, flags, false);
-  if (channel < 0)
-    code = KIV_IPC_BAD_ARGUMENT;
-  else if (r->type == KIV_IPC_TYPE_PIPE)
+  if (r->type == KIV_IPC_TYPE_PIPE)
     code = _KivPipeReceive(r->transport, channel, flags, buffer, size, count, senderId, messageId,
                            timeout);
   else
@@ -246,21 +259,9 @@ long _KivIPCReceive(KivIPCHandle *handle, long connection, long flags, void *buf
 
 long _KivIPCDescribe(KivIPCHandle handle, KivMemHandle *text) {
   if (text) *text = 0;
-  KivIPCRecord *r = nullptr;
-  long code = lockRecord(handle, &r);
-  if (code != KIV_IPC_OK) return code;
-  code = r->type == KIV_IPC_TYPE_PIPE ? _KivPipeDescribe(r->transport, text)
-                                      : KIV_IPC_NOT_SUPPORTED;
-  _KivMMUnlock(handle, __FILE__, __LINE__);
-  return code;
+  return onPipe(handle, [text](uintptr_t pipe) { return _KivPipeDescribe(pipe, text); });
 }
 
 long _KivIPCAttach(KivIPCHandle handle, KivMemHandle text) {
-  KivIPCRecord *r = nullptr;
-  long code = lockRecord(handle, &r);
-  if (code != KIV_IPC_OK) return code;
-  code = r->type == KIV_IPC_TYPE_PIPE ? _KivPipeAttach(r->transport, text)
-                                      : KIV_IPC_NOT_SUPPORTED;
-  _KivMMUnlock(handle, __FILE__, __LINE__);
-  return code;
+  return onPipe(handle, [text](uintptr_t pipe) { return _KivPipeAttach(pipe, text); });
 }

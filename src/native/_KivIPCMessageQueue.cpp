@@ -103,44 +103,50 @@ long enter(KivMQHandle handle, long timeout, Access *a) {
 }
 
 // ---------------------------------------------------------------------------
-// Checks of a block that may have been written by someone else.
+// Checks of a block that may have been written by someone else. Another
+// process can write the block at any time, so every field is read once into
+// a snapshot and only the snapshot is checked and used.
 
-// The header agrees with the block's size and owner.
-bool headerOK(KivMQObject const *q, uint8_t const *b) {
-  uint32_t channels = ld16(b + KIV_MQ_OFF_CHANNELS);
-  uint32_t ring = ld32(b + KIV_MQ_OFF_RING_SIZE);
-  return ld16(b + KIV_MQ_OFF_KIND) == q->kind && ld16(b + KIV_MQ_OFF_MODE) <= 1 &&
-         channels >= 1 && ring >= 1 && ld32(b + KIV_MQ_OFF_LOCK) == q->word12 &&
-         kivMQBlockSize(ring, channels, ld16(b + KIV_MQ_OFF_USER_LENGTH)) == q->blockSize;
-}
+// The queue's shape as its header gives it.
+struct Shape {
+  uint32_t mode = 0, channels = 0, ring = 0, userLength = 0;
+};
 
-// The channel record lies where it must and its offsets agree with its count.
-bool recordOK(uint8_t const *b, uint32_t channel) {
-  uint32_t channels = ld16(b + KIV_MQ_OFF_CHANNELS);
-  uint64_t ring = ld32(b + KIV_MQ_OFF_RING_SIZE);
-  uint8_t const *r = b + recordOffset(channel);
-  uint64_t start = ld32(r), size = ld32(r + 4), wr = ld32(r + 8), rd = ld32(r + 12),
-           freeBytes = ld32(r + 16);
-  if (start != KIV_MQ_HEADER_SIZE + uint64_t{KIV_MQ_RECORD_SIZE} * channels + channel * ring ||
-      size != ring || wr < start || wr >= start + size || rd < start || rd >= start + size ||
-      freeBytes > size)
-    return false;
-  return (wr + size - rd) % size == (size - freeBytes) % size;
+// Reads the header; false unless it agrees with the block's size and owner.
+bool readShape(KivMQObject const *q, uint8_t const *b, Shape *s) {
+  if (q->blockSize < KIV_MQ_HEADER_SIZE) return false;
+  s->mode = ld16(b + KIV_MQ_OFF_MODE);
+  s->channels = ld16(b + KIV_MQ_OFF_CHANNELS);
+  s->ring = ld32(b + KIV_MQ_OFF_RING_SIZE);
+  s->userLength = ld16(b + KIV_MQ_OFF_USER_LENGTH);
+  return ld16(b + KIV_MQ_OFF_KIND) == q->kind && s->mode <= 1 && s->channels >= 1 &&
+         s->ring >= 1 && ld32(b + KIV_MQ_OFF_LOCK) == q->word12 &&
+         kivMQBlockSize(s->ring, s->channels, s->userLength) == q->blockSize;
 }
 
 // ---------------------------------------------------------------------------
 // Rings.
 struct Ring {
-  uint8_t *b;
-  uint32_t at;  // record offset
-  uint32_t start, size, wr, rd, free;
+  uint8_t *b = nullptr;
+  uint32_t at = 0;  // record offset
+  uint32_t start = 0, size = 0, wr = 0, rd = 0, free = 0;
 
-  Ring(uint8_t *block, uint32_t channel) : b(block), at(recordOffset(channel)) {
+  void load(uint8_t *block, uint32_t channel) {
+    b = block;
+    at = recordOffset(channel);
     start = ld32(b + at);
     size = ld32(b + at + 4);
     wr = ld32(b + at + 8);
     rd = ld32(b + at + 12);
     free = ld32(b + at + 16);
+  }
+  // The record lies where the shape puts it and its offsets agree with its count.
+  bool fits(Shape const &s, uint32_t channel) const {
+    uint64_t first = recordOffset(s.channels) + uint64_t{channel} * s.ring;
+    if (start != first || size != s.ring || wr < start || wr - start >= size || rd < start ||
+        rd - start >= size || free > size)
+      return false;
+    return (uint64_t{wr} + size - rd) % size == (size - free) % size;
   }
   void store() {
     st32(b + at + 8, wr);
@@ -149,33 +155,32 @@ struct Ring {
   }
   uint32_t queued() const { return size - free; }
 
-  // Copies n bytes between the ring at pos and outside, in pieces that never
-  // cross the ring's end; answers the position after them.
-  uint32_t copyOut(uint32_t pos, uint8_t *to, uint32_t n) const {
-    while (n > 0) {
+  // Walks n bytes of the ring from pos in pieces that never cross the ring's
+  // end, handing each to f (its address in the ring, the bytes before it,
+  // its length); answers the position after them.
+  template <class F>
+  uint32_t walk(uint32_t pos, uint32_t n, F f) const {
+    uint32_t done = 0;
+    while (done < n) {
       uint32_t piece = start + size - pos;
-      if (piece > n) piece = n;
+      if (piece > n - done) piece = n - done;
       if (piece > kPiece) piece = kPiece;
-      std::memcpy(to, b + pos, piece);
-      to += piece;
-      n -= piece;
+      f(b + pos, done, piece);
+      done += piece;
       pos += piece;
       if (pos == start + size) pos = start;
     }
     return pos;
   }
+  uint32_t copyOut(uint32_t pos, uint8_t *to, uint32_t n) const {
+    return walk(pos, n, [to](uint8_t const *p, uint32_t done, uint32_t piece) {
+      std::memcpy(to + done, p, piece);
+    });
+  }
   uint32_t copyIn(uint32_t pos, uint8_t const *from, uint32_t n) {
-    while (n > 0) {
-      uint32_t piece = start + size - pos;
-      if (piece > n) piece = n;
-      if (piece > kPiece) piece = kPiece;
-      std::memcpy(b + pos, from, piece);
-      from += piece;
-      n -= piece;
-      pos += piece;
-      if (pos == start + size) pos = start;
-    }
-    return pos;
+    return walk(pos, n, [from](uint8_t *p, uint32_t done, uint32_t piece) {
+      std::memcpy(p, from + done, piece);
+    });
   }
   void write(void const *from, uint32_t n) {
     wr = copyIn(wr, static_cast<uint8_t const *>(from), n);
@@ -194,6 +199,23 @@ struct Ring {
     free -= n;
   }
 };
+
+// Enters the queue and loads the channel's ring, header and record checked;
+// on failure the queue is left again.
+long enterChannel(KivMQHandle queue, long channel, long timeout, Access *a, Shape *s, Ring *r) {
+  long code = enter(queue, timeout, a);
+  if (code != KIV_IPC_OK) return code;
+  if (!readShape(a->q, a->b, s)) {
+    code = KIV_IPC_DAMAGED;
+  } else if (channel < 0 || channel >= static_cast<long>(s->channels)) {
+    code = KIV_IPC_BAD_ARGUMENT;
+  } else {
+    r->load(a->b, static_cast<uint32_t>(channel));
+    if (!r->fits(*s, static_cast<uint32_t>(channel))) code = KIV_IPC_DAMAGED;
+  }
+  if (code != KIV_IPC_OK) leave(a);
+  return code;
+}
 
 struct MessageHeader {
   uint32_t sender, id, length;
@@ -358,24 +380,37 @@ long createShared(KivMQObject *q, uint32_t blockSize, long mode, uint32_t channe
 // the caller learns the queue's shape.
 long joinBlock(uint8_t *b, KivMQObject const *q, void *userData, unsigned short *length,
                long *mode, long *channels, uint32_t *ringSize) {
-  uint32_t count = ld16(b + KIV_MQ_OFF_CHANNELS);
+  Shape s;
   uint32_t opens = ld16(b + KIV_MQ_OFF_OPENS);
-  uint32_t userLength = ld16(b + KIV_MQ_OFF_USER_LENGTH);
-  if (!headerOK(q, b) || opens < 1 || userLength < KIV_MQ_PREFIX_SIZE) return KIV_IPC_DAMAGED;
-  for (uint32_t c = 0; c < count; ++c)
-    if (!recordOK(b, c)) return KIV_IPC_DAMAGED;
+  if (!readShape(q, b, &s) || opens < 1 || s.userLength < KIV_MQ_PREFIX_SIZE)
+    return KIV_IPC_DAMAGED;
+  for (uint32_t c = 0; c < s.channels; ++c) {
+    Ring r;
+    r.load(b, c);
+    if (!r.fits(s, c)) return KIV_IPC_DAMAGED;
+  }
   if (opens == 0xFFFF) return KIV_IPC_BAD_ARGUMENT;  // the count cannot go higher
   st16(b + KIV_MQ_OFF_OPENS, opens + 1);
-  uint32_t m = ld16(b + KIV_MQ_OFF_MODE);
-  if (mode) *mode = static_cast<long>(m);
-  if (channels) *channels = static_cast<long>(count);
-  if (ringSize) *ringSize = ld32(b + KIV_MQ_OFF_RING_SIZE) - (m ? KIV_MQ_MESSAGE_HEADER : 0);
+  if (mode) *mode = static_cast<long>(s.mode);
+  if (channels) *channels = static_cast<long>(s.channels);
+  if (ringSize) *ringSize = s.ring - (s.mode ? KIV_MQ_MESSAGE_HEADER : 0);
   if (length) {
-    uint32_t n = *length < userLength ? *length : userLength;
-    if (n && userData) std::memcpy(userData, b + q->blockSize - userLength, n);
+    uint32_t n = *length < s.userLength ? *length : s.userLength;
+    if (n && userData) std::memcpy(userData, b + q->blockSize - s.userLength, n);
     *length = static_cast<unsigned short>(userData ? n : 0);
   }
   return KIV_IPC_OK;
+}
+
+// Joins a fresh opener's queue object to its block.
+long joinQueue(KivMQHandle h, long timeout, void *userData, unsigned short *length, long *mode,
+               long *channels, uint32_t *ringSize) {
+  Access a;
+  long code = enter(h, timeout, &a);
+  if (code != KIV_IPC_OK) return code;
+  code = joinBlock(a.b, a.q, userData, length, mode, channels, ringSize);
+  leave(&a);
+  return code;
 }
 
 long openLocal(uintptr_t descriptor, long timeout, void *userData, unsigned short *length,
@@ -402,12 +437,7 @@ long openLocal(uintptr_t descriptor, long timeout, void *userData, unsigned shor
   q->word12 = shared.word12;
   _KivMMUnlock(h, __FILE__, __LINE__);
 
-  Access a;
-  code = enter(h, timeout, &a);
-  if (code == KIV_IPC_OK) {
-    code = joinBlock(a.b, a.q, userData, length, mode, channels, ringSize);
-    leave(&a);
-  }
+  code = joinQueue(h, timeout, userData, length, mode, channels, ringSize);
   if (code != KIV_IPC_OK) {
     _KivMMFreeLocked(&h, __FILE__, __LINE__);
     return code;
@@ -447,12 +477,7 @@ long openShared(uintptr_t descriptor, long timeout, void *userData, unsigned sho
   q->word12 = id;
   _KivMMUnlock(h, __FILE__, __LINE__);
 
-  Access a;
-  code = enter(h, timeout, &a);
-  if (code == KIV_IPC_OK) {
-    code = joinBlock(a.b, a.q, userData, length, mode, channels, ringSize);
-    leave(&a);
-  }
+  code = joinQueue(h, timeout, userData, length, mode, channels, ringSize);
   if (code != KIV_IPC_OK) {
     kivMutexClose(&mutex);
     kivNamedMemoryClose(&mapping, &view);
@@ -554,44 +579,36 @@ long _KivMQSend(KivMQHandle queue, long channel, long flags, void const *data, u
                 uint32_t const *senderId, uint32_t *messageId, long timeout) {
   if (length && !data) return KIV_IPC_BAD_ARGUMENT;
   Access a;
-  long code = enter(queue, timeout, &a);
+  Shape s;
+  Ring r;
+  long code = enterChannel(queue, channel, timeout, &a, &s, &r);
   if (code != KIV_IPC_OK) return code;
-  uint8_t *b = a.b;
-  if (!headerOK(a.q, b)) {
-    code = KIV_IPC_DAMAGED;
-  } else if (channel < 0 || channel >= ld16(b + KIV_MQ_OFF_CHANNELS)) {
-    code = KIV_IPC_BAD_ARGUMENT;
-  } else if (!recordOK(b, static_cast<uint32_t>(channel))) {
-    code = KIV_IPC_DAMAGED;
+  bool messages = s.mode == 1;
+  uint64_t need = uint64_t{length} + (messages ? KIV_MQ_MESSAGE_HEADER : 0);
+  if (need > r.size) {
+    code = KIV_IPC_TOO_LARGE;
+  } else if (need > r.free) {
+    code = KIV_IPC_FULL;
   } else {
-    bool messages = ld16(b + KIV_MQ_OFF_MODE) == 1;
-    Ring r(b, static_cast<uint32_t>(channel));
-    uint64_t need = uint64_t{length} + (messages ? KIV_MQ_MESSAGE_HEADER : 0);
-    if (need > r.size) {
-      code = KIV_IPC_TOO_LARGE;
-    } else if (need > r.free) {
-      code = KIV_IPC_FULL;
-    } else {
-      uint8_t head[KIV_MQ_MESSAGE_HEADER];
-      if (messages) {
-        uint32_t id = messageId ? *messageId : 0;
-        if (id == 0) {
-          id = ld32(b + KIV_MQ_OFF_LAST_ID) + 1;
-          if (id == 0) id = 1;
-          st32(b + KIV_MQ_OFF_LAST_ID, id);
-          if (messageId) *messageId = id;
-        }
-        buildHeader(head, senderId ? *senderId : 0, id, length);
+    uint8_t head[KIV_MQ_MESSAGE_HEADER];
+    if (messages) {
+      uint32_t id = messageId ? *messageId : 0;
+      if (id == 0) {
+        id = ld32(a.b + KIV_MQ_OFF_LAST_ID) + 1;
+        if (id == 0) id = 1;
+        st32(a.b + KIV_MQ_OFF_LAST_ID, id);
+        if (messageId) *messageId = id;
       }
-      if (flags & KIV_IPC_FRONT) {
-        r.front(data, length);
-        if (messages) r.front(head, sizeof head);
-      } else {
-        if (messages) r.write(head, sizeof head);
-        r.write(data, length);
-      }
-      r.store();
+      buildHeader(head, senderId ? *senderId : 0, id, length);
     }
+    if (flags & KIV_IPC_FRONT) {
+      r.front(data, length);
+      if (messages) r.front(head, sizeof head);
+    } else {
+      if (messages) r.write(head, sizeof head);
+      r.write(data, length);
+    }
+    r.store();
   }
   leave(&a);
   return code;
@@ -606,19 +623,14 @@ long _KivMQReceive(KivMQHandle queue, long channel, long flags, void *buffer, ui
   if (count) *count = 0;
   long code;
   Access a;
+  Shape s;
+  Ring r;
   Scratch scratch;
   if (size && !buffer) {
     code = KIV_IPC_BAD_ARGUMENT;
-  } else if ((code = enter(queue, timeout, &a)) != KIV_IPC_OK) {
-  } else if (!headerOK(a.q, a.b)) {
-    code = KIV_IPC_DAMAGED;
-  } else if (channel < 0 || channel >= ld16(a.b + KIV_MQ_OFF_CHANNELS)) {
-    code = KIV_IPC_BAD_ARGUMENT;
-  } else if (!recordOK(a.b, static_cast<uint32_t>(channel))) {
-    code = KIV_IPC_DAMAGED;
+  } else if ((code = enterChannel(queue, channel, timeout, &a, &s, &r)) != KIV_IPC_OK) {
   } else {
-    Ring r(a.b, static_cast<uint32_t>(channel));
-    messages = ld16(a.b + KIV_MQ_OFF_MODE) == 1;
+    messages = s.mode == 1;
     if (r.free == r.size) {
       code = KIV_IPC_EMPTY;
     } else if (!messages) {
@@ -712,23 +724,16 @@ long _KivMQPeek(KivMQHandle queue, long channel, void *buffer, uint32_t size, ui
   if (count) *count = 0;
   if (size && !buffer) return KIV_IPC_BAD_ARGUMENT;
   Access a;
-  long code = enter(queue, timeout, &a);
+  Shape s;
+  Ring r;
+  long code = enterChannel(queue, channel, timeout, &a, &s, &r);
   if (code != KIV_IPC_OK) return code;
-  if (!headerOK(a.q, a.b)) {
-    code = KIV_IPC_DAMAGED;
-  } else if (channel < 0 || channel >= ld16(a.b + KIV_MQ_OFF_CHANNELS)) {
-    code = KIV_IPC_BAD_ARGUMENT;
-  } else if (!recordOK(a.b, static_cast<uint32_t>(channel))) {
-    code = KIV_IPC_DAMAGED;
+  if (r.free == r.size) {
+    code = KIV_IPC_EMPTY;
   } else {
-    Ring r(a.b, static_cast<uint32_t>(channel));
-    if (r.free == r.size) {
-      code = KIV_IPC_EMPTY;
-    } else {
-      uint32_t n = r.queued() < size ? r.queued() : size;
-      r.peek(buffer, n);
-      if (count) *count = n;
-    }
+    uint32_t n = r.queued() < size ? r.queued() : size;
+    r.peek(buffer, n);
+    if (count) *count = n;
   }
   leave(&a);
   return code;

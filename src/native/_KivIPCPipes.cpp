@@ -57,6 +57,13 @@ struct Locked {
     }
     return KIV_IPC_OK;
   }
+  // Locks h and checks that the object has the channel.
+  long lockChannel(KivPipeHandle h, long channel) {
+    long code = lock(h);
+    if (code == KIV_IPC_OK && (channel < 0 || channel >= o->channelCount))
+      code = KIV_IPC_BAD_ARGUMENT;
+    return code;
+  }
   void unlock() {
     if (table) _KivMMUnlock(o->channels, __FILE__, __LINE__);
     table = nullptr;
@@ -259,9 +266,8 @@ long _KivPipeSend(KivPipeHandle pipe, long channel, long /*flags*/, void const *
                   long /*timeout*/) {
   if (length && !data) return KIV_IPC_BAD_ARGUMENT;
   Locked l;
-  long code = l.lock(pipe);
+  long code = l.lockChannel(pipe, channel);
   if (code != KIV_IPC_OK) return code;
-  if (channel < 0 || channel >= l.o->channelCount) return KIV_IPC_BAD_ARGUMENT;
   bool messages = (l.o->flags & KIV_PIPE_MESSAGES) != 0;
   uint64_t block = uint64_t{length} + (messages ? kHeader : 0);
   if (block > l.o->bufferSize) return KIV_IPC_TOO_LARGE;
@@ -288,9 +294,8 @@ long _KivPipeReceive(KivPipeHandle pipe, long channel, long /*flags*/, void *buf
   if (count) *count = 0;
   if (size && !buffer) return KIV_IPC_BAD_ARGUMENT;
   Locked l;
-  long code = l.lock(pipe);
+  long code = l.lockChannel(pipe, channel);
   if (code != KIV_IPC_OK) return code;
-  if (channel < 0 || channel >= l.o->channelCount) return KIV_IPC_BAD_ARGUMENT;
   bool messages = (l.o->flags & KIV_PIPE_MESSAGES) != 0;
   uint32_t bufferSize = l.o->bufferSize;
   if (!messages && size > bufferSize) return KIV_IPC_TOO_LARGE;

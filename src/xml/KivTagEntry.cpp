@@ -46,23 +46,87 @@ int compareEntries(KivRTagEntry const *a, KivRTagEntry const *b) {
 
 unsigned short const kNoUnits[1] = {0};
 
-// Four units at a time, as one 64-bit word.
+// Eight units at a time, as two 64-bit words (units u[i] .. u[i + 3] from
+// the low bits up), folded in by one 64 x 64 -> 128-bit multiply. 8-bit text
+// hashes as its bytes widened to units, so both forms of a name agree.
+constexpr uint64_t kHashA = 0xa0761d6478bd642full;
+constexpr uint64_t kHashB = 0xe7037ed1a0b428dbull;
+constexpr uint64_t kHashC = 0x8ebc6af09c88c6e3ull;
+
+inline uint64_t mix(uint64_t a, uint64_t b) {
+  unsigned __int128 const r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+inline uint64_t hashStart(int32_t n) {
+  return mix(static_cast<uint64_t>(static_cast<uint32_t>(n)) ^ kHashA, kHashB);
+}
+
+inline uint64_t hashStep(uint64_t h, uint64_t w0, uint64_t w1) {
+  return mix(w0 ^ kHashB ^ h, w1 ^ kHashC);
+}
+
+inline uint32_t hashEnd(uint64_t h) {
+  h = mix(h ^ kHashA, kHashC);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+inline uint64_t load64(void const *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint32_t load32(void const *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint16_t load16(void const *p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// Four bytes, each into the low byte of its own 16-bit lane.
+inline uint64_t widen4(uint32_t v) {
+  return static_cast<uint64_t>(v & 0xFFu) | static_cast<uint64_t>(v & 0xFF00u) << 8 |
+         static_cast<uint64_t>(v & 0xFF0000u) << 16 | static_cast<uint64_t>(v & 0xFF000000u) << 24;
+}
+
+// k (0..4) units as one word.
+inline uint64_t unitsWord(unsigned short const *u, int32_t k) {
+  if (k >= 4) return load64(u);
+  uint64_t w = k >= 2 ? load32(u) : 0;
+  if (k & 1) w |= static_cast<uint64_t>(load16(u + k - 1)) << (16 * (k - 1));
+  return w;
+}
+
+inline uint64_t unitsWord(unsigned char const *t, int32_t k) {
+  if (k >= 4) return widen4(load32(t));
+  uint64_t w = 0;
+  for (int32_t i = 0; i < k; ++i) w |= static_cast<uint64_t>(t[i]) << (16 * i);
+  return w;
+}
+#else
+template <class U>
+inline uint64_t unitsWord(U const *u, int32_t k) {
+  uint64_t w = 0;
+  for (int32_t i = 0; i < k && i < 4; ++i) w |= static_cast<uint64_t>(u[i]) << (16 * i);
+  return w;
+}
+#endif
+
 template <class U>
 uint32_t hashOf(U const *u, int32_t n) {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(n)) * kMul;
+  uint64_t h = hashStart(n);
   int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t w = static_cast<uint64_t>(u[i]) | static_cast<uint64_t>(u[i + 1]) << 16 |
-                 static_cast<uint64_t>(u[i + 2]) << 32 | static_cast<uint64_t>(u[i + 3]) << 48;
-    h = (h ^ w) * kMul;
-    h ^= h >> 32;
+  for (; i + 8 <= n; i += 8) h = hashStep(h, unitsWord(u + i, 4), unitsWord(u + i + 4, 4));
+  int32_t const rest = n - i;
+  if (rest > 0) {
+    int32_t const first = rest < 4 ? rest : 4;
+    h = hashStep(h, unitsWord(u + i, first), rest > 4 ? unitsWord(u + i + 4, rest - 4) : 0);
   }
-  uint64_t w = 0;
-  for (int shift = 0; i < n; ++i, shift += 16) w |= static_cast<uint64_t>(u[i]) << shift;
-  h = (h ^ w) * kMul;
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h);
+  return hashEnd(h);
 }
 
 }  // namespace
@@ -71,10 +135,7 @@ int kivTagEntryLess(void *a, void *b) {
   return compareEntries(static_cast<KivRTagEntry *>(a), static_cast<KivRTagEntry *>(b)) < 0;
 }
 
-bool kivTagEntrySameName(KivRTagEntry const *a, KivRTagEntry const *b) {
-  if (a->_length != b->_length) return false;
-  if (a->_text == nullptr && b->_text == nullptr)
-    return std::memcmp(a->_units, b->_units, static_cast<size_t>(a->_length) * sizeof(unsigned short)) == 0;
+bool kivTagEntrySameNameMixed(KivRTagEntry const *a, KivRTagEntry const *b) {
   return compareEntries(a, b) == 0;
 }
 
@@ -84,15 +145,32 @@ uint32_t kivTagHash(unsigned char const *text, int32_t length) { return hashOf(t
 // ---------------------------------------------------------------------------
 // The hash index.
 
-KivTagIndex::~KivTagIndex() { kivFree(slots); }
+KivTagIndex::~KivTagIndex() {
+  kivFree(slots);
+  kivFree(entries);
+  kivFree(units);
+}
 
-KivRTagEntry *KivTagIndex::find(KivRTagEntry const &key) const {
-  if (slots == nullptr) return nullptr;
-  for (uint32_t i = key._hash & mask;; i = (i + 1) & mask) {
-    Slot const &s = slots[i];
-    if (s.entry == nullptr) return nullptr;
-    if (s.hash == key._hash && kivTagEntrySameName(s.entry, &key)) return s.entry;
+void KivTagIndex::detach() {
+  if (slots == nullptr) return;
+  for (uint32_t i = 0; i <= mask; ++i)
+    if (slots[i].length != kFree && entries[i]->_indexedIn == this) entries[i]->_indexedIn = nullptr;
+}
+
+void KivTagIndex::forget(KivRTagEntry const *entry) {
+  if (slots == nullptr) return;
+  // The entry's hash is still the one it was added with.
+  uint32_t i = entry->_hash & mask;
+  for (uint32_t n = 0; n <= mask; ++n, i = (i + 1) & mask) {
+    if (slots[i].length == kFree) break;
+    if (entries[i] == entry) {
+      slots[i].length = kAsk;
+      return;
+    }
   }
+  // Not found by its hash: look everywhere.
+  for (uint32_t k = 0; k <= mask; ++k)
+    if (slots[k].length != kFree && entries[k] == entry) slots[k].length = kAsk;
 }
 
 void KivTagIndex::add(KivRTagEntry *entry) {
@@ -102,27 +180,65 @@ void KivTagIndex::add(KivRTagEntry *entry) {
     uint64_t const capacity = slots == nullptr ? 64 : (static_cast<uint64_t>(mask) + 1) * 2;
     Slot *grown = capacity > (1ull << 30) ? nullptr
                                           : static_cast<Slot *>(kivAlloc(capacity * sizeof(Slot)));
-    if (grown == nullptr) {
+    KivRTagEntry **grownEntries =
+        grown == nullptr ? nullptr
+                         : static_cast<KivRTagEntry **>(kivAlloc(capacity * sizeof(KivRTagEntry *)));
+    if (grownEntries == nullptr) {
+      kivFree(grown);
       complete = false;
       return;
     }
-    for (uint64_t i = 0; i < capacity; ++i) grown[i] = Slot{0, nullptr};
+    for (uint64_t i = 0; i < capacity; ++i) {
+      grown[i] = Slot{0, kFree, 0, 0};
+      grownEntries[i] = nullptr;
+    }
     uint32_t const newMask = static_cast<uint32_t>(capacity - 1);
     if (slots != nullptr) {
       for (uint32_t i = 0; i <= mask; ++i) {
-        if (slots[i].entry == nullptr) continue;
+        if (slots[i].length == kFree) continue;
         uint32_t j = slots[i].hash & newMask;
-        while (grown[j].entry != nullptr) j = (j + 1) & newMask;
+        while (grown[j].length != kFree) j = (j + 1) & newMask;
         grown[j] = slots[i];
+        grownEntries[j] = entries[i];
       }
       kivFree(slots);
+      kivFree(entries);
     }
     slots = grown;
+    entries = grownEntries;
     mask = newMask;
   }
+  // The copy of the name; without room the slot compares the entry.
+  int32_t length = kAsk;
+  uint32_t at = 0;
+  if (entry->_text == nullptr && entry->_length >= 0) {
+    uint64_t const need = static_cast<uint64_t>(unitsUsed) + static_cast<uint64_t>(entry->_length);
+    if (need > unitsCapacity && need <= UINT32_MAX) {
+      uint64_t capacity = unitsCapacity == 0 ? 4096 : static_cast<uint64_t>(unitsCapacity) * 2;
+      while (capacity < need) capacity *= 2;
+      if (capacity > UINT32_MAX) capacity = UINT32_MAX;
+      auto *grown = static_cast<unsigned short *>(kivAlloc(capacity * sizeof(unsigned short)));
+      if (grown != nullptr) {
+        if (unitsUsed > 0) std::memcpy(grown, units, unitsUsed * sizeof(unsigned short));
+        kivFree(units);
+        units = grown;
+        unitsCapacity = static_cast<uint32_t>(capacity);
+      }
+    }
+    if (need <= unitsCapacity) {
+      if (entry->_length > 0)
+        std::memcpy(units + unitsUsed, entry->_units,
+                    static_cast<size_t>(entry->_length) * sizeof(unsigned short));
+      at = unitsUsed;
+      unitsUsed = static_cast<uint32_t>(need);
+      length = entry->_length;
+    }
+  }
   uint32_t j = entry->_hash & mask;
-  while (slots[j].entry != nullptr) j = (j + 1) & mask;
-  slots[j] = Slot{entry->_hash, entry};
+  while (slots[j].length != kFree) j = (j + 1) & mask;
+  slots[j] = Slot{entry->_hash, length, entry->_tag, at};
+  entries[j] = entry;
+  entry->_indexedIn = this;
   ++used;
 }
 
@@ -137,13 +253,20 @@ KivRTagEntry::KivRTagEntry()
       _hash(kivTagHash(kNoUnits, 0)),
       _tag(0),
       _kind(0),
-      _owns(false) {}
+      _owns(false),
+      _indexedIn(nullptr) {}
 
 KivRTagEntry::KivRTagEntry(InPlace) : KivRTagEntry() { addRef(); }
 
 KivRTagEntry::~KivRTagEntry() { _drop(); }
 
+void KivRTagEntry::_unindexSlow() {
+  _indexedIn->forget(this);
+  _indexedIn = nullptr;
+}
+
 void KivRTagEntry::_drop() {
+  _unindex();
   if (_owns && _name != nullptr) _name->release();
   _name = nullptr;
   _units = kNoUnits;
@@ -153,6 +276,7 @@ void KivRTagEntry::_drop() {
 }
 
 void KivRTagEntry::_unborrow() {
+  _unindex();
   _name = nullptr;
   _units = kNoUnits;
   _text = nullptr;
@@ -160,6 +284,7 @@ void KivRTagEntry::_unborrow() {
 }
 
 void KivRTagEntry::_borrow(KivRString *name) {
+  _unindex();
   if (_owns) _drop();
   _name = name;
   if (name != nullptr) {
@@ -171,6 +296,7 @@ void KivRTagEntry::_borrow(KivRString *name) {
 }
 
 void KivRTagEntry::_borrow(signed char const *text) {
+  _unindex();
   if (_owns) _drop();
   _name = nullptr;
   _units = kNoUnits;
@@ -182,6 +308,7 @@ void KivRTagEntry::_borrow(signed char const *text) {
 }
 
 void KivRTagEntry::_own(KivRString *name) {
+  _unindex();
   if (name != nullptr) name->addRef();
   _drop();
   _name = name;
@@ -223,5 +350,6 @@ void KivRTagEntry::set(KivString const &name, long kind) {
 
 void KivRTagEntry::setTag(long tag) {
   KivTagLock lock;
+  _unindex();
   _tag = static_cast<int32_t>(tag);
 }

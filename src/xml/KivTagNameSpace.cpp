@@ -23,6 +23,7 @@ KivRTagNameSpace::KivRTagNameSpace(KivRTagManager *manager, KivString const &nam
 }
 
 KivRTagNameSpace::~KivRTagNameSpace() {
+  _index.detach();
   // The set's references on its entries.
   if (_entries.valid()) {
     for (_KivOrderedSetIter it = _entries.begin(); it != _entries.end(); ++it)
@@ -47,12 +48,21 @@ KivRTagEntry *KivRTagNameSpace::_find() {
   return it == _entries.end() ? nullptr : static_cast<KivRTagEntry *>(*it);
 }
 
+bool KivRTagNameSpace::_findTag(long *tag) {
+  if (_index.complete) return _index.findTag(_key, tag);
+  KivRTagEntry *found = _find();
+  if (found == nullptr) return false;
+  *tag = found->_tag;
+  return true;
+}
+
 long KivRTagNameSpace::_lookUp(KivRString *name) {
   if (name == nullptr) return 0;
   _key._borrow(name);
-  KivRTagEntry *found = _find();
+  long tag = 0;
+  bool const found = _findTag(&tag);
   _key._unborrow();
-  return found != nullptr ? found->_tag : 0;
+  return found ? tag : 0;
 }
 
 KivTagRange *KivRTagNameSpace::_newRange() {
@@ -94,9 +104,10 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
     _key._borrow(text);
   else
     _key._borrow(name);
-  KivRTagEntry *found = _find();
+  long tag = 0;
+  bool const found = _findTag(&tag);
   _key._unborrow();
-  if (found != nullptr) return found->_tag;
+  if (found) return tag;
 
   // A new entry, with its own string.
   KivString widened;
@@ -136,7 +147,7 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
   *slot = handle;
   ++range->count;
   _current = range;
-  long const tag = entry->_tag;
+  tag = entry->_tag;
   // The number is handed out either way; without the set entry the name is
   // found again only by number.
   _insert(entry);

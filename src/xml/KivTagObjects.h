@@ -19,30 +19,54 @@
 #include <KivTagRange.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "collections/_KivOrderedSetImpl.h"
 #include "xml/_KivBlockList.h"
 
 class KivRString;
 class KivRTagManager;
+struct KivTagIndex;
 
 inline void **KivTagBlockIndex::slot(_KivBlockList &list, long i) {
   if (count != list.blockCount) refresh(list);
-  long const b = i / list.slotsPerBlock;
-  if (nodes == nullptr || i < 0 || b >= count) return list.slotAt(i, nullptr, false);
-  return &nodes[b]->slots[i % list.slotsPerBlock];
+  int32_t const per = list.slotsPerBlock;
+  if (nodes != nullptr && i >= 0 && per > 0) {
+    // Blocks are a power of two wide (32): a shift, not a division.
+    long b, at;
+    if ((per & (per - 1)) == 0) {
+      b = i >> __builtin_ctz(static_cast<unsigned>(per));
+      at = i & (per - 1);
+    } else {
+      b = i / per;
+      at = i % per;
+    }
+    if (b < count) return &nodes[b]->slots[at];
+  }
+  return list.slotAt(i, nullptr, false);
 }
 
 // A list of KivTagRange pointers sorted by first number, with direct access
 // to its slots.
 struct KivTagRangeList {
+  KivTagRangeList() : flat(nullptr), flatSize(0), flatStale(true) {}
+  ~KivTagRangeList();
+  KivTagRangeList(KivTagRangeList const &) = delete;
+  KivTagRangeList &operator=(KivTagRangeList const &) = delete;
+
   long size() const { return list.size(); }
   KivTagRange *at(long i) { return static_cast<KivTagRange *>(*index.slot(list, i)); }
   // Empties the list (the ranges are not freed).
   void clear();
+  // The ranges as one array (flatSize of them), rebuilt after a change;
+  // null when it could not be allocated.
+  KivTagRange *const *ranges();
 
   _KivBlockList list;
   KivTagBlockIndex index;
+  KivTagRange **flat;
+  long flatSize;
+  bool flatStale;
 };
 
 // The dictionary's lock for one scope.
@@ -82,6 +106,11 @@ class KivRTagEntry : public KivRObject {
   void _drop();
   // A search key lets go of its borrowed name.
   void _unborrow();
+  // Tells the index holding this entry that its name or number changes.
+  void _unindex() {
+    if (_indexedIn != nullptr) _unindexSlow();
+  }
+  void _unindexSlow();
 
   // The name: a string (_name, its units and length) or, for a search key
   // over 8-bit text, that text (_text and its length). _hash is the name's
@@ -94,13 +123,16 @@ class KivRTagEntry : public KivRObject {
   int32_t _tag;
   int16_t _kind;
   bool _owns;  // _name holds a reference
+  KivTagIndex *_indexedIn;  // the index that copied the name, or null
 };
 
 // Entry order: units (bytes as their unsigned values) compared over the full
 // length, a shorter name first on a common prefix.
 int kivTagEntryLess(void *a, void *b);
 // True when the two entries have the same name.
-bool kivTagEntrySameName(KivRTagEntry const *a, KivRTagEntry const *b);
+inline bool kivTagEntrySameName(KivRTagEntry const *a, KivRTagEntry const *b);
+// The same, for entries of the same length of which one is 8-bit text.
+bool kivTagEntrySameNameMixed(KivRTagEntry const *a, KivRTagEntry const *b);
 // The hash of a name; 8-bit text hashes as its bytes widened to units.
 uint32_t kivTagHash(unsigned short const *units, int32_t length);
 uint32_t kivTagHash(unsigned char const *text, int32_t length);
@@ -108,27 +140,99 @@ uint32_t kivTagHash(unsigned char const *text, int32_t length);
 // A hash index over the entries of a name space, beside its ordered set:
 // the look-up by name. When it could not grow it is marked incomplete and
 // the set answers instead.
+//
+// A slot keeps what a look-up needs (the name's hash, the number and a copy
+// of the name's units in the index's own dense store), so that a hit reads
+// neither the entry nor its string. The entry pointers sit in an array of
+// their own, beside the slots. An entry whose name or number changes tells
+// its index first (KivRTagEntry::_unindex): its slot then answers through
+// the entry, as the entry is now.
 struct KivTagIndex {
   struct Slot {
     uint32_t hash;
-    KivRTagEntry *entry;  // null: free
+    int32_t length;  // of the copied name; kFree, or kAsk: compare the entry
+    int32_t tag;
+    uint32_t name;   // position of the copy in units
   };
+  static constexpr int32_t kFree = INT32_MIN;
+  static constexpr int32_t kAsk = -1;
 
-  KivTagIndex() : slots(nullptr), mask(0), used(0), complete(true) {}
+  KivTagIndex()
+      : slots(nullptr), entries(nullptr), units(nullptr), unitsUsed(0), unitsCapacity(0),
+        mask(0), used(0), complete(true) {}
   ~KivTagIndex();
   KivTagIndex(KivTagIndex const &) = delete;
   KivTagIndex &operator=(KivTagIndex const &) = delete;
 
   // The entry with key's name (key's hash set), or null.
-  KivRTagEntry *find(KivRTagEntry const &key) const;
-  // Adds an entry that is not in the index (its hash set).
+  inline KivRTagEntry *find(KivRTagEntry const &key) const;
+  // The number of key's name into *tag; false when the name is not there.
+  inline bool findTag(KivRTagEntry const &key, long *tag) const;
+  // Adds an entry that is not in the index (its name, hash and number set).
   void add(KivRTagEntry *entry);
+  // entry (in this index) is about to change its name or number.
+  void forget(KivRTagEntry const *entry);
+  // The entries stop telling this index of their changes (it is going).
+  void detach();
 
   Slot *slots;
+  KivRTagEntry **entries;  // entries[i] belongs to slots[i]
+  unsigned short *units;   // the copied names
+  uint32_t unitsUsed;
+  uint32_t unitsCapacity;
   uint32_t mask;  // capacity - 1 (capacity a power of two), 0 without slots
   int32_t used;
   bool complete;
+
+ private:
+  // The slot of key's name, or -1.
+  inline long slotOf(KivRTagEntry const &key) const;
 };
+
+inline bool kivTagEntrySameName(KivRTagEntry const *a, KivRTagEntry const *b) {
+  if (a->_length != b->_length) return false;
+  if (a->_text == nullptr && b->_text == nullptr)
+    return std::memcmp(a->_units, b->_units,
+                       static_cast<size_t>(a->_length) * sizeof(unsigned short)) == 0;
+  return kivTagEntrySameNameMixed(a, b);
+}
+
+inline long KivTagIndex::slotOf(KivRTagEntry const &key) const {
+  if (slots == nullptr) return -1;
+  for (uint32_t i = key._hash & mask;; i = (i + 1) & mask) {
+    Slot const &s = slots[i];
+    if (s.length == kFree) return -1;
+    if (s.hash != key._hash) continue;
+    if (s.length == kAsk) {
+      if (kivTagEntrySameName(entries[i], &key)) return i;
+      continue;
+    }
+    if (s.length != key._length) continue;
+    if (s.length == 0) return i;
+    unsigned short const *const copy = units + s.name;
+    if (key._text == nullptr) {
+      if (std::memcmp(copy, key._units, static_cast<size_t>(s.length) * sizeof(unsigned short)) ==
+          0)
+        return i;
+      continue;
+    }
+    int32_t k = 0;
+    while (k < s.length && copy[k] == key._text[k]) ++k;
+    if (k == s.length) return i;
+  }
+}
+
+inline KivRTagEntry *KivTagIndex::find(KivRTagEntry const &key) const {
+  long const i = slotOf(key);
+  return i < 0 ? nullptr : entries[i];
+}
+
+inline bool KivTagIndex::findTag(KivRTagEntry const &key, long *tag) const {
+  long const i = slotOf(key);
+  if (i < 0) return false;
+  *tag = slots[i].length == kAsk ? entries[i]->_tag : slots[i].tag;
+  return true;
+}
 
 class KivRTagNameSpace : public KivRObject {
   KIV_REAL_CLASS(KivTagNameSpace)
@@ -145,6 +249,8 @@ class KivRTagNameSpace : public KivRObject {
   // Unlocked helpers.
   // The entry of the key's name, or null.
   KivRTagEntry *_find();
+  // The number of the key's name into *tag; false when it is not known.
+  bool _findTag(long *tag);
   // The number of name (a string or 8-bit text), adding it when new; 0 when
   // it cannot be numbered.
   long _add(KivRString *name, signed char const *text);

@@ -76,16 +76,49 @@ bool kivTagRangeInsert(KivTagRangeList &list, KivTagRange *range) {
   if (!list.list.setSize(n + 1)) return false;
   list.list.moveSlots(at, at + 1, n - at);
   *list.index.slot(list.list, at) = range;
+  list.flatStale = true;
   return true;
 }
 
 void KivTagRangeList::clear() {
   list.setSize(0);
   index.reset();
+  flatStale = true;
+}
+
+KivTagRangeList::~KivTagRangeList() { kivFree(flat); }
+
+KivTagRange *const *KivTagRangeList::ranges() {
+  if (!flatStale) return flat;
+  kivFree(flat);
+  flat = nullptr;
+  flatSize = 0;
+  long const n = list.size();
+  if (n > 0) {
+    flat = static_cast<KivTagRange **>(kivAlloc(static_cast<size_t>(n) * sizeof(KivTagRange *)));
+    if (flat == nullptr) return nullptr;
+    for (long i = 0; i < n; ++i) flat[i] = rangeAt(*this, i);
+    flatSize = n;
+  }
+  flatStale = false;
+  return flat;
 }
 
 KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag) {
   // The last range whose first number is not above tag.
+  if (KivTagRange *const *flat = list.ranges()) {
+    long lo = 0, hi = list.flatSize;
+    while (lo < hi) {
+      long mid = lo + (hi - lo) / 2;
+      if (flat[mid]->first <= tag)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == 0) return nullptr;
+    KivTagRange *range = flat[lo - 1];
+    return range->holds(tag) ? range : nullptr;
+  }
   long lo = 0, hi = list.list.size();
   while (lo < hi) {
     long mid = lo + (hi - lo) / 2;

@@ -164,20 +164,47 @@ TEST(ObjectThreads, ManyThreadsCopyOneHandle) {
   EXPECT_EQ(gone.load(), 1);
 }
 
-// Aggregated objects released from several threads at once go exactly once.
+// Aggregated objects released from several threads at once: the outer handle
+// and its object go exactly once. The copies count on the object (a library
+// handle class) or on the outer handle (a caller's class that implements
+// methods itself); one more copy takes the object directly, so that the last
+// two releases can be one of each kind.
 TEST(ObjectThreads, AggregateReleasedConcurrently) {
-  static std::atomic<int> destroyed{0};
-  struct Aggregate : KivObject {
-    Aggregate() : KivObject((KivDummy *)0, (KivDummy *)0x40024) {}
-    void _destroy() override { destroyed.fetch_add(1); }
+  static std::atomic<int> destroyed{0}, realGone{0};
+  struct TrackedReal : KivRObject {
+    ~TrackedReal() override { realGone.fetch_add(1); }
   };
-  destroyed = 0;
-  for (int round = 0; round < 200; ++round) {
-    Aggregate *outer = new Aggregate;
-    std::vector<KivObject> copies(4, KivObject(*outer));
-    std::vector<std::thread> threads;
-    for (auto &copy : copies) threads.emplace_back([&copy] { copy = KivObject(); });
-    for (auto &t : threads) t.join();
+  struct Aggregate : KivObject {
+    explicit Aggregate(int bridge)
+        : KivObject((KivDummy *)0, (KivDummy *)0x40024), bridge_(bridge) {}
+    int isBridge() const override { return bridge_; }
+    void _destroy() override { destroyed.fetch_add(1); }
+    int bridge_;
+  };
+  KivCreateByClassIDFunc previous =
+      kivSetCreateByClassID([](long, long, long) { return KivObject(new TrackedReal); });
+  constexpr int kRounds = 1000;
+  for (int bridge = 0; bridge <= 1; ++bridge) {
+    SCOPED_TRACE(bridge ? "copies count on the object" : "copies count on the outer handle");
+    destroyed = 0;
+    realGone = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      Aggregate *outer = new Aggregate(bridge);
+      std::vector<KivObject> copies(2, KivObject(*outer));
+      copies.emplace_back(outer->getRealKivObj());
+      std::atomic<int> ready{0};
+      std::vector<std::thread> threads;
+      for (auto &copy : copies)
+        threads.emplace_back([&] {
+          ready.fetch_add(1);
+          while (ready.load() < (int)copies.size()) {
+          }
+          copy = KivObject();
+        });
+      for (auto &t : threads) t.join();
+      ASSERT_EQ(destroyed.load(), round + 1);
+      ASSERT_EQ(realGone.load(), round + 1);
+    }
   }
-  EXPECT_EQ(destroyed.load(), 200);
+  kivSetCreateByClassID(previous);
 }

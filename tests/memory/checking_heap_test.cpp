@@ -59,11 +59,20 @@ class CheckingHeap : public ::testing::Test {
   }
   // Number of report lines that contain the text.
   int reported(std::string const &text) const { return log.count(text); }
-  // Every captured line, each ended by '\n'.
-  std::string joined() const {
+  // The texts stand in the captured lines one after another (lines joined
+  // by '\n').
+  testing::AssertionResult reportedInOrder(std::vector<std::string> const &texts) const {
     std::string all;
     for (auto const &l : log.lines()) all += l + "\n";
-    return all;
+    size_t at = 0;
+    for (auto const &text : texts) {
+      size_t found = all.find(text, at);
+      if (found == std::string::npos)
+        return testing::AssertionFailure() << "missing or out of order: " << text << "\nin:\n"
+                                           << all;
+      at = found + text.size();
+    }
+    return testing::AssertionSuccess();
   }
 
   LogCapture log;
@@ -249,21 +258,13 @@ TEST_F(CheckingHeap, FreeingALockedBlockIsRefusedUntilFreeLocked) {
   void *p = nullptr;
   ASSERT_EQ(_KivMMAllocLocked(8, &h, &p, 0, "made.cpp", 11), 0);
   EXPECT_EQ(_KivMMFree(h, "free.cpp", 22), 0x8101L);
-  std::string all = joined();
-  size_t a = all.find(
-      "Problem : The passed handle is still locked.  It may not be freed!\n"
-      "Source -->  File: free.cpp\t\tLine: 22");
-  size_t b = all.find(
-      "Problem : ...the memory was (re-)allocated at: \n"
-      "Source -->  File: made.cpp\t\tLine: 11");
-  size_t c = all.find(
-      "Problem : ...the most recent lock-sequence originated at: \n"
-      "Source -->  File: made.cpp\t\tLine: 11");
-  ASSERT_NE(a, std::string::npos) << all;
-  ASSERT_NE(b, std::string::npos) << all;
-  ASSERT_NE(c, std::string::npos) << all;
-  EXPECT_LT(a, b);
-  EXPECT_LT(b, c);
+  EXPECT_TRUE(
+      reportedInOrder({"Problem : The passed handle is still locked.  It may not be freed!\n"
+                       "Source -->  File: free.cpp\t\tLine: 22",
+                       "Problem : ...the memory was (re-)allocated at: \n"
+                       "Source -->  File: made.cpp\t\tLine: 11",
+                       "Problem : ...the most recent lock-sequence originated at: \n"
+                       "Source -->  File: made.cpp\t\tLine: 11"}));
   EXPECT_EQ(heapState().live, 1u);
 
   log.clear();
@@ -280,16 +281,11 @@ TEST_F(CheckingHeap, UnlockingAnUnlockedBlockIsReportedTwice) {
   KivMemHandle h = 0;
   ASSERT_EQ(_KivMMAlloc(8, &h, 0, "made.cpp", 3), 0);
   EXPECT_EQ(_KivMMUnlock(h, "unlock.cpp", 4), 0x8101L);
-  std::string all = joined();
-  size_t a = all.find(
-      "Problem : The passed handle's lock count is 0.  May not be unlocked again!\n"
-      "Source -->  File: unlock.cpp\t\tLine: 4");
-  size_t b = all.find(
-      "Problem : ...the memory was (re-)allocated at: \n"
-      "Source -->  File: made.cpp\t\tLine: 3");
-  ASSERT_NE(a, std::string::npos) << all;
-  ASSERT_NE(b, std::string::npos) << all;
-  EXPECT_LT(a, b);
+  EXPECT_TRUE(reportedInOrder(
+      {"Problem : The passed handle's lock count is 0.  May not be unlocked again!\n"
+       "Source -->  File: unlock.cpp\t\tLine: 4",
+       "Problem : ...the memory was (re-)allocated at: \n"
+       "Source -->  File: made.cpp\t\tLine: 3"}));
   EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
 
   log.clear();

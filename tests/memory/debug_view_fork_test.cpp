@@ -115,6 +115,27 @@ TEST_F(DebugView, TheCheckingHeapRegistersWhileOpen) {
   EXPECT_FALSE(exists(ownMutex_));
 }
 
+// A child forked while its parent is registered shares the parent's use of
+// the segment: the child letting go must not remove it.
+TEST_F(DebugView, AForkedChildLeavesTheParentsRegistration) {
+  long tableVariable = 0, capacityVariable = 0;
+  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 1);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kivDebugViewUnregister();
+    _exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  bool kept = exists(segment_);
+  int entries = kept && table() ? entriesOf(getpid()) : 0;
+  kivDebugViewUnregister();
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(entries, 1);
+  EXPECT_FALSE(exists(segment_));
+}
+
 TEST_F(DebugView, TheEntryOfAKilledProcessIsReused) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -127,13 +148,14 @@ TEST_F(DebugView, TheEntryOfAKilledProcessIsReused) {
     for (;;) pause();
   }
   char result = 0;
-  ASSERT_EQ(read(ready[0], &result, 1), 1);
-  EXPECT_EQ(result, '1');
-  ASSERT_NE(table(), nullptr);
-  EXPECT_EQ(pidAt(0), (uint32_t)child);
+  ssize_t got = read(ready[0], &result, 1);
   kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(result, '1');
+  ASSERT_NE(table(), nullptr);
+  EXPECT_EQ(pidAt(0), (uint32_t)child);  // the entry outlives its process
 
   ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 1);
   EXPECT_EQ(pidAt(0), (uint32_t)getpid());

@@ -4,9 +4,14 @@
 #include <KivMemory.h>
 #include <KivNative.h>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "memory/KivAlloc.h"
 #include "support/LogCapture.h"
@@ -165,6 +170,134 @@ TEST(Statistics, CountingRoutinesCountOnlyWhenSwitchedOn) {
   EXPECT_EQ(KivMemory::getStatistic(1), c1 + 2);
   EXPECT_EQ(KivMemory::getStatistic(2), c2 + 2);
   kivCountingSetEnabled(false);
+}
+
+// Threads that count and exit. Each keeps a block for the main thread to
+// free, and frees one more (and allocates and frees another) from a
+// thread-local destructor that runs after its own counts were handed over.
+struct Totals {
+  std::atomic<uint32_t> allocs{0}, frees{0}, allocBytes{0}, freeBytes{0};
+  void alloc(void *p) {
+    allocs += 1;
+    allocBytes += static_cast<uint32_t>(malloc_usable_size(p));
+  }
+  void free(void *p) {
+    frees += 1;
+    freeBytes += static_cast<uint32_t>(malloc_usable_size(p));
+  }
+};
+
+Totals gLate;
+
+struct FreedAtExit {
+  void *block = nullptr;
+  ~FreedAtExit() {
+    if (block == nullptr) return;
+    gLate.free(block);
+    kivFree(block);
+    void *q = kivAlloc(24);
+    gLate.alloc(q);
+    gLate.free(q);
+    kivFree(q);
+  }
+};
+
+constexpr int kThreads = 8;
+
+// Allocates `blocks` blocks, frees most, leaves every third in `kept`.
+void churn(int t, int blocks, Totals &totals, std::vector<void *> &kept) {
+  for (int i = 0; i < blocks; ++i) {
+    void *p = kivAlloc(static_cast<size_t>(1 + (i * 37 + t * 11) % 700));
+    ASSERT_NE(p, nullptr);
+    totals.alloc(p);
+    if (i % 3 == 0) {
+      kept.push_back(p);
+    } else {
+      totals.free(p);
+      kivFree(p);
+    }
+  }
+}
+
+// The worker: `before` blocks, then (after `gate` opens) `after` blocks, the
+// exit-time free and exit.
+void worker(int t, int before, int after, std::atomic<int> &ready, std::atomic<bool> &gate,
+            Totals &early, Totals &late, std::vector<void *> &kept) {
+  static thread_local FreedAtExit atExit;  // made before the thread's first count
+  churn(t, before, early, kept);
+  ready += 1;
+  while (!gate.load()) std::this_thread::yield();
+  churn(t, after, late, kept);
+  atExit.block = kivAlloc(40);
+  late.alloc(atExit.block);
+}
+
+struct Snapshot {
+  uint32_t s[7];
+  Snapshot() {
+    for (long n = 3; n <= 6; ++n) s[n] = static_cast<uint32_t>(KivMemory::getStatistic(n));
+  }
+  uint32_t since(long n) const { return static_cast<uint32_t>(KivMemory::getStatistic(n)) - s[n]; }
+};
+
+TEST(Statistics, CountsStayExactAcrossThreadsThatExit) {
+  gLate.allocs = gLate.frees = gLate.allocBytes = gLate.freeBytes = 0;
+  Snapshot start;
+  Totals totals;
+  std::atomic<int> ready{0};
+  std::atomic<bool> gate{true}, stop{false};
+  std::thread reader([&] {  // reads while blocks join and leave
+    while (!stop.load())
+      for (long n = 3; n <= 6; ++n) (void)KivMemory::getStatistic(n);
+  });
+  std::vector<std::vector<void *>> kept(kThreads);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back(worker, t, 50, 100, std::ref(ready), std::ref(gate), std::ref(totals),
+                           std::ref(totals), std::ref(kept[t]));
+    for (auto &th : threads) th.join();
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(start.since(3), totals.allocs + gLate.allocs);
+  EXPECT_EQ(start.since(4), totals.frees + gLate.frees);
+  EXPECT_EQ(start.since(5), totals.allocBytes + gLate.allocBytes);
+  EXPECT_EQ(start.since(6), totals.freeBytes + gLate.freeBytes);
+  for (auto &blocks : kept)
+    for (void *p : blocks) {
+      totals.free(p);
+      kivFree(p);
+    }
+  EXPECT_EQ(start.since(3), start.since(4)) << "every block was freed";
+  EXPECT_EQ(start.since(5), start.since(6));
+}
+
+// Setting a statistic while live threads hold counts: only what follows
+// counts, also once those threads have left, and sums wrap in 32 bits.
+TEST(Statistics, SetWhileThreadsHoldCountsCountsFromThere) {
+  gLate.allocs = gLate.frees = gLate.allocBytes = gLate.freeBytes = 0;
+  Totals early, late;
+  std::atomic<int> ready{0};
+  std::atomic<bool> gate{false};
+  std::vector<std::vector<void *>> kept(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back(worker, t, 60, 30, std::ref(ready), std::ref(gate), std::ref(early),
+                         std::ref(late), std::ref(kept[t]));
+  while (ready.load() < kThreads) std::this_thread::yield();
+  kivMemSetStatistic(3, 1000);
+  kivMemSetStatistic(5, UINT32_MAX - 3);
+  Snapshot set;
+  gate = true;
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(KivMemory::getStatistic(3), 1000u + late.allocs + gLate.allocs);
+  EXPECT_EQ(static_cast<uint32_t>(KivMemory::getStatistic(5)),
+            static_cast<uint32_t>(UINT32_MAX - 3 + late.allocBytes + gLate.allocBytes));
+  EXPECT_EQ(set.since(4), late.frees + gLate.frees);
+  EXPECT_EQ(set.since(6), late.freeBytes + gLate.freeBytes);
+  for (auto &blocks : kept)
+    for (void *p : blocks) kivFree(p);
 }
 
 TEST(Statistics, ExportedWordsStartAtZero) {

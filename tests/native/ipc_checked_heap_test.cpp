@@ -11,8 +11,7 @@
 #include "memory/KivDebugView.h"
 #include "memory/KivMemoryOptions.h"
 #include "memory/_KivMemoryTest.h"
-#include "native/_KivIPC.h"
-#include "native/_KivIPCPipes.h"
+#include "native/PipeTestSupport.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -77,18 +76,7 @@ TEST_F(ChannelsOnTheCheckingHeap, QueuesAndPipesLeaveNothing) {
   ASSERT_EQ(sendText(pipeCreator, "down", 0), 0);
   EXPECT_EQ(receiveText(pipeOpener), "down");
   // The opener names the creator's ends in this process: let it forget them.
-  void *p = nullptr;
-  _KivMMLock(pipeOpener, &p, __FILE__, __LINE__);
-  KivPipeHandle po = static_cast<KivIPCRecord *>(p)->transport;
-  _KivMMUnlock(pipeOpener, __FILE__, __LINE__);
-  _KivMMLock(po, &p, __FILE__, __LINE__);
-  auto *o = static_cast<KivPipeObject *>(p);
-  void *t = nullptr;
-  _KivMMLock(o->channels, &t, __FILE__, __LINE__);
-  for (uint32_t i = 0; i < o->channelCount; ++i)
-    static_cast<KivPipeChannel *>(t)[i] = KivPipeChannel{0, -1, -1};
-  _KivMMUnlock(o->channels, __FILE__, __LINE__);
-  _KivMMUnlock(po, __FILE__, __LINE__);
+  forgetEnds(pipeOf(pipeOpener));
   EXPECT_EQ(_KivIPCClose(&pipeOpener, -1), 0);
   EXPECT_EQ(_KivIPCClose(&pipeCreator, -1), 0);
   _KivMMFree(text, __FILE__, __LINE__);

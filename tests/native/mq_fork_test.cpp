@@ -203,6 +203,45 @@ TEST(SharedQueueFork, ForgedBlockIsRefusedWithoutACrash) {
   EXPECT_EQ(_KivIPCClose(&h, -1), 0);
 }
 
+TEST(SharedQueueFork, BlockWrittenDuringTransfersIsNeverReadOutsideIt) {
+  // A process writes ring starts and offsets far outside the block while
+  // this one sends and receives: every value is checked as it is used.
+  uint32_t id = queueId(6);
+  uintptr_t d = id;
+  KivIPCHandle h = 0;
+  ASSERT_EQ(_KivIPCCreate(2, 1, 1, 1, 256, 15, nullptr, 0, &d, &h), 0);
+  OutsideView v(id);
+  ASSERT_NE(v.b, nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  uint32_t const good[5] = {46, 272, 46, 46, 272};
+  if (pid == 0) {
+    for (uint32_t i = 0; i < 400000; ++i) {
+      v.put32(26 + 4 * (i % 5), 0x7FFFFF00u + (i & 0xFF));
+      for (int f = 0; f < 5; ++f) v.put32(26 + 4 * f, good[f]);
+    }
+    _exit(0);
+  }
+  char buffer[300] = {};
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 2000000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+    uint32_t count = 0;
+    _KivIPCSend(&h, 0, 0, buffer, static_cast<uint32_t>(i % 100), nullptr, nullptr, 1000);
+    _KivIPCReceive(&h, 0, 0, buffer, sizeof buffer, &count, nullptr, nullptr, 1000);
+  }
+  if (ended == 0) ended = waitpid(pid, &status, 0);
+  EXPECT_EQ(ended, pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The writes may have left any mix of old and new offsets: start empty.
+  for (int f = 0; f < 5; ++f) v.put32(26 + 4 * f, good[f]);
+  ASSERT_EQ(_KivIPCSend(&h, 0, 0, "after", 5, nullptr, nullptr, 15), 0);
+  std::string got;
+  EXPECT_EQ(receiveWaiting(h, &got), 0);
+  EXPECT_EQ(got, "after");
+  EXPECT_EQ(_KivIPCClose(&h, -1), 0);
+}
+
 TEST(SharedQueueFork, OpenWithoutAQueue) {
   KivIPCHandle h = 0;
   EXPECT_NE(_KivIPCOpen(queueId(5), 2, 15, nullptr, nullptr, &h, nullptr, nullptr, nullptr,

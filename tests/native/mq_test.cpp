@@ -162,6 +162,27 @@ TEST(MessageQueue, BytesSurviveTheRingsEnd) {
   }
 }
 
+TEST(MessageQueue, PeekCopiesWithoutTaking) {
+  Queue q(0, 1, 1, 16);
+  void *p = nullptr;
+  _KivMMLock(q.creator, &p, __FILE__, __LINE__);
+  KivMQHandle mq = static_cast<KivIPCRecord *>(p)->transport;
+  _KivMMUnlock(q.creator, __FILE__, __LINE__);
+  char buffer[32] = {};
+  uint32_t count = 9;
+  EXPECT_EQ(_KivMQPeek(mq, 0, buffer, sizeof buffer, &count, 15), KIV_IPC_EMPTY);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(send(q.creator, std::string(12, '-')), 0);
+  ASSERT_EQ(receive(q.creator).code, 0);
+  ASSERT_EQ(send(q.creator, "abcdefgh"), 0);  // wraps at the ring's end
+  EXPECT_EQ(_KivMQPeek(mq, 0, buffer, 5, &count, 15), 0);
+  EXPECT_EQ(std::string(buffer, count), "abcde");
+  EXPECT_EQ(_KivMQPeek(mq, 0, buffer, sizeof buffer, &count, 15), 0);
+  EXPECT_EQ(std::string(buffer, count), "abcdefgh");
+  EXPECT_EQ(_KivMQPeek(mq, 1, buffer, sizeof buffer, &count, 15), KIV_IPC_BAD_ARGUMENT);
+  EXPECT_EQ(receive(q.creator).data, "abcdefgh");
+}
+
 TEST(MessageQueue, MessageModeRingHoldsTheHeader) {
   Queue q(1, 1, 1, 1024);
   EXPECT_EQ(le32(blockOf(q.creator), 8), 1040u);

@@ -10,22 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "native/_KivIPCPipes.h"
+#include "native/PipeTestSupport.h"
 
 namespace {
 
 std::string const kProg = std::string(KIV_TEST_PROGS_DIR) + "/pipe_child_prog";
-
-std::string describe(KivPipeHandle h) {
-  KivMemHandle text = 0;
-  EXPECT_EQ(_KivPipeDescribe(h, &text), 0);
-  void *p = nullptr;
-  _KivMMLock(text, &p, __FILE__, __LINE__);
-  std::string s(static_cast<char const *>(p));
-  _KivMMUnlock(text, __FILE__, __LINE__);
-  _KivMMFree(text, __FILE__, __LINE__);
-  return s;
-}
 
 pid_t start(std::vector<std::string> const &args) {
   std::vector<char *> argv;

@@ -11,49 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "native/_KivIPC.h"
-#include "native/_KivIPCPipes.h"
+#include "native/PipeTestSupport.h"
 
 namespace {
-
-template <class F>
-void withObject(KivPipeHandle h, F f) {
-  void *p = nullptr;
-  ASSERT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), 0);
-  auto *o = static_cast<KivPipeObject *>(p);
-  void *t = nullptr;
-  if (o->channels) _KivMMLock(o->channels, &t, __FILE__, __LINE__);
-  f(o, static_cast<KivPipeChannel *>(t));
-  if (o->channels) _KivMMUnlock(o->channels, __FILE__, __LINE__);
-  _KivMMUnlock(h, __FILE__, __LINE__);
-}
-
-std::string describe(KivPipeHandle h) {
-  KivMemHandle text = 0;
-  EXPECT_EQ(_KivPipeDescribe(h, &text), 0);
-  void *p = nullptr;
-  _KivMMLock(text, &p, __FILE__, __LINE__);
-  std::string s(static_cast<char const *>(p));
-  _KivMMUnlock(text, __FILE__, __LINE__);
-  _KivMMFree(text, __FILE__, __LINE__);
-  return s;
-}
-
-KivMemHandle textHandle(std::string const &s) {
-  KivMemHandle h = 0;
-  void *p = nullptr;
-  _KivMMAllocLocked(s.size() + 1, &h, &p, 0, __FILE__, __LINE__);
-  std::memcpy(p, s.c_str(), s.size() + 1);
-  _KivMMUnlock(h, __FILE__, __LINE__);
-  return h;
-}
-
-// An object that names another object's ends must not close them again.
-void forgetEnds(KivPipeHandle h) {
-  withObject(h, [](KivPipeObject *o, KivPipeChannel *t) {
-    for (uint32_t i = 0; i < o->channelCount; ++i) t[i].readEnd = t[i].writeEnd = -1;
-  });
-}
 
 struct Pipe {
   KivPipeHandle h = 0;
@@ -325,10 +285,7 @@ TEST(PipeChannel, ChannelInterfaceOverPipes) {
   EXPECT_EQ(std::string(buffer, count), "down");
   ASSERT_EQ(_KivIPCReceive(&creator, 0, 0, buffer, sizeof buffer, &count, nullptr, nullptr, -1), 0);
   EXPECT_EQ(std::string(buffer, count), "up");
-  void *p = nullptr;
-  _KivMMLock(opener, &p, __FILE__, __LINE__);
-  forgetEnds(static_cast<KivIPCRecord *>(p)->transport);
-  _KivMMUnlock(opener, __FILE__, __LINE__);
+  forgetEnds(pipeOf(opener));
   EXPECT_EQ(_KivIPCClose(&opener, -1), 0);
   EXPECT_EQ(_KivIPCClose(&creator, -1), 0);
   _KivMMFree(text, __FILE__, __LINE__);
