@@ -1,6 +1,7 @@
 // Handles, real objects and the machinery that builds, copies, assigns and
 // destroys handles.
 #include <KivObject.h>
+#include <KivProcess.h>
 
 #include <cstring>
 #include <new>
@@ -298,10 +299,12 @@ KivRObject::~KivRObject() {
 
 KivObject KivRObject::createAnother() { return KivObject(new KivRObject()); }
 
-// Objects by name wait for the process context's name-to-tag look-up
-// (KivProcess::nameToTag); until it exists no name has a tag.
-KivObject KivRObject::getObject(KivString const &, long) { return KivObject(); }
-KivObject KivRObject::getObject(KivString const &) { return KivObject(); }
+// By name: the class whose tag the name has (an unknown name is interned and
+// names no class, so the answer is empty).
+KivObject KivRObject::getObject(KivString const &name, long extra) {
+  return kivCreateByClassID(KivProcess::nameToTag(name), extra, getService());
+}
+KivObject KivRObject::getObject(KivString const &name) { return getObject(name, 0); }
 
 KivObject KivRObject::getObject(long classID, long extra) {
   return kivCreateByClassID(classID, extra, getService());
@@ -378,9 +381,8 @@ KivIOStream KivRObject::getContent() {
   return KivIOStream();
 }
 
-// The service's name waits for the process context's tag-to-name look-up
-// (KivProcess::tagToName); until it exists the name is empty.
-KivString KivRObject::getObjectId() { return KivString(); }
+// The name of the object's service.
+KivString KivRObject::getObjectId() { return KivProcess::tagToName(getService()); }
 
 int KivRObject::isBridge() { return 0; }
 

@@ -435,6 +435,14 @@ unsigned char *newBlock(size_t total, uint32_t *slot, uintptr_t shown, int noMem
   return b;
 }
 
+// Problem 1: an operation that needs a block was given handle 0.
+long nullHandle(int op, char const *file, long line) {
+  Pending pending;
+  pending.add(0, 1, op, -1, 1, file, line);
+  pending.raise();
+  return KIV_MM_ERROR;
+}
+
 void releaseBlock(unsigned char *b) {
   HeapState &h = heap();
   h.table[slotOf(b)] = 0;
@@ -514,12 +522,8 @@ long checkedLock(KivMemHandle handle, void **pointer, char const *file, long lin
 }
 
 long checkedUnlock(KivMemHandle handle, char const *file, long line) {
+  if (!handle) return nullHandle(kOpUnlock, file, line);
   Pending pending;
-  if (!handle) {
-    pending.add(0, 1, kOpUnlock, -1, 1, file, line);
-    pending.raise();
-    return KIV_MM_ERROR;
-  }
   unsigned char *b = blockOf(handle);
   bool ok = false;
   {
@@ -620,12 +624,8 @@ long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long li
 
 long checkedSize(KivMemHandle handle, size_t *size, char const *file, long line) {
   *size = 0;
+  if (!handle) return nullHandle(kOpSize, file, line);
   Pending pending;
-  if (!handle) {
-    pending.add(0, 1, kOpSize, -1, 1, file, line);
-    pending.raise();
-    return KIV_MM_ERROR;
-  }
   unsigned char *b = blockOf(handle);
   bool ok = false;
   {
@@ -644,13 +644,11 @@ long checkedSize(KivMemHandle handle, size_t *size, char const *file, long line)
 long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line, char *trace) {
   HeapState &h = heap();
   *out = 0;
-  Pending pending;
   if (!handle) {
     std::free(trace);
-    pending.add(0, 1, kOpDup, -1, 1, file, line);
-    pending.raise();
-    return KIV_MM_ERROR;
+    return nullHandle(kOpDup, file, line);
   }
+  Pending pending;
   unsigned char *b = blockOf(handle);
   {
     HeapLock guard;

@@ -287,10 +287,36 @@ TEST_F(CheckingHeap, UnlockingAnUnlockedBlockIsReportedTwice) {
        "Problem : ...the memory was (re-)allocated at: \n"
        "Source -->  File: made.cpp\t\tLine: 3"}));
   EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
+}
 
-  log.clear();
-  EXPECT_EQ(_KivMMUnlock(0, __FILE__, __LINE__), 0x8101L);
-  EXPECT_TRUE(log.contains("Problem : A handle with a value of _KIV_MM_NULL_HANDLE was passed!"));
+// Handle 0: unlock, size and duplicate report it; lock fails and free does
+// nothing, both silently.
+TEST_F(CheckingHeap, NullHandles) {
+  size_t size = 5;
+  KivMemHandle copy = 5;
+  void *p = &size;
+  struct Case {
+    char const *function;
+    long code;
+    long expected;
+    bool reported;
+  } const cases[] = {
+      {"_KivMMUnlock", _KivMMUnlock(0, __FILE__, __LINE__), 0x8101L, true},
+      {"_KivMMSize", _KivMMSize(0, &size, __FILE__, __LINE__), 0x8101L, true},
+      {"_KivMMDup", _KivMMDup(0, &copy, __FILE__, __LINE__), 0x8101L, true},
+      {"_KivMMLock", _KivMMLock(0, &p, __FILE__, __LINE__), 0x8101L, false},
+      {"_KivMMFree", _KivMMFree(0, __FILE__, __LINE__), 0L, false},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.function);
+    EXPECT_EQ(c.code, c.expected);
+    EXPECT_EQ(reported(std::string("Function  : ") + c.function), c.reported ? 1 : 0);
+  }
+  EXPECT_EQ(reported("Problem : A handle with a value of _KIV_MM_NULL_HANDLE was passed!"), 3);
+  EXPECT_EQ(reported("Malloc #:"), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(copy, 0u);
+  EXPECT_EQ(p, nullptr);
 }
 
 TEST_F(CheckingHeap, TableGrowsBy256Slots) {
