@@ -52,6 +52,14 @@ inline KivRTagManager *ownManager(KivTagManager *m) {
   return KivBridgeCore::asReal<KivRTagManager>(static_cast<KivRObject *>(t));
 }
 
+// A known name's number, straight from the current name space's index,
+// without the interning path (which also finds it, but adds when it is
+// new); false when the index cannot answer. Under lock 5.
+inline bool knownTag(KivRTagManager *own, KivTagKeyView const &key, long *tag) {
+  KivRTagNameSpace *ns = own->_current;
+  return ns != nullptr && ns->_index.complete && ns->_index.findTag(key, tag);
+}
+
 }  // namespace
 
 void kivProcessSetTagManager(KivTagManager const &m) {
@@ -78,7 +86,13 @@ long KivProcess::nameToTag(KivString const &name) {
   if (m == nullptr) return 0;
   if (KivRTagManager *own = ownManager(m)) {
     KivRString *s = kivRealString(name);
-    return s != nullptr ? own->_add(s, nullptr) : 0;
+    if (s == nullptr) return 0;
+    unsigned short const *const units = s->units();
+    int32_t const length = s->size();
+    long tag = 0;
+    if (knownTag(own, KivTagKeyView{kivtag::hashOf(units, length), length, units, nullptr}, &tag))
+      return tag;
+    return own->_add(s, nullptr);
   }
   return m->add(name);
 }

@@ -46,101 +46,29 @@ int compareEntries(KivRTagEntry const *a, KivRTagEntry const *b) {
 
 unsigned short const kNoUnits[1] = {0};
 
-// Eight units at a time, as two 64-bit words (units u[i] .. u[i + 3] from
-// the low bits up), folded in by one 64 x 64 -> 128-bit multiply. 8-bit text
-// hashes as its bytes widened to units, so both forms of a name agree.
-constexpr uint64_t kHashA = 0xa0761d6478bd642full;
-constexpr uint64_t kHashB = 0xe7037ed1a0b428dbull;
-constexpr uint64_t kHashC = 0x8ebc6af09c88c6e3ull;
-
-inline uint64_t mix(uint64_t a, uint64_t b) {
-  unsigned __int128 const r = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
-}
-
-inline uint64_t hashStart(int32_t n) {
-  return mix(static_cast<uint64_t>(static_cast<uint32_t>(n)) ^ kHashA, kHashB);
-}
-
-inline uint64_t hashStep(uint64_t h, uint64_t w0, uint64_t w1) {
-  return mix(w0 ^ kHashB ^ h, w1 ^ kHashC);
-}
-
-inline uint32_t hashEnd(uint64_t h) {
-  h = mix(h ^ kHashA, kHashC);
-  return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-inline uint64_t load64(void const *p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline uint32_t load32(void const *p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline uint16_t load16(void const *p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-// Four bytes, each into the low byte of its own 16-bit lane.
-inline uint64_t widen4(uint32_t v) {
-  return static_cast<uint64_t>(v & 0xFFu) | static_cast<uint64_t>(v & 0xFF00u) << 8 |
-         static_cast<uint64_t>(v & 0xFF0000u) << 16 | static_cast<uint64_t>(v & 0xFF000000u) << 24;
-}
-
-// k (0..4) units as one word.
-inline uint64_t unitsWord(unsigned short const *u, int32_t k) {
-  if (k >= 4) return load64(u);
-  uint64_t w = k >= 2 ? load32(u) : 0;
-  if (k & 1) w |= static_cast<uint64_t>(load16(u + k - 1)) << (16 * (k - 1));
-  return w;
-}
-
-inline uint64_t unitsWord(unsigned char const *t, int32_t k) {
-  if (k >= 4) return widen4(load32(t));
-  uint64_t w = 0;
-  for (int32_t i = 0; i < k; ++i) w |= static_cast<uint64_t>(t[i]) << (16 * i);
-  return w;
-}
-#else
-template <class U>
-inline uint64_t unitsWord(U const *u, int32_t k) {
-  uint64_t w = 0;
-  for (int32_t i = 0; i < k && i < 4; ++i) w |= static_cast<uint64_t>(u[i]) << (16 * i);
-  return w;
-}
-#endif
-
-template <class U>
-uint32_t hashOf(U const *u, int32_t n) {
-  uint64_t h = hashStart(n);
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) h = hashStep(h, unitsWord(u + i, 4), unitsWord(u + i + 4, 4));
-  int32_t const rest = n - i;
-  if (rest > 0) {
-    int32_t const first = rest < 4 ? rest : 4;
-    h = hashStep(h, unitsWord(u + i, first), rest > 4 ? unitsWord(u + i + 4, rest - 4) : 0);
-  }
-  return hashEnd(h);
-}
-
 }  // namespace
 
 int kivTagEntryLess(void *a, void *b) {
   return compareEntries(static_cast<KivRTagEntry *>(a), static_cast<KivRTagEntry *>(b)) < 0;
 }
 
-bool kivTagEntrySameNameMixed(KivRTagEntry const *a, KivRTagEntry const *b) {
-  return compareEntries(a, b) == 0;
+
+uint32_t kivTagHash(unsigned short const *units, int32_t length) {
+  return kivtag::hashOf(units, length);
+}
+uint32_t kivTagHash(unsigned char const *text, int32_t length) {
+  return kivtag::hashOf(text, length);
 }
 
-uint32_t kivTagHash(unsigned short const *units, int32_t length) { return hashOf(units, length); }
-uint32_t kivTagHash(unsigned char const *text, int32_t length) { return hashOf(text, length); }
+bool kivTagEntryHasName(KivRTagEntry const *e, KivTagKeyView const &key) {
+  if (e->_length != key.length) return false;
+  if (e->_text != nullptr) {
+    if (key.text != nullptr) return compareUnits(e->_text, e->_length, key.text, key.length) == 0;
+    return compareUnits(e->_text, e->_length, key.units, key.length) == 0;
+  }
+  if (key.text != nullptr) return compareUnits(e->_units, e->_length, key.text, key.length) == 0;
+  return kivtag::sameUnits(e->_units, key.units, key.length);
+}
 
 // ---------------------------------------------------------------------------
 // The hash index.

@@ -126,13 +126,121 @@ class KivRTagEntry : public KivRObject {
   KivTagIndex *_indexedIn;  // the index that copied the name, or null
 };
 
+// The name hash and comparisons, inline for the look-up paths.
+namespace kivtag {
+
+// Eight units at a time, as two 64-bit words (units u[i] .. u[i + 3] from
+// the low bits up), folded in by one 64 x 64 -> 128-bit multiply. 8-bit text
+// hashes as its bytes widened to units, so both forms of a name agree.
+inline constexpr uint64_t kHashA = 0xa0761d6478bd642full;
+inline constexpr uint64_t kHashB = 0xe7037ed1a0b428dbull;
+inline constexpr uint64_t kHashC = 0x8ebc6af09c88c6e3ull;
+
+inline uint64_t mix(uint64_t a, uint64_t b) {
+  unsigned __int128 const r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+inline uint64_t hashStart(int32_t n) {
+  return mix(static_cast<uint64_t>(static_cast<uint32_t>(n)) ^ kHashA, kHashB);
+}
+
+inline uint64_t hashStep(uint64_t h, uint64_t w0, uint64_t w1) {
+  return mix(w0 ^ kHashB ^ h, w1 ^ kHashC);
+}
+
+inline uint32_t hashEnd(uint64_t h) {
+  h = mix(h ^ kHashA, kHashC);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+inline uint64_t load64(void const *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint32_t load32(void const *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline uint16_t load16(void const *p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// Four bytes, each into the low byte of its own 16-bit lane.
+inline uint64_t widen4(uint32_t v) {
+  return static_cast<uint64_t>(v & 0xFFu) | static_cast<uint64_t>(v & 0xFF00u) << 8 |
+         static_cast<uint64_t>(v & 0xFF0000u) << 16 | static_cast<uint64_t>(v & 0xFF000000u) << 24;
+}
+
+// k (0..4) units as one word.
+inline uint64_t unitsWord(unsigned short const *u, int32_t k) {
+  if (k >= 4) return load64(u);
+  uint64_t w = k >= 2 ? load32(u) : 0;
+  if (k & 1) w |= static_cast<uint64_t>(load16(u + k - 1)) << (16 * (k - 1));
+  return w;
+}
+
+inline uint64_t unitsWord(unsigned char const *t, int32_t k) {
+  if (k >= 4) return widen4(load32(t));
+  uint64_t w = 0;
+  for (int32_t i = 0; i < k; ++i) w |= static_cast<uint64_t>(t[i]) << (16 * i);
+  return w;
+}
+#else
+template <class U>
+inline uint64_t unitsWord(U const *u, int32_t k) {
+  uint64_t w = 0;
+  for (int32_t i = 0; i < k && i < 4; ++i) w |= static_cast<uint64_t>(u[i]) << (16 * i);
+  return w;
+}
+#endif
+
+template <class U>
+inline uint32_t hashOf(U const *u, int32_t n) {
+  uint64_t h = hashStart(n);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) h = hashStep(h, unitsWord(u + i, 4), unitsWord(u + i + 4, 4));
+  int32_t const rest = n - i;
+  if (rest > 0) {
+    int32_t const first = rest < 4 ? rest : 4;
+    h = hashStep(h, unitsWord(u + i, first), rest > 4 ? unitsWord(u + i + 4, rest - 4) : 0);
+  }
+  return hashEnd(h);
+}
+
+// n units of a and b are equal.
+inline bool sameUnits(unsigned short const *a, unsigned short const *b, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace kivtag
+
 // Entry order: units (bytes as their unsigned values) compared over the full
 // length, a shorter name first on a common prefix.
 int kivTagEntryLess(void *a, void *b);
-// True when the two entries have the same name.
-inline bool kivTagEntrySameName(KivRTagEntry const *a, KivRTagEntry const *b);
-// The same, for entries of the same length of which one is 8-bit text.
-bool kivTagEntrySameNameMixed(KivRTagEntry const *a, KivRTagEntry const *b);
+// A name to look up: a string's units, or 8-bit text (text set), with its
+// hash.
+struct KivTagKeyView {
+  uint32_t hash;
+  int32_t length;
+  unsigned short const *units;
+  unsigned char const *text;
+};
+// True when entry e has key's name.
+bool kivTagEntryHasName(KivRTagEntry const *e, KivTagKeyView const &key);
 // The hash of a name; 8-bit text hashes as its bytes widened to units.
 uint32_t kivTagHash(unsigned short const *units, int32_t length);
 uint32_t kivTagHash(unsigned char const *text, int32_t length);
@@ -168,6 +276,7 @@ struct KivTagIndex {
   inline KivRTagEntry *find(KivRTagEntry const &key) const;
   // The number of key's name into *tag; false when the name is not there.
   inline bool findTag(KivRTagEntry const &key, long *tag) const;
+  inline bool findTag(KivTagKeyView const &key, long *tag) const;
   // Adds an entry that is not in the index (its name, hash and number set).
   void add(KivRTagEntry *entry);
   // entry (in this index) is about to change its name or number.
@@ -186,52 +295,49 @@ struct KivTagIndex {
 
  private:
   // The slot of key's name, or -1.
-  inline long slotOf(KivRTagEntry const &key) const;
+  inline long slotOf(KivTagKeyView const &key) const;
+  static KivTagKeyView viewOf(KivRTagEntry const &key) {
+    return KivTagKeyView{key._hash, key._length, key._units, key._text};
+  }
 };
 
-inline bool kivTagEntrySameName(KivRTagEntry const *a, KivRTagEntry const *b) {
-  if (a->_length != b->_length) return false;
-  if (a->_text == nullptr && b->_text == nullptr)
-    return std::memcmp(a->_units, b->_units,
-                       static_cast<size_t>(a->_length) * sizeof(unsigned short)) == 0;
-  return kivTagEntrySameNameMixed(a, b);
-}
-
-inline long KivTagIndex::slotOf(KivRTagEntry const &key) const {
+inline long KivTagIndex::slotOf(KivTagKeyView const &key) const {
   if (slots == nullptr) return -1;
-  for (uint32_t i = key._hash & mask;; i = (i + 1) & mask) {
+  for (uint32_t i = key.hash & mask;; i = (i + 1) & mask) {
     Slot const &s = slots[i];
     if (s.length == kFree) return -1;
-    if (s.hash != key._hash) continue;
+    if (s.hash != key.hash) continue;
     if (s.length == kAsk) {
-      if (kivTagEntrySameName(entries[i], &key)) return i;
+      if (kivTagEntryHasName(entries[i], key)) return i;
       continue;
     }
-    if (s.length != key._length) continue;
+    if (s.length != key.length) continue;
     if (s.length == 0) return i;
     unsigned short const *const copy = units + s.name;
-    if (key._text == nullptr) {
-      if (std::memcmp(copy, key._units, static_cast<size_t>(s.length) * sizeof(unsigned short)) ==
-          0)
-        return i;
+    if (key.text == nullptr) {
+      if (kivtag::sameUnits(copy, key.units, s.length)) return i;
       continue;
     }
     int32_t k = 0;
-    while (k < s.length && copy[k] == key._text[k]) ++k;
+    while (k < s.length && copy[k] == key.text[k]) ++k;
     if (k == s.length) return i;
   }
 }
 
 inline KivRTagEntry *KivTagIndex::find(KivRTagEntry const &key) const {
-  long const i = slotOf(key);
+  long const i = slotOf(viewOf(key));
   return i < 0 ? nullptr : entries[i];
 }
 
-inline bool KivTagIndex::findTag(KivRTagEntry const &key, long *tag) const {
+inline bool KivTagIndex::findTag(KivTagKeyView const &key, long *tag) const {
   long const i = slotOf(key);
   if (i < 0) return false;
   *tag = slots[i].length == kAsk ? entries[i]->_tag : slots[i].tag;
   return true;
+}
+
+inline bool KivTagIndex::findTag(KivRTagEntry const &key, long *tag) const {
+  return findTag(viewOf(key), tag);
 }
 
 class KivRTagNameSpace : public KivRObject {
