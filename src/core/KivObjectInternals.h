@@ -30,6 +30,13 @@ struct KIV_INTERNAL KivObjectInternals {
   // Makes an empty handle target a real object whose reference the caller
   // already took (no addRef).
   static void adopt(KivObject &handle, KivRObject *object) { handle._kivTarget = object; }
+  // Makes an empty handle take the first reference of an object that no
+  // other thread can see yet (just made: count 0, no token, no outer handle),
+  // without a locked instruction.
+  static void adoptFresh(KivObject &handle, KivRObject *object) {
+    object->_kivCount.store(1, std::memory_order_relaxed);
+    handle._kivTarget = object;
+  }
   static int32_t count(KivRObject const *object) {
     return object->_kivCount.load(std::memory_order_acquire);
   }

@@ -125,9 +125,7 @@ inline bool sameUnits(unsigned short const *a, unsigned short const *b, int64_t 
 
 // Makes an empty handle the first holder of a new string.
 inline void adoptNew(KivString &handle, KivRString *s) {
-  if (s == nullptr) return;
-  s->KivRObject::addRef();
-  KivObjectInternals::adopt(handle, s);
+  if (s != nullptr) KivObjectInternals::adoptFresh(handle, s);
 }
 
 inline KivString handleOn(KivRString *s) {

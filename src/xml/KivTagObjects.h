@@ -212,18 +212,29 @@ inline uint32_t hashOf(U const *u, int32_t n) {
   return hashEnd(h);
 }
 
-// n units of a and b are equal.
+inline uint64_t unitsAt(unsigned short const *u, int32_t i) {
+  uint64_t w;
+  std::memcpy(&w, u + i, sizeof w);
+  return w;
+}
+
+// n units of a and b are equal: eight units a step, then the last four
+// (which may overlap units already compared).
 inline bool sameUnits(unsigned short const *a, unsigned short const *b, int32_t n) {
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) return false;
+  if (n < 4) {
+    for (int32_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
-  for (; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (((unitsAt(a, i) ^ unitsAt(b, i)) | (unitsAt(a, i + 4) ^ unitsAt(b, i + 4))) != 0)
+      return false;
+  if (i + 4 <= n) {
+    if (unitsAt(a, i) != unitsAt(b, i)) return false;
+    i += 4;
+  }
+  return i == n || unitsAt(a, n - 4) == unitsAt(b, n - 4);
 }
 
 }  // namespace kivtag
