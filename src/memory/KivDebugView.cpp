@@ -1,21 +1,15 @@
-// The debug-view registry (see KivDebugView.h).
-//
-// Users of the segment hold flock(LOCK_SH) on it while they have it open; the
-// last one to leave (the one that gets LOCK_EX) unlinks it. An opener that
-// finds the name gone or replaced after taking its lock opens again.
+// The debug-view registry (see KivDebugView.h). The table is a named segment
+// (opened, or created when missing, and unlinked by its last user).
 #include "memory/KivDebugView.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 
+#include "native/_KivNamedMemorySegment.h"
 #include "native/_KivThread.h"
 
 namespace {
@@ -45,9 +39,8 @@ struct Registry {
   Name viewerMutex{kDefaultViewerMutex};
   Name ownMutex{kDefaultOwnMutex};
   KivMutexHandle mutex = 0;
-  int fd = -1;
-  pid_t opener = 0;  // the process that opened fd
-  unsigned char *view = nullptr;
+  KivSegment table;
+  unsigned char *view = nullptr;  // the table's mapping while open
 };
 
 Registry &registry() {
@@ -80,41 +73,6 @@ bool entryFree(uint32_t pid) {
   return ::kill((pid_t)pid, 0) != 0 && errno == ESRCH;
 }
 
-// Opens or creates the segment, holding LOCK_SH on it; -1 on failure.
-int openSegment(char const *name) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = ::shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-      ::close(fd);
-      return -1;
-    }
-    // The name must still lead to the object we locked (its last user may
-    // have unlinked it in between).
-    struct stat ours, named;
-    bool same = false;
-    int check = ::shm_open(name, O_RDWR | O_CLOEXEC, 0600);
-    if (check >= 0) {
-      same = ::fstat(fd, &ours) == 0 && ::fstat(check, &named) == 0 &&
-             ours.st_ino == named.st_ino && ours.st_dev == named.st_dev;
-      ::close(check);
-    }
-    if (!same) {
-      ::close(fd);
-      continue;
-    }
-    if (ours.st_size < (off_t)kSegmentSize && ::ftruncate(fd, (off_t)kSegmentSize) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
-  return -1;
-}
-
 // The viewer's mutex when it exists, else our own (opened or created).
 KivMutexHandle openMutex(Registry const &r) {
   KivMutexHandle m = 0;
@@ -130,22 +88,8 @@ KivMutexHandle openMutex(Registry const &r) {
 
 // Lets go of the mapping, the segment (unlinked by its last user) and the mutex.
 void releaseAll(Registry &r) {
-  if (r.view) ::munmap(r.view, kSegmentSize);
+  if (r.view) kivSegmentClose(&r.table);
   r.view = nullptr;
-  if (r.fd >= 0) {
-    int fd = r.fd;
-    if (r.opener != ::getpid()) {
-      // Opened before a fork: the descriptor's use lock is the parent's too,
-      // so the last-user test needs a descriptor of our own.
-      ::close(fd);
-      fd = ::shm_open(r.segment.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    }
-    if (fd >= 0) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(r.segment.c_str());
-      ::close(fd);
-    }
-  }
-  r.fd = -1;
   if (r.mutex) kivMutexClose(&r.mutex);
   r.mutex = 0;
 }
@@ -158,15 +102,10 @@ int kivDebugViewRegister(void const *tableVariable, void const *capacityVariable
   // A second registration keeps what the first one opened.
   if (!r.mutex) r.mutex = openMutex(r);
   if (!r.mutex) return 0;
-  if (r.fd < 0) {
-    r.fd = openSegment(r.segment.c_str());
-    r.opener = ::getpid();
-  }
-  if (r.fd < 0) return 0;
   if (!r.view) {
-    void *view = ::mmap(nullptr, kSegmentSize, PROT_READ | PROT_WRITE, MAP_SHARED, r.fd, 0);
-    if (view == MAP_FAILED) return 0;
-    r.view = static_cast<unsigned char *>(view);
+    if (kivSegmentOpenOrCreate(r.segment.c_str(), kSegmentSize, &r.table) != KIV_SEGMENT_OK)
+      return 0;
+    r.view = static_cast<unsigned char *>(r.table.view);
   }
 
   if (kivMutexWait(&r.mutex, kWaitMs) != 0) return 0;

@@ -208,3 +208,23 @@ TEST_F(FreshManager, StandaloneObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry renumbered or renamed in place: the name index never answers from
+// what the entry no longer holds.
+TEST_F(FreshManager, LookUpsFollowAnEntryChangedInPlace) {
+  char const *names[] = {"Alpha", "Beta"};
+  ASSERT_EQ(m.loadTagTable(0x40000, 0x407ff, 2, names), 1);
+  KivTagEntry *alpha = m.getEntry(0x40000);
+  ASSERT_NE(alpha, nullptr);
+  alpha->setTag(0x40010);
+  EXPECT_EQ(m.nameToTag(KivString("Alpha")), 0x40010);
+
+  KivTagEntry *beta = m.getEntry(0x40001);
+  ASSERT_NE(beta, nullptr);
+  beta->set(KivString("Omega"), 0);
+  EXPECT_EQ(m.nameToTag(KivString("Beta")), 0);
+}
+
+}  // namespace
