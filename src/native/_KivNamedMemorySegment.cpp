@@ -58,11 +58,12 @@ pthread_once_t gForkHooks = PTHREAD_ONCE_INIT;
 void beforeFork() {
   pthread_mutex_lock(&gListLock);
   for (KivSegment *s = gList; s; s = s->next) {
-    s->spare = shm_open(s->name, O_RDWR | O_CLOEXEC, 0);
-    if (s->spare >= 0 && (!sameFile(s->fd, s->spare) || flock(s->spare, LOCK_SH | LOCK_NB) != 0)) {
-      close(s->spare);
-      s->spare = -1;
+    int fd = shm_open(s->name, O_RDWR | O_CLOEXEC, 0);
+    if (fd >= 0 && (!sameFile(s->fd, fd) || flock(fd, LOCK_SH | LOCK_NB) != 0)) {
+      close(fd);
+      fd = -1;
     }
+    s->spare = fd;
   }
 }
 
@@ -156,7 +157,8 @@ KivSegmentResult openAndMap(char const *name, bool create, size_t minSize, KivSe
       close(fd);
       return KIV_SEGMENT_MISSING;
     }
-    void *view = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void *view =
+        mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
       close(fd);
       return KIV_SEGMENT_FAILED;

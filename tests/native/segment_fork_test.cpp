@@ -16,7 +16,9 @@
 
 namespace {
 
-uint32_t number(uint32_t salt) { return (static_cast<uint32_t>(getpid()) << 8) ^ salt ^ 0x5E000000u; }
+uint32_t number(uint32_t salt) {
+  return (static_cast<uint32_t>(getpid()) << 8) ^ salt ^ 0x5E000000u;
+}
 
 std::string shmPath(char const *prefix, uint32_t n) {
   char text[64];
