@@ -1,6 +1,8 @@
 // The checking heap behind the memory-handle calls, and the plain heap they
 // use while it is off.
 #include <gtest/gtest.h>
+
+#include "support/TempFiles.h"
 #include <unistd.h>
 
 #include <cstdint>
@@ -525,24 +527,22 @@ TEST_F(CheckingHeap, TooLargeAllocationIsReported) {
 }
 
 TEST_F(CheckingHeap, ReportsGoToTheReportFileWhenItIsOn) {
-  char dir[] = "/tmp/kivmemtestXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string const dir = makeTempDir("/tmp", "memtest");
+  ASSERT_FALSE(dir.empty());
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   kivMemSetGuard(16, 1, 0, 1);
   KivMemHandle h = 0;
   EXPECT_EQ(_KivMMAlloc(0, &h, 0, "file.cpp", 9), 0x8101L);
   EXPECT_EQ(_KivMMUnlock(0, "file.cpp", 10), 0x8101L);
   kivMemSetGuard(16, 1, 0, 0);
-  std::ifstream in("memtest.ert", std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
+  std::string const content = readWholeFile("memtest.ert");
   ASSERT_EQ(chdir(previous), 0);
-  std::remove((std::string(dir) + "/memtest.ert").c_str());
-  rmdir(dir);
+  std::remove((dir + "/memtest.ert").c_str());
+  rmdir(dir.c_str());
 
-  std::string text = content.str();
+  std::string const &text = content;
   EXPECT_EQ(reported("Problem :"), 0);
   std::string first =
       "Abort==Debug, Retry==Continue, Ignore==Don't Show\r\n"

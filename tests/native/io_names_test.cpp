@@ -13,20 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFiles.h"
+
 #include "native/_KivDate.h"
 #include "native/_KivIO.h"
 
 namespace {
 
-std::string makeTempDir(char const *base) {
-  std::string pattern = std::string(base) + "/kiv-names-" + std::to_string(getpid()) + "-XXXXXX";
-  return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 class IoNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = makeTempDir("/tmp");
+    dir_ = makeTempDir("/tmp", "names");
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
@@ -35,15 +32,9 @@ class IoNamesTest : public ::testing::Test {
   }
   std::string path(std::string const &name) const { return dir_ + "/" + name; }
   static void put(std::string const &name, std::string const &content) {
-    std::ofstream out(name, std::ios::binary);
-    out << content;
+    writeWholeFile(name, content);
   }
-  static std::string get(std::string const &name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string get(std::string const &name) { return readWholeFile(name); }
   static bool exists(std::string const &name) { return std::filesystem::exists(name); }
 
   std::string dir_;
@@ -87,7 +78,7 @@ TEST_F(IoNamesTest, RenameNeverReplacesAnExistingTarget) {
 }
 
 TEST_F(IoNamesTest, RenameAcrossDevicesCopiesThenDeletes) {
-  other_ = makeTempDir("/dev/shm");
+  other_ = makeTempDir("/dev/shm", "names");
   struct stat here, there;
   if (other_.empty() || stat(dir_.c_str(), &here) != 0 || stat(other_.c_str(), &there) != 0 ||
       here.st_dev == there.st_dev)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFiles.h"
+
 #include "native/_KivIO.h"
 
 namespace {
@@ -23,9 +25,8 @@ namespace {
 class IoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/kiv-io-" + std::to_string(getpid()) + "-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = makeTempDir("/tmp", "io");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     if (file_.cursor) _KivIOClose(&file_);
@@ -33,15 +34,9 @@ class IoTest : public ::testing::Test {
   }
   std::string path(std::string const &name) const { return dir_ + "/" + name; }
   static void put(std::string const &name, std::string const &content) {
-    std::ofstream out(name, std::ios::binary);
-    out << content;
+    writeWholeFile(name, content);
   }
-  static std::string get(std::string const &name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string get(std::string const &name) { return readWholeFile(name); }
   static long long sizeOnDisk(std::string const &name) {
     struct stat st;
     return stat(name.c_str(), &st) == 0 ? (long long)st.st_size : -1;

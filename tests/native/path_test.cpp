@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFiles.h"
+
 #include "native/_KivDate.h"
 #include "native/_KivIO.h"
 #include "native/_KivIOPath.h"
@@ -303,9 +305,8 @@ TEST(PathCharacters, DoubleByteCharactersStayWhole) {
 class PathFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/kiv-path-" + std::to_string(getpid()) + "-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = makeTempDir("/tmp", "path");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;

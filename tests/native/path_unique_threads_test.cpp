@@ -11,15 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFiles.h"
+
 #include "native/_KivIO.h"
 #include "native/_KivIOPath.h"
 
 namespace {
 
 TEST(PathUniqueThreads, ConcurrentCallersAllGetDistinctFiles) {
-  std::string pattern = "/tmp/kiv-unique-" + std::to_string(getpid()) + "-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  std::string dir = pattern;
+  std::string dir = makeTempDir("/tmp", "unique");
+  ASSERT_FALSE(dir.empty());
   constexpr int kThreads = 8, kEach = 40;
   std::vector<std::vector<std::string>> made(kThreads);
   std::vector<int> failures(kThreads, 0);
