@@ -229,16 +229,16 @@ struct KivBridgeCore {
         o->_kivSection.store(depth + 1, std::memory_order_relaxed);
         return 0;
       }
-      if (!(o->_kivFlags.load(std::memory_order_relaxed) & 4)) {
+      if (!(o->_kivFlags.load(std::memory_order_relaxed) & O::kivFlagShared)) {
 #if KIV_BRIDGE_SEQ_CST
         o->_kivSection.store(1, std::memory_order_seq_cst);
-        if (!(o->_kivFlags.load(std::memory_order_seq_cst) & 4)) return 0;
+        if (!(o->_kivFlags.load(std::memory_order_seq_cst) & O::kivFlagShared)) return 0;
 #else
         // Only the compiler is held back here; a sharer's process barrier
         // orders this store before the flag test.
         o->_kivSection.store(1, std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (!(o->_kivFlags.load(std::memory_order_relaxed) & 4)) return 0;
+        if (!(o->_kivFlags.load(std::memory_order_relaxed) & O::kivFlagShared)) return 0;
 #endif
         o->_kivSectionAbort();  // another thread shares it since the test
       }
@@ -259,11 +259,11 @@ struct KivBridgeCore {
     }
 #if KIV_BRIDGE_SEQ_CST
     o->_kivSection.store(0, std::memory_order_seq_cst);
-    if (o->_kivFlags.load(std::memory_order_seq_cst) & 4) o->_kivSectionWake();
+    if (o->_kivFlags.load(std::memory_order_seq_cst) & O::kivFlagShared) o->_kivSectionWake();
 #else
     o->_kivSection.store(0, std::memory_order_release);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (o->_kivFlags.load(std::memory_order_relaxed) & 4) o->_kivSectionWake();
+    if (o->_kivFlags.load(std::memory_order_relaxed) & O::kivFlagShared) o->_kivSectionWake();
 #endif
   }
 
