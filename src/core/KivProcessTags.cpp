@@ -12,19 +12,8 @@
 
 namespace {
 
-constexpr long kTagLock = 5;
 constexpr long kManagerSlot = 21;
 constexpr long kManagerClassID = 0x40030;
-
-struct TagLock {
-  TagLock() : held(KivGlobalLock(KIV_SCOPE_PROCESS, kTagLock) != 0) {}
-  ~TagLock() {
-    if (held) KivGlobalUnlock(KIV_SCOPE_PROCESS, kTagLock);
-  }
-  TagLock(TagLock const &) = delete;
-  TagLock &operator=(TagLock const &) = delete;
-  bool held;
-};
 
 inline KivTagManager *stored() {
   return reinterpret_cast<KivTagManager *>(KivGlobalGet(KIV_SCOPE_PROCESS, kManagerSlot));
@@ -65,7 +54,7 @@ inline bool knownTag(KivRTagManager *own, KivTagKeyView const &key, long *tag) {
 void kivProcessSetTagManager(KivTagManager const &m) {
   KivTagManager *old;
   {
-    TagLock lock;
+    KivTagLock lock;
     old = stored();
     KivTagManager *copy = m.getRealObj() != nullptr ? new KivTagManager(m) : nullptr;
     KivGlobalSet(KIV_SCOPE_PROCESS, kManagerSlot, reinterpret_cast<KivWord>(copy));
@@ -75,13 +64,13 @@ void kivProcessSetTagManager(KivTagManager const &m) {
 
 KivTagManager KivProcess::getTagManager() {
   if (KivTagManager *m = stored()) return *m;
-  TagLock lock;
+  KivTagLock lock;
   KivTagManager *m = manager();
   return m != nullptr ? *m : KivTagManager();
 }
 
 long KivProcess::nameToTag(KivString const &name) {
-  TagLock lock;
+  KivTagLock lock;
   KivTagManager *m = manager();
   if (m == nullptr) return 0;
   if (KivRTagManager *own = ownManager(m)) {
@@ -101,7 +90,7 @@ long KivNameToTag(KivString const &name) { return KivProcess::nameToTag(name); }
 
 long KivNameToTag(char const *name) {
   if (name == nullptr) return 0;
-  TagLock lock;
+  KivTagLock lock;
   KivTagManager *m = manager();
   if (m == nullptr) return 0;
   signed char *text = reinterpret_cast<signed char *>(const_cast<char *>(name));
@@ -111,7 +100,7 @@ long KivNameToTag(char const *name) {
 
 KivString KivProcess::tagToName(long tag) {
   if (tag == 0) return KivString();
-  TagLock lock;
+  KivTagLock lock;
   KivTagManager *m = manager();
   if (m == nullptr) return KivString();
   if (KivRTagManager *own = ownManager(m)) return own->_tagToName(tag);
@@ -119,13 +108,13 @@ KivString KivProcess::tagToName(long tag) {
 }
 
 int KivProcess::loadTagTable(long first, long last, long count, KivTagTable *table) {
-  TagLock lock;
+  KivTagLock lock;
   KivTagManager *m = manager();
   return m != nullptr ? m->loadTagTable(first, last, count, table) : 0;
 }
 
 KivTagNameSpace KivProcess::setNameSpace(KivString const &name, KivString const &url) {
-  TagLock lock;
+  KivTagLock lock;
   KivTagManager *m = manager();
   return m != nullptr ? m->setNameSpace(name, url) : KivTagNameSpace();
 }

@@ -355,8 +355,9 @@ long KivRString::hashCode() {
   if (n < 16) {
     for (int32_t i = 0; i < n; ++i) h = h * 37u + u[i];
   } else {
-    int32_t skip = n / 8, i = 0;
-    for (int32_t left = n; left > 0; left -= skip, i += skip) h = h * 39u + u[i];
+    // In 64 bits: the position after the last sample may pass INT32_MAX.
+    int64_t const skip = n / 8;
+    for (int64_t i = 0; i < n; i += skip) h = h * 39u + u[i];
   }
   return static_cast<int32_t>(h);
 }

@@ -87,18 +87,14 @@ void KivTagIndex::detach() {
 
 void KivTagIndex::forget(KivRTagEntry const *entry) {
   if (slots == nullptr) return;
-  // The entry's hash is still the one it was added with.
-  uint32_t i = entry->_hash & mask;
-  for (uint32_t n = 0; n <= mask; ++n, i = (i + 1) & mask) {
-    if (slots[i].length == kFree) break;
+  // The entry's hash is still the one it was added with, and slots are never
+  // freed, so the probe from that hash reaches the entry's slot.
+  for (uint32_t i = entry->_hash & mask; slots[i].length != kFree; i = (i + 1) & mask) {
     if (entries[i] == entry) {
       slots[i].length = kAsk;
       return;
     }
   }
-  // Not found by its hash: look everywhere.
-  for (uint32_t k = 0; k <= mask; ++k)
-    if (slots[k].length != kFree && entries[k] == entry) slots[k].length = kAsk;
 }
 
 void KivTagIndex::add(KivRTagEntry *entry) {
@@ -212,8 +208,7 @@ void KivRTagEntry::_unborrow() {
 }
 
 void KivRTagEntry::_borrow(KivRString *name) {
-  _unindex();
-  if (_owns) _drop();
+  _drop();
   _name = name;
   if (name != nullptr) {
     _units = name->units();
@@ -224,10 +219,7 @@ void KivRTagEntry::_borrow(KivRString *name) {
 }
 
 void KivRTagEntry::_borrow(signed char const *text) {
-  _unindex();
-  if (_owns) _drop();
-  _name = nullptr;
-  _units = kNoUnits;
+  _drop();
   _text = reinterpret_cast<unsigned char const *>(text);
   size_t const n = text != nullptr ? std::strlen(reinterpret_cast<char const *>(text)) : 0;
   _length = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);

@@ -104,32 +104,37 @@ KivTagRange *const *KivTagRangeList::ranges() {
   return flat;
 }
 
-KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag) {
-  // The last range whose first number is not above tag.
-  if (KivTagRange *const *flat = list.ranges()) {
-    long lo = 0, hi = list.flatSize;
-    while (lo < hi) {
-      long mid = lo + (hi - lo) / 2;
-      if (flat[mid]->first <= tag)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    if (lo == 0) return nullptr;
-    KivTagRange *range = flat[lo - 1];
-    return range->holds(tag) ? range : nullptr;
-  }
-  long lo = 0, hi = list.list.size();
+namespace {
+
+// The number of ranges (of n, read through at) whose first number is not
+// above tag.
+template <class At>
+long rangesFrom(At at, long n, long tag) {
+  long lo = 0, hi = n;
   while (lo < hi) {
     long mid = lo + (hi - lo) / 2;
-    if (rangeAt(list, mid)->first <= tag)
+    if (at(mid)->first <= tag)
       lo = mid + 1;
     else
       hi = mid;
   }
-  if (lo == 0) return nullptr;
-  KivTagRange *range = rangeAt(list, lo - 1);
-  return range->holds(tag) ? range : nullptr;
+  return lo;
+}
+
+}  // namespace
+
+KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag) {
+  // The last range whose first number is not above tag; read from the flat
+  // array when there is one.
+  KivTagRange *range = nullptr;
+  if (KivTagRange *const *flat = list.ranges()) {
+    long const n = rangesFrom([flat](long i) { return flat[i]; }, list.flatSize, tag);
+    if (n > 0) range = flat[n - 1];
+  } else {
+    long const n = rangesFrom([&list](long i) { return rangeAt(list, i); }, list.list.size(), tag);
+    if (n > 0) range = rangeAt(list, n - 1);
+  }
+  return range != nullptr && range->holds(tag) ? range : nullptr;
 }
 
 KivTagEntry *kivTagRangeEntry(KivTagRange *range, long tag) {

@@ -147,6 +147,16 @@ TEST(StringCompare, CompareToForms) {
   EXPECT_EQ(kivRealString(b)->compareTo(*kivRealString(abc)), 1);
 }
 
+// A class built on the string class, answering a class ID of its choice.
+class DerivedString : public KivRString {
+ public:
+  explicit DerivedString(long id) : id_(id) {}
+  long getKivClassID() override { return id_; }
+
+ private:
+  long id_;
+};
+
 TEST(StringCompare, EqualsAndIgnoringCase) {
   KivString abc("abc");
   EXPECT_TRUE(abc.equals(KivString("abc")));
@@ -160,6 +170,13 @@ TEST(StringCompare, EqualsAndIgnoringCase) {
   // An object of another class is never equal.
   KivObject other(new KivRObject());
   EXPECT_FALSE(abc.equals(other));
+  // A derived string compares by its text when it answers the string's class
+  // ID, and is never equal otherwise.
+  KivObject derived(new DerivedString(0x4002C));
+  KivObject foreign(new DerivedString(0x4002D));
+  EXPECT_TRUE(KivString("").equals(derived));
+  EXPECT_FALSE(abc.equals(derived));
+  EXPECT_FALSE(KivString("").equals(foreign));
   EXPECT_TRUE(KivString("").equals(KivString("")));
   EXPECT_FALSE(KivString("").equalsIgnoreCase(KivString("")));
 

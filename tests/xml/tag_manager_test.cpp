@@ -124,24 +124,42 @@ TEST_F(FreshManager, BadAndOverlappingTablesAreRefused) {
   EXPECT_EQ(m.nameToTag(KivString("Q")), 0x2001);
 }
 
+// Both look-up paths: the hash index and, when it could not grow, the
+// ordered set.
 TEST_F(FreshManager, EightBitNamesAreTheirBytesWidened) {
-  char const *eacute = "\xC3\xA9t\xC3\xA9";
-  signed char *bytes = reinterpret_cast<signed char *>(const_cast<char *>(eacute));
-  long const first = m.add(bytes);
-  EXPECT_NE(first, 0);
-  EXPECT_EQ(m.add(KivString(eacute)), first);
-  EXPECT_EQ(m.nameToTag(KivString(eacute)), first);
-  // And in the other order, beside names with plain ASCII.
-  unsigned short units[] = {0xE9, 'x', 0x100, 0};
-  long const wide = m.add(KivString(units));
-  EXPECT_NE(wide, first);
-  char const *eight = "\xE9x";
-  EXPECT_NE(m.add(reinterpret_cast<signed char *>(const_cast<char *>(eight))), wide);
-  unsigned short latin[] = {0xE9, 'x', 0};
-  EXPECT_EQ(m.add(KivString(latin)), m.add(reinterpret_cast<signed char *>(const_cast<char *>(eight))));
-  // Case matters.
-  EXPECT_NE(m.add(KivString("abc")), m.add(KivString("ABC")));
-  EXPECT_EQ(m.add(KivString("abc")), m.add(KivString("abc")));
+  KivRTagManager *real = static_cast<KivRTagManager *>(m.getRealKivObj());
+  auto bytes = [](char const *t) { return reinterpret_cast<signed char *>(const_cast<char *>(t)); };
+  for (bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "index" : "set");
+    real->_current->_index.complete = indexed;
+    std::string const p = indexed ? "i" : "s";
+    // The 8-bit name first, then the string of the same bytes.
+    std::string const eacute = p + "\xC3\xA9t\xC3\xA9";
+    long const first = m.add(bytes(eacute.c_str()));
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(m.add(KivString(eacute.c_str())), first);
+    EXPECT_EQ(m.nameToTag(KivString(eacute.c_str())), first);
+    // The string first, beside a name that differs in a unit above 0xFF.
+    unsigned short latin[] = {static_cast<unsigned short>(p[0]), 0xE9, 'x', 0};
+    unsigned short wider[] = {static_cast<unsigned short>(p[0]), 0xE9, 'x', 0x100, 0};
+    long const wide = m.add(KivString(wider));
+    long const narrow = m.add(KivString(latin));
+    EXPECT_NE(narrow, wide);
+    std::string const eight = p + "\xE9x";
+    EXPECT_EQ(m.add(bytes(eight.c_str())), narrow);
+    EXPECT_EQ(m.add(KivString(wider)), wide);
+    // A 0 unit inside a name is part of it.
+    unsigned short z1[] = {'z', 0, 'a'}, z2[] = {'z', 0, 'b'};
+    KivString const zeroA(z1, 0, 3), zeroB(z2, 0, 3);
+    long const za = m.add(zeroA);
+    EXPECT_NE(za, 0);
+    EXPECT_NE(m.add(zeroB), za);
+    EXPECT_EQ(m.add(zeroA), za);
+    EXPECT_NE(m.add(bytes("z")), za);  // the 8-bit name ends at its terminator
+    // Case matters.
+    EXPECT_NE(m.add(KivString((p + "abc").c_str())), m.add(KivString((p + "ABC").c_str())));
+    EXPECT_EQ(m.add(KivString((p + "abc").c_str())), m.add(KivString((p + "abc").c_str())));
+  }
 }
 
 TEST_F(FreshManager, LookUpsWithoutTheHashIndex) {
@@ -225,6 +243,20 @@ TEST_F(FreshManager, LookUpsFollowAnEntryChangedInPlace) {
   ASSERT_NE(beta, nullptr);
   beta->set(KivString("Omega"), 0);
   EXPECT_EQ(m.nameToTag(KivString("Beta")), 0);
+
+  // The index grows several times; the changed entries' slots move with it.
+  for (int i = 0; i < 300; ++i) {
+    std::string const name = "n" + std::to_string(i);
+    ASSERT_EQ(m.add(KivString(name.c_str())), 0x40002 + i);
+  }
+  EXPECT_EQ(m.nameToTag(KivString("Alpha")), 0x40010);
+  EXPECT_EQ(m.nameToTag(KivString("Beta")), 0);
+  alpha->setTag(0x40020);  // told again after the growth
+  EXPECT_EQ(m.nameToTag(KivString("Alpha")), 0x40020);
+  for (int i = 0; i < 300; i += 37) {
+    std::string const name = "n" + std::to_string(i);
+    EXPECT_EQ(m.nameToTag(KivString(name.c_str())), 0x40002 + i);
+  }
 }
 
 }  // namespace

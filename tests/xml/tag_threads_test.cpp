@@ -27,12 +27,18 @@ TEST(TagThreads, ConcurrentInterningAgrees) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      // Each thread walks the names in its own order, through both forms,
-      // while the others read numbers back.
+      // Each thread walks the names in its own order, through the 8-bit,
+      // the string or the manager's own entry point, while the others read
+      // numbers back.
+      KivTagManager manager = KivProcess::getTagManager();
       for (int i = 0; i < kNames; ++i) {
         int k = (i * 7 + t * 131) % kNames;
         std::string name = "name" + std::to_string(k);
-        seen[t][k] = (t % 2) ? KivNameToTag(name.c_str()) : KivProcess::nameToTag(KivString(name.c_str()));
+        switch (t % 3) {
+          case 0: seen[t][k] = KivNameToTag(name.c_str()); break;
+          case 1: seen[t][k] = KivProcess::nameToTag(KivString(name.c_str())); break;
+          default: seen[t][k] = manager.add(KivString(name.c_str())); break;
+        }
         KivString back = KivProcess::tagToName(seen[t][k]);
         EXPECT_EQ(back.length(), static_cast<long>(name.size()));
         EXPECT_EQ(KivNameToTag("Array"), 0x40000);
