@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
-#include "xml/KivTagObjects.h"
+#include "support/TagDictionaryTest.h"
 
 namespace {
 
@@ -20,20 +18,7 @@ class Named : public KivRObject {
   long getClassID() override { return 0x40702; }
 };
 
-class ObjectByName : public ::testing::Test {
- protected:
-  void SetUp() override {
-    KivGlobalsInit();
-    KivFactory::init();
-    kivTagClassesRegister();
-    ASSERT_EQ(kivLoadBuiltinTagTables(), 8);
-  }
-  void TearDown() override {
-    kivProcessSetTagManager(KivTagManager());
-    KivFactory::destroy();
-    KivGlobalsDestroy();
-  }
-};
+using ObjectByName = TagDictionaryTest;
 
 TEST_F(ObjectByName, CreatesTheClassThatTheNameNumbers) {
   KivString name("A class of this test");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TagDictionaryTest.h"
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -28,20 +30,7 @@ std::string text(KivString const &s) {
   return out;
 }
 
-class Dictionary : public ::testing::Test {
- protected:
-  void SetUp() override {
-    KivGlobalsInit();
-    KivFactory::init();
-    kivTagClassesRegister();
-    ASSERT_EQ(kivLoadBuiltinTagTables(), 8);
-  }
-  void TearDown() override {
-    kivProcessSetTagManager(KivTagManager());
-    KivFactory::destroy();
-    KivGlobalsDestroy();
-  }
-};
+using Dictionary = TagDictionaryTest;
 
 // One data file: its block and its names (empty for a null entry).
 struct DataTable {
