@@ -15,6 +15,8 @@
 
 #include <KivString.h>
 
+#include "core/KivObjectInternals.h"
+
 #include <cstdint>
 
 // Accepted by the construction functions and not used.
@@ -69,6 +71,17 @@ class KivRString : public KivRObject {
   unsigned short *_characters;
   int32_t _length;
 };
+
+// A new handle on a real string (a counted reference), without the generic
+// handle construction: the library's own fast path from a known real string.
+inline KivString kivStringHandleOn(KivRString *s) {
+  KivString h;
+  if (s != nullptr) {
+    s->KivRObject::addRef();
+    KivObjectInternals::adopt(h, s);
+  }
+  return h;
+}
 
 // The real string of a handle when it is one (null for the null object and
 // for a caller's class).

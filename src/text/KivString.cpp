@@ -128,14 +128,6 @@ inline void adoptNew(KivString &handle, KivRString *s) {
   if (s != nullptr) KivObjectInternals::adoptFresh(handle, s);
 }
 
-inline KivString handleOn(KivRString *s) {
-  KivString h;
-  if (s != nullptr) {
-    s->KivRObject::addRef();
-    KivObjectInternals::adopt(h, s);
-  }
-  return h;
-}
 
 KivString fromBytes(char const *text, size_t n) { return KivString(text, 0, static_cast<long>(n)); }
 
@@ -277,7 +269,7 @@ void KivRString::destroy() {}
 // Base methods.
 
 KivObject KivRString::createAnother() { return KivObject(new KivRString()); }
-KivString KivRString::toString() { return handleOn(this); }
+KivString KivRString::toString() { return kivStringHandleOn(this); }
 long KivRString::getKivClassID() { return 0x4002C; }
 int KivRString::isOfType(long classID) {
   return classID == 0x4002C ? 1 : KivRObject::isOfType(classID);
@@ -520,8 +512,8 @@ unsigned short *KivRString::toCharArray() {
 
 KivString KivRString::concat(KivString const &other) {
   Units o(other);
-  if (o.null || o.n == 0) return handleOn(this);
-  return handleOn(joined(units(), _length, o.u, o.n));
+  if (o.null || o.n == 0) return kivStringHandleOn(this);
+  return kivStringHandleOn(joined(units(), _length, o.u, o.n));
 }
 
 KivString KivRString::operator+(KivString const &other) { return concat(other); }
@@ -529,21 +521,21 @@ KivString KivRString::operator+(KivString const &other) { return concat(other); 
 KivString KivRString::substring(long begin, long end) {
   if (end == -1) end = _length;
   if (begin < 0 || end > _length || begin > end) return KivString();
-  if (begin == 0 && end == _length) return handleOn(this);
-  return handleOn(fromUnits(units() + begin, end - begin));
+  if (begin == 0 && end == _length) return kivStringHandleOn(this);
+  return kivStringHandleOn(fromUnits(units() + begin, end - begin));
 }
 
 KivString KivRString::substring(long begin) { return substring(begin, _length); }
 
 KivString KivRString::replace(unsigned short oldUnit, unsigned short newUnit) {
-  if (oldUnit == newUnit) return handleOn(this);
+  if (oldUnit == newUnit) return kivStringHandleOn(this);
   long first = indexOf(oldUnit, 0);
-  if (first < 0) return handleOn(this);
+  if (first < 0) return kivStringHandleOn(this);
   KivRString *s = fromUnits(_characters, _length);
   if (s == nullptr) return KivString();
   for (int32_t i = static_cast<int32_t>(first); i < _length; ++i)
     if (s->_characters[i] == oldUnit) s->_characters[i] = newUnit;
-  return handleOn(s);
+  return kivStringHandleOn(s);
 }
 
 KivString KivRString::toLowerCase() {
@@ -551,7 +543,7 @@ KivString KivRString::toLowerCase() {
   if (s == nullptr) return KivString();
   for (int32_t i = 0; i < _length; ++i)
     s->_characters[i] = KivCharacter::toLowerCase(s->_characters[i]);
-  return handleOn(s);
+  return kivStringHandleOn(s);
 }
 
 KivString KivRString::toLowerCase(KivString const &) { return toLowerCase(); }
@@ -574,7 +566,7 @@ KivString KivRString::toUpperCase() {
   }
   *out = 0;
   s->_length = static_cast<int32_t>(_length + sharp);
-  return handleOn(s);
+  return kivStringHandleOn(s);
 }
 
 KivString KivRString::toUpperCase(KivString const &) { return toUpperCase(); }
@@ -583,7 +575,7 @@ KivString KivRString::trim() {
   int32_t start = 0, end = _length;
   while (start < end && _characters[start] <= 0x20) ++start;
   while (start < end && _characters[end - 1] <= 0x20) --end;
-  if (start == 0 && end == _length) return handleOn(this);
+  if (start == 0 && end == _length) return kivStringHandleOn(this);
   return substring(start, end);
 }
 
@@ -612,7 +604,7 @@ KivString::KivString(unsigned short *text, long offset, long count) : KivString(
 }
 
 KivString KivString::valueOf(unsigned short c) {
-  return handleOn(KivRString::fromUnits(&c, c == 0 ? 0 : 1));
+  return kivStringHandleOn(KivRString::fromUnits(&c, c == 0 ? 0 : 1));
 }
 KivString KivString::valueOf(long v) { return decimalText(static_cast<int32_t>(v)); }
 KivString KivString::valueOf(int b) { return KivString(b != 0 ? "1" : "0"); }

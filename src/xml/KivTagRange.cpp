@@ -149,5 +149,5 @@ KivString kivTagEntryName(KivTagEntry const *entry) {
   KivRObject *object = entry->getRealKivObj();
   KivRTagEntry *real = object != nullptr ? KivBridgeCore::asReal<KivRTagEntry>(object) : nullptr;
   if (real == nullptr || !real->_owns) return KivString();
-  return KivString(real->_name);
+  return kivStringHandleOn(real->_name);
 }
