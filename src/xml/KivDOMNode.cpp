@@ -17,8 +17,11 @@
 
 KIV_BRIDGE_DEFINE(KivDOMNode)
 
-KivRDOMNode::KivRDOMNode() : _nodeFlags(0) {}
-KivRDOMNode::~KivRDOMNode() {}
+KivRDOMNode::KivRDOMNode() : _nodeFlags(0), _changes(nullptr) {}
+
+KivRDOMNode::~KivRDOMNode() {
+  if (_changes != nullptr) _changes->release();
+}
 
 KivObject KivRDOMNode::createAnother() { return KivObject(); }
 
@@ -125,25 +128,28 @@ int KivRDOMNode::captureChangesOFF() {
       child.captureChangesOFF();
   }
   _nodeFlags &= ~static_cast<uint32_t>(kivNodeCapturing);
-  KivDOMElement dropped = _changes;  // the records go after the field is empty
-  _changes = KivDOMElement();
+  KivRObject *dropped = _changes;  // the records go after the field is empty
+  _changes = nullptr;
+  if (dropped != nullptr) dropped->release();
   return old;
 }
 
 KivDOMElement KivRDOMNode::getChanges() {
-  if (_changes.getRealObj() == nullptr) {
+  if (_changes == nullptr) {
     KivDOMElement changes(getObject(static_cast<long>(kivClassDomElement)));
-    if (changes.getRealObj() == nullptr) {
+    KivRObject *made = changes.getRealKivObj();
+    if (made == nullptr) {
       // No factory: the element is built here, owned by this node's service.
-      KivRDOMElement *made = new KivRDOMElement(0L, KivDOMOwner{nullptr});
+      made = new KivRDOMElement(0L, KivDOMOwner{nullptr});
       if (made == nullptr) return KivDOMElement();
       changes = kivDOMHandle<KivDOMElement>(made);
       changes.setService(getService());
     }
     changes.setNodeID(kivTagKIVDeltas);
-    _changes = changes;
+    made->addRef();
+    _changes = made;
   }
-  return _changes;
+  return kivDOMHandle<KivDOMElement>(_changes);
 }
 
 int KivRDOMNode::capturingChanges() { return (_nodeFlags & kivNodeCapturing) != 0 ? 1 : 0; }
