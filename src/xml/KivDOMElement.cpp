@@ -276,6 +276,8 @@ KivDOMNamedNodeMap kivDOMElementsByTagName(KivRDOMElement *element, KivString co
 // ---------------------------------------------------------------------------
 // Cloning and moving attributes.
 
+// A deep clone recurses once per level (each child's own cloneNode): a tree
+// from outside is bounded by the parser's nesting limit.
 KivDOMNode KivRDOMElement::cloneNode(int deep) {
   // Through the outer handle, so that a caller's class gets a copy of its own.
   KivObject *outer = getRealOuterObj();

@@ -108,6 +108,9 @@ void KivRDOMNode::transferChildren(KivDOMNode &target) {
 // ---------------------------------------------------------------------------
 // Change capture.
 
+// On an element the switches recurse once per level, through each child's
+// bridge (ancestor's lock before descendant's): a tree from outside is
+// bounded by the parser's nesting limit.
 int KivRDOMNode::captureChangesON() {
   int old = (_nodeFlags & kivNodeCapturing) != 0 ? 1 : 0;
   if (getNodeType() == 7) {

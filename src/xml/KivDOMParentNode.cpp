@@ -433,7 +433,7 @@ KivDOMNode KivRDOMParentNode::replaceChild(KivDOMNode const &newNode, KivDOMNode
   KivRDOMChildNode *old = kivDOMReal<KivRDOMChildNode>(oldNode);
   bool const acts = old != nullptr && old->_inChain() && old->_parent == this &&
                     fresh != nullptr && fresh != old;
-  if (acts && !_mayHold(fresh)) return KivDOMNode();
+  if (fresh != nullptr && fresh != old && !_mayHold(fresh)) return KivDOMNode();
   if (capturingChanges() != 0) {
     KivDOMElement record = _newRecord(kivTagReplaceChild);
     record.appendChild(newNode.cloneNode(1));

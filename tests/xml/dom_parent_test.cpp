@@ -199,11 +199,15 @@ TEST_F(ParentNodeTest, ANodeNeverBecomesItsOwnDescendant) {
   KivDOMElement x = element("x");
   c.appendChild(x);
   EXPECT_EQ(c.replaceChild(p, x).getRealObj(), nullptr);
+  KivDOMElement stranger = element("stranger");
+  c.captureChangesON();
+  EXPECT_EQ(c.replaceChild(g, stranger).getRealObj(), nullptr);
+  EXPECT_EQ(c.getChanges().getLength(), 0);
   EXPECT_EQ(children(g), Names{"p"});
   EXPECT_EQ(children(p), Names{"c"});
   EXPECT_EQ(children(c), Names{"x"});
   EXPECT_EQ(g.getParentNode().getNodeType(), 5);
-  EXPECT_GE(log.count("of itself or of its descendant"), 4);
+  EXPECT_GE(log.count("of itself or of its descendant"), 5);
 }
 
 TEST_F(ParentNodeTest, ReplaceActsOnlyOnAChildOfThisNode) {
