@@ -52,6 +52,7 @@
   X(XPointer, 0x400DC)                    \
   /* dates */                             \
   X(Date, 78)                             \
+  X(TimeZone, 0x4005C)                    \
   /* streams */                  \
   X(IOStream, 0x40039)           \
   /* events */                   \
