@@ -6,7 +6,7 @@
 #include <KivObject.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivTimeZone_CLASS                                                      \
+#define KivTimeZone_CLASS \
   (KivTimeZone, KivObject, KivRTimeZone, KivRObject, kivClassTimeZone, PLAIN)
 #define KivTimeZone_BRIDGES(X, C)
 

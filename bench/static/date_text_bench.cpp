@@ -6,7 +6,6 @@
 #include <KivFactory.h>
 #include <KivString.h>
 #include <KivTagManager.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -46,14 +45,14 @@ void BM_GlibcRoundTrip(benchmark::State &state) {
     gmtime_r(&local, &shown);
     size_t n = strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &shown);
     long const minutes = (offset < 0 ? -offset : offset) / 60;
-    std::snprintf(out + n, sizeof out - n, "%c%02ld:%02ld",
-                  offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    std::snprintf(out + n, sizeof out - n, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
     benchmark::DoNotOptimize(out);
   }
 }
 BENCHMARK(BM_GlibcRoundTrip);
 
-} // namespace
+}  // namespace
 
 // The library as start-up leaves it for dates: process tables, factory, tag
 // dictionary, node and date classes.
@@ -65,8 +64,7 @@ int main(int argc, char **argv) {
   kivDOMClassesRegister();
   kivDateClassesRegister();
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   kivProcessSetTagManager(KivTagManager());

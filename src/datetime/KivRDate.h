@@ -20,7 +20,7 @@
 class KivRDate : public KivRDOMElement {
   KIV_REAL_CLASS(KivDate)
 
-public:
+ public:
   KivRDate();
   explicit KivRDate(KivString const &name);
   ~KivRDate() override;
@@ -44,7 +44,7 @@ public:
   // takes no rule. Either pointer may be null.
   void _setDate(_KivDateRec const *date, KivMemHandle const *rule);
 
-private:
+ private:
   // Record all zeros, rule freed, no-zone flag 0, extended flag 1.
   void clearTimezone();
   // Turns the record, local time in the rule's zone, into universal time;

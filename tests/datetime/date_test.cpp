@@ -10,7 +10,6 @@
 #include <KivFactory.h>
 #include <KivString.h>
 #include <KivTimeZone.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,7 +28,7 @@
 namespace {
 
 class DateTest : public DOMTest {
-protected:
+ protected:
   void SetUp() override {
     DOMTest::SetUp();
     kivDateClassesRegister();
@@ -39,9 +38,7 @@ protected:
     DOMTest::TearDown();
   }
   // A new date from the factory.
-  static KivDate newDate() {
-    return KivDate(KivFactory::getObjectStatic(kivClassDate, 0L));
-  }
+  static KivDate newDate() { return KivDate(KivFactory::getObjectStatic(kivClassDate, 0L)); }
   static KivDate date(char const *text) {
     KivDate d = newDate();
     d.setTime(KivString(text));
@@ -73,8 +70,7 @@ TEST_F(DateTest, ClassAndPrototype) {
   ASSERT_NE(real(other), nullptr);
   EXPECT_NE(real(other), real(d));
 
-  KivDate named(
-      static_cast<KivBridgeToObject *>(new KivRDate(KivString("Start"))));
+  KivDate named(static_cast<KivBridgeToObject *>(new KivRDate(KivString("Start"))));
   EXPECT_EQ(kivText(named.getNodeName()), "Start");
   EXPECT_EQ(text(named), kZero);
 }
@@ -85,7 +81,7 @@ TEST_F(DateTest, EmptyHandleAnswersEmpty) {
   EXPECT_EQ(none.getTime(), 0);
   EXPECT_EQ(none.compareTo(date("2032-09-14")), 0);
   EXPECT_EQ(none.getBeginToday(zone).getRealObj(), nullptr);
-  none.setTime(KivString("2032-09-14")); // nothing to change
+  none.setTime(KivString("2032-09-14"));  // nothing to change
   // A handle on another element answers the date methods empty.
   KivDate element(doc.createElement(KivString("e")));
   EXPECT_EQ(element.getYear(), 0);
@@ -182,7 +178,7 @@ TEST_F(DateTest, TextFieldsAreUniversalTime) {
 TEST_F(DateTest, NullTextAndAnotherReadClearTheDate) {
   KivDate d = date("2032-09-14T12:05:00+02:00");
   d.setTime(KivString("2032-09-14T10:05:00"));
-  EXPECT_EQ(text(d), "2032-09-14T10:05:00"); // the old offset is gone
+  EXPECT_EQ(text(d), "2032-09-14T10:05:00");  // the old offset is gone
   d.setTime(KivString());
   EXPECT_EQ(text(d), kZero);
   d.setTime(KivString("2032-09-14T12:05:00+02:00"));
@@ -192,8 +188,7 @@ TEST_F(DateTest, NullTextAndAnotherReadClearTheDate) {
 }
 
 TEST_F(DateTest, LongTextIsReadWhole) {
-  std::string longText =
-      "2032-09-14T10:05:00." + std::string(100, '9') + "+02:00";
+  std::string longText = "2032-09-14T10:05:00." + std::string(100, '9') + "+02:00";
   EXPECT_EQ(text(date(longText.c_str())), "2032-09-14T10:05:00.999+02:00");
 }
 
@@ -222,13 +217,13 @@ TEST_F(DateTest, SecondsAndMilliseconds) {
   d.setTime(4294967295999LL + 1);
   EXPECT_EQ(text(d), "2106-02-07T06:28:15.999Z");
 
-  d.setSeconds(-1); // taken as unsigned
+  d.setSeconds(-1);  // taken as unsigned
   EXPECT_EQ(d.getSeconds(), 4294967295L);
   d.setSeconds(2147483648L);
   EXPECT_EQ(text(d), "2038-01-19T03:14:08Z");
   EXPECT_EQ(d.getSeconds(), 2147483648L);
 
-  EXPECT_EQ(newDate().getSeconds(), 0); // year 0
+  EXPECT_EQ(newDate().getSeconds(), 0);  // year 0
 }
 
 TEST_F(DateTest, SettersClearTheOffset) {
@@ -257,7 +252,7 @@ TEST_F(DateTest, NowIsUniversalTimeAndKeepsTheOffset) {
   EXPECT_EQ(written.substr(written.size() - 6), "+02:00");
   KivDate basic = date("20320914T100500");
   basic.setNow();
-  std::string const basicText = text(basic); // basic form, no zone part
+  std::string const basicText = text(basic);  // basic form, no zone part
   EXPECT_NE(basicText[4], '-');
   EXPECT_EQ(basicText.find_first_of("Z+"), std::string::npos);
   EXPECT_EQ(basicText.find('-'), std::string::npos);
@@ -288,8 +283,7 @@ TEST_F(DateTest, Comparisons) {
   EXPECT_EQ(date("2032-09-14T10:05:00.001Z").compareTo(b), -1);
 
   // An empty handle or another element: -1, so after is 1.
-  for (KivDate const &other :
-       {KivDate(), KivDate(doc.createElement(KivString("e")))}) {
+  for (KivDate const &other : {KivDate(), KivDate(doc.createElement(KivString("e")))}) {
     EXPECT_EQ(a.compareTo(other), -1);
     EXPECT_EQ(a.after(other), 1);
     EXPECT_EQ(a.before(other), 0);
@@ -312,13 +306,11 @@ struct BoundaryCase {
 TEST_F(DateTest, Boundaries) {
   char const kDay[] = "2032-09-14T10:05:00Z";
   BoundaryCase const cases[] = {
-      {kDay, &KivDate::getBeginYesterday, "BeginYesterday",
-       "2032-09-13T00:00:01Z"},
+      {kDay, &KivDate::getBeginYesterday, "BeginYesterday", "2032-09-13T00:00:01Z"},
       {kDay, &KivDate::getEndYesterday, "EndYesterday", "2032-09-14T00:00:00Z"},
       {kDay, &KivDate::getBeginToday, "BeginToday", "2032-09-14T00:00:01Z"},
       {kDay, &KivDate::getEndToday, "EndToday", "2032-09-15T00:00:00Z"},
-      {kDay, &KivDate::getBeginTomorrow, "BeginTomorrow",
-       "2032-09-15T00:00:01Z"},
+      {kDay, &KivDate::getBeginTomorrow, "BeginTomorrow", "2032-09-15T00:00:01Z"},
       {kDay, &KivDate::getEndTomorrow, "EndTomorrow", "2032-09-16T00:00:00Z"},
       {kDay, &KivDate::getBeginWeek, "BeginWeek", "2032-09-12T00:00:01Z"},
       {kDay, &KivDate::getEndWeek, "EndWeek", "2032-09-19T00:00:00Z"},
@@ -326,13 +318,10 @@ TEST_F(DateTest, Boundaries) {
       {kDay, &KivDate::getEndMonth, "EndMonth", "2032-10-01T00:00:00Z"},
       {kDay, &KivDate::getBeginYear, "BeginYear", "2032-01-01T00:00:01Z"},
       {kDay, &KivDate::getEndYear, "EndYear", "2033-01-01T00:00:00Z"},
-      {"2032-02-10T08:00:00Z", &KivDate::getEndMonth, "EndMonth",
-       "2032-03-01T00:00:00Z"},
+      {"2032-02-10T08:00:00Z", &KivDate::getEndMonth, "EndMonth", "2032-03-01T00:00:00Z"},
       // In the date's own offset: local midnights, written in universal time.
-      {"2032-09-14T01:00:00+02:00", &KivDate::getBeginToday, "BeginToday",
-       "2032-09-13T22:00:01Z"},
-      {"2032-09-14T01:00:00+02:00", &KivDate::getEndToday, "EndToday",
-       "2032-09-14T22:00:00Z"},
+      {"2032-09-14T01:00:00+02:00", &KivDate::getBeginToday, "BeginToday", "2032-09-13T22:00:01Z"},
+      {"2032-09-14T01:00:00+02:00", &KivDate::getEndToday, "EndToday", "2032-09-14T22:00:00Z"},
   };
   for (BoundaryCase const &c : cases) {
     KivDate d = date(c.date);
@@ -340,7 +329,7 @@ TEST_F(DateTest, Boundaries) {
     ASSERT_NE(real(b), nullptr) << c.name;
     EXPECT_NE(real(b), real(d)) << c.name;
     EXPECT_EQ(text(b), c.expected) << c.name << " of " << c.date;
-    EXPECT_EQ(text(d), c.date) << c.name; // this date is unchanged
+    EXPECT_EQ(text(d), c.date) << c.name;  // this date is unchanged
   }
 }
 
@@ -352,8 +341,7 @@ TEST_F(DateTest, BoundaryOfAnUnreadableRuleKeepsTheSeconds) {
   KivDate b = d.getBeginToday(zone);
   ASSERT_NE(real(b), nullptr);
   EXPECT_EQ(text(b), "2032-09-14T10:05:00Z");
-  EXPECT_EQ(kivDOMReal<KivRObject>(d.getParentNode()),
-            kivDOMReal<KivRObject>(parent));
+  EXPECT_EQ(kivDOMReal<KivRObject>(d.getParentNode()), kivDOMReal<KivRObject>(parent));
   EXPECT_EQ(text(d), "2032-09-14T12:05:00+02:00");
 }
 
@@ -362,7 +350,7 @@ TEST_F(DateTest, BoundaryOfAnUnreadableRuleKeepsTheSeconds) {
 
 struct SetDateCase {
   _KivDateRec record;
-  int32_t offset; // of the rule; -1 for none
+  int32_t offset;  // of the rule; -1 for none
   char const *written;
 };
 
@@ -370,10 +358,10 @@ TEST_F(DateTest, SetDateChecksFieldsAndConvertsThroughTheRule) {
   SetDateCase const cases[] = {
       {{2032, 8, 14, 0, 0, 30, 0, 0}, 3600, "2032-09-14T00:30:00+01:00"},
       {{2032, 8, 14, 0, 10, 5, 0, 250}, -1, "2032-09-14T10:05:00.250Z"},
-      {{2032, 8, 0, 0, 10, 5, 0, 0}, -1, "2032-09-01T10:05:00Z"},  // day 0 is 1
-      {{2032, 8, 14, 0, 24, 0, 0, 0}, -1, "2032-09-15T00:00:00Z"}, // 24:00
-      {{2032, 8, 14, 0, 10, 5, 60, 0}, -1, "2032-09-14T10:05:59Z"}, // second 60
-      {{2032, 12, 14, 0, 10, 5, 0, 0}, 3600, kZero},                // month 12
+      {{2032, 8, 0, 0, 10, 5, 0, 0}, -1, "2032-09-01T10:05:00Z"},    // day 0 is 1
+      {{2032, 8, 14, 0, 24, 0, 0, 0}, -1, "2032-09-15T00:00:00Z"},   // 24:00
+      {{2032, 8, 14, 0, 10, 5, 60, 0}, -1, "2032-09-14T10:05:59Z"},  // second 60
+      {{2032, 12, 14, 0, 10, 5, 0, 0}, 3600, kZero},                 // month 12
       {{2032, 8, 31, 0, 10, 5, 0, 0}, -1, kZero},
       {{2032, 8, 14, 0, 25, 0, 0, 0}, -1, kZero},
       {{2032, 8, 14, 0, 10, 5, 0, 1000}, -1, kZero},
@@ -383,15 +371,14 @@ TEST_F(DateTest, SetDateChecksFieldsAndConvertsThroughTheRule) {
       {{0, 0, 0, 0, 10, 5, 0, 0}, 3600, "0000-01-00T10:05:00Z"},
   };
   for (SetDateCase const &c : cases) {
-    KivDate d = date("2032-01-01T00:00:00+05:00"); // replaced by the record
+    KivDate d = date("2032-01-01T00:00:00+05:00");  // replaced by the record
     KivMemHandle rule = c.offset >= 0 ? fixedRule(c.offset) : 0;
     real(d)->_setDate(&c.record, c.offset >= 0 ? &rule : nullptr);
     EXPECT_EQ(text(d), c.written) << c.written;
     if (rule != 0) {
-      EXPECT_NE(real(d)->getTimezone(), rule); // its own copy
+      EXPECT_NE(real(d)->getTimezone(), rule);  // its own copy
     }
-    if (rule != 0)
-      _KivMMFreeLocked(&rule, __FILE__, __LINE__);
+    if (rule != 0) _KivMMFreeLocked(&rule, __FILE__, __LINE__);
     EXPECT_EQ(text(d), c.written) << "after the caller's rule is freed";
   }
   KivDate d = newDate();
@@ -428,8 +415,7 @@ TEST_F(DateTest, SetDateThroughADaylightRule) {
 // Clones and the XML content.
 
 TEST_F(DateTest, CloneKeepsInstantOffsetAndForm) {
-  for (char const *t :
-       {"2032-09-14T12:05:00.250+02:00", "20320914T100500", "197"}) {
+  for (char const *t : {"2032-09-14T12:05:00.250+02:00", "20320914T100500", "197"}) {
     KivDate d = date(t);
     d.setAttribute(KivString("id"), KivString("7"));
     KivDate copy(d.cloneNode(1));
@@ -440,7 +426,7 @@ TEST_F(DateTest, CloneKeepsInstantOffsetAndForm) {
     if (real(d)->getTimezone() != 0) {
       EXPECT_NE(real(copy)->getTimezone(), real(d)->getTimezone());
     }
-    d.setSeconds(0); // the copy's rule is its own
+    d.setSeconds(0);  // the copy's rule is its own
     EXPECT_EQ(text(copy), text(date(t))) << t;
   }
 }
@@ -454,7 +440,7 @@ TEST_F(DateTest, EndFromXmlReadsTheTextContent) {
   d.appendChild(doc.createTextNode(KivString("2032-09-14T12:05:00+02:00")));
   real(d)->_endFromXML(0, parser);
   EXPECT_EQ(text(d), "2032-09-14T12:05:00+02:00");
-  EXPECT_EQ(d.hasChildNodes(), 0); // the instant is held once
+  EXPECT_EQ(d.hasChildNodes(), 0);  // the instant is held once
 
   // A CDATA section after an element child; the element stays.
   KivDate c = newDate();
@@ -471,4 +457,4 @@ TEST_F(DateTest, EndFromXmlReadsTheTextContent) {
   EXPECT_EQ(text(empty), kZero);
 }
 
-} // namespace
+}  // namespace

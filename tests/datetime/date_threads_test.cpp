@@ -3,7 +3,6 @@
 #include <KivDate.h>
 #include <KivFactory.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +15,7 @@
 namespace {
 
 class DateThreads : public DOMTest {
-protected:
+ protected:
   void SetUp() override {
     DOMTest::SetUp();
     kivDateClassesRegister();
@@ -26,7 +25,7 @@ protected:
 constexpr int kReaders = 3;
 constexpr int kRounds = 2000;
 
-} // namespace
+}  // namespace
 
 TEST_F(DateThreads, ComparisonsSeeWholeChangesMadeUnderTheLock) {
   KivDate shared(KivFactory::getObjectStatic(kivClassDate, 0L));
@@ -43,10 +42,8 @@ TEST_F(DateThreads, ComparisonsSeeWholeChangesMadeUnderTheLock) {
       while (!done.load(std::memory_order_acquire)) {
         // shared is always early or later; a cleared record (year 0) in
         // between would make early the later one.
-        if (shared.compareTo(early) > 0)
-          torn.fetch_add(1);
-        if (shared.before(early) != 0)
-          torn.fetch_add(1);
+        if (shared.compareTo(early) > 0) torn.fetch_add(1);
+        if (shared.before(early) != 0) torn.fetch_add(1);
       }
     });
   }
@@ -59,7 +56,6 @@ TEST_F(DateThreads, ComparisonsSeeWholeChangesMadeUnderTheLock) {
     shared.unlock();
   }
   done.store(true, std::memory_order_release);
-  for (std::thread &r : readers)
-    r.join();
+  for (std::thread &r : readers) r.join();
   EXPECT_EQ(torn.load(), 0);
 }
