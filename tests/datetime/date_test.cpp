@@ -405,6 +405,7 @@ TEST_F(DateTest, SetDateThroughADaylightRule) {
   _KivDateRec const summer = {2032, 6, 14, 0, 12, 0, 0, 0};
   real(d)->_setDate(&summer, &rule);
   EXPECT_EQ(d.getHour(), 10);
+  EXPECT_EQ(text(d), "2032-07-14T11:00:00+01:00");  // written in the standard offset
   _KivDateRec const winter = {2032, 0, 14, 0, 12, 0, 0, 0};
   real(d)->_setDate(&winter, &rule);
   EXPECT_EQ(d.getHour(), 11);
