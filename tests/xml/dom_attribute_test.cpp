@@ -50,15 +50,6 @@ class ScriptedVisitor : public KivVisitor {
 
 class Attributes : public DOMTest {
  protected:
-  void SetUp() override {
-    DOMTest::SetUp();
-    doc = KivDOMDocument(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
-    ASSERT_NE(doc.getRealObj(), nullptr);
-  }
-  void TearDown() override {
-    doc = KivDOMDocument();
-    DOMTest::TearDown();
-  }
   KivDOMAttribute attribute(char const *name, char const *value) {
     KivDOMAttribute a = doc.createAttribute(KivString(name));
     a.setValue(KivString(value));
@@ -76,8 +67,6 @@ class Attributes : public DOMTest {
     for (long i = 0; i < map.getLength(); ++i) out.push_back(kivText(map.item(i).getNodeValue()));
     return out;
   }
-
-  KivDOMDocument doc;
 };
 
 using Strings = std::vector<std::string>;

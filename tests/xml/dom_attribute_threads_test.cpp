@@ -31,7 +31,6 @@ constexpr int kEach = 200;
 }  // namespace
 
 TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
-  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
   KivDOMAttributeList list(KivFactory::getObjectStatic(kivClassDomAttributeList, 0, 0L));
   ASSERT_NE(list.getRealObj(), nullptr);
   std::vector<std::thread> workers;
@@ -61,7 +60,6 @@ TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
 }
 
 TEST_F(AttributeThreads, LookUpsByTagWhileOthersAppend) {
-  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
   KivDOMNamedNodeMap map(KivFactory::getObjectStatic(kivClassDomNamedNodeMap, 0, 0L));
   long const tag = KivProcess::nameToTag(KivString("item"));
   KivRDOMNamedNodeMap *real = kivDOMReal<KivRDOMNamedNodeMap>(map);

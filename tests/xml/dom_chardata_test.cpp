@@ -77,18 +77,7 @@ class TextVisitor : public KivVisitor {
 
 class CharacterData : public DOMTest {
  protected:
-  void SetUp() override {
-    DOMTest::SetUp();
-    doc = KivDOMDocument(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
-    ASSERT_NE(doc.getRealObj(), nullptr);
-  }
-  void TearDown() override {
-    doc = KivDOMDocument();
-    DOMTest::TearDown();
-  }
   KivDOMText text(char const *data) { return doc.createTextNode(KivString(data)); }
-
-  KivDOMDocument doc;
 };
 
 }  // namespace

@@ -27,7 +27,6 @@ std::string childText(KivDOMNode const &record, char const *name) {
 }  // namespace
 
 TEST_F(CharacterDataThreads, EditsAndTheirRecordsDoNotInterleave) {
-  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
   KivDOMText text = doc.createTextNode(KivString(""));
   text.captureChangesON();
   int const threads = 4, each = 100;

@@ -24,18 +24,8 @@ namespace {
 
 class MinorKinds : public DOMTest {
  protected:
-  void SetUp() override {
-    DOMTest::SetUp();
-    doc = KivDOMDocument(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
-    ASSERT_NE(doc.getRealObj(), nullptr);
-  }
-  void TearDown() override {
-    doc = KivDOMDocument();
-    DOMTest::TearDown();
-  }
   static KivObject make(long classID) { return KivFactory::getObjectStatic(classID, 0, 0L); }
 
-  KivDOMDocument doc;
   KivDOMExternalID noID;
 };
 
