@@ -431,4 +431,14 @@ TEST_F(CharacterData, OtherKindsAnswerEmpty) {
   EXPECT_EQ(wrong.splitText(0).getRealObj(), nullptr);
   EXPECT_EQ(e.getLength(), 0);
   EXPECT_EQ(wrong.getNodeType(), 7);
+
+  // An element handle on a text answers the node operations of the text and
+  // the element's own operations empty.
+  KivDOMText t = text("t");
+  KivDOMElement asElement(t);
+  EXPECT_EQ(asElement.getNodeType(), 12);
+  asElement.setAttribute(KivString("a"), KivString("1"));
+  EXPECT_EQ(asElement.hasAttributes(), 0);
+  EXPECT_TRUE(kivIsNull(asElement.getAttribute(KivString("a"))));
+  EXPECT_EQ(kivText(t.getData()), "t");
 }
