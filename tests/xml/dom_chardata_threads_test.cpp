@@ -56,3 +56,29 @@ TEST_F(CharacterDataThreads, EditsAndTheirRecordsDoNotInterleave) {
   }
   EXPECT_EQ(last, kivText(text.getData()));
 }
+
+// equals reaches the object model's unlocked bridge: it reads each node's
+// data under that node's lock alone, so two nodes compared both ways while
+// their data changes neither race nor wait for each other.
+TEST_F(CharacterDataThreads, EqualsWhileTheDataChanges) {
+  KivDOMText a = doc.createTextNode(KivString("x"));
+  KivDOMText b = doc.createTextNode(KivString("x"));
+  int const rounds = 2000;
+  std::vector<std::thread> workers;
+  workers.emplace_back([&] {
+    for (int i = 0; i < rounds; ++i) a.equals(b);
+  });
+  workers.emplace_back([&] {
+    for (int i = 0; i < rounds; ++i) b.equals(a);
+  });
+  workers.emplace_back([&] {
+    for (int i = 0; i < rounds; ++i) {
+      a.setData(KivString(i % 2 == 0 ? "x" : "y"));
+      b.setData(KivString(i % 3 == 0 ? "x" : "y"));
+    }
+  });
+  for (std::thread &w : workers) w.join();
+  a.setData(KivString("same"));
+  b.setData(KivString("same"));
+  EXPECT_EQ(a.equals(b), 1);
+}
