@@ -77,13 +77,13 @@ class TextVisitor : public KivVisitor {
 
 class CharacterData : public DOMTest {
  protected:
-  KivDOMText text(char const *data) { return doc.createTextNode(KivString(data)); }
+  KivDOMText newText(char const *data) { return doc.createTextNode(KivString(data)); }
 };
 
 }  // namespace
 
 TEST_F(CharacterData, KindsNamesAndTypes) {
-  KivDOMText t = text("x");
+  KivDOMText t = newText("x");
   KivDOMCDATASection c = doc.createCDATASection(KivString("x"));
   KivDOMComment m = doc.createComment(KivString("x"));
   struct Case {
@@ -132,7 +132,7 @@ TEST_F(CharacterData, ConstructionAndLength) {
 
   // setData and setNodeValue share the string.
   KivString s("shared");
-  KivDOMText t = text("a");
+  KivDOMText t = newText("a");
   t.setData(s);
   EXPECT_TRUE(t.getData() == s);
   t.setNodeValue(KivString("v"));
@@ -150,7 +150,7 @@ TEST_F(CharacterData, SubstringData) {
       {3, -1, nullptr},       {2, LONG_MAX, "llo"},   {0, 0, ""},
       {0, 5, "hello"},        {LONG_MAX, 1, nullptr},
   };
-  KivDOMText t = text("hello");
+  KivDOMText t = newText("hello");
   for (Case const &c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.offset << ", " << c.count << ")");
     KivString got = t.substringData(c.offset, c.count);
@@ -185,7 +185,7 @@ TEST_F(CharacterData, Edits) {
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(testing::Message() << "op " << c.op << " (" << c.offset << ", " << c.count << ")");
-    KivDOMText t = text("hello");
+    KivDOMText t = newText("hello");
     KivString arg = c.text != nullptr ? KivString(c.text) : KivString();
     switch (c.op) {
       case Append:
@@ -207,7 +207,7 @@ TEST_F(CharacterData, Edits) {
 }
 
 TEST_F(CharacterData, EditsRecordBeforeAndAfterInOrder) {
-  KivDOMText t = text("abc");
+  KivDOMText t = newText("abc");
   EXPECT_EQ(t.captureChangesON(), 0);
   t.deleteData(0, 1);
   t.appendData(KivString("d"));
@@ -222,7 +222,7 @@ TEST_F(CharacterData, EditsRecordBeforeAndAfterInOrder) {
   EXPECT_EQ(records(t), expected);
   EXPECT_EQ(t.getChanges().getNodeID(), 0x4006F);  // "KIVDeltas"
 
-  KivDOMText quiet = text("abc");
+  KivDOMText quiet = newText("abc");
   quiet.deleteData(0, 1);
   EXPECT_EQ(quiet.getChanges().getLength(), 0);  // not capturing: nothing recorded
 }
@@ -251,8 +251,8 @@ TEST_F(CharacterData, NullDataEdits) {
 
 TEST_F(CharacterData, SplitTextInAChain) {
   KivDOMElement p = doc.createElement(KivString("p"));
-  KivDOMText hello = text("hello");
-  KivDOMText b = text("b");
+  KivDOMText hello = newText("hello");
+  KivDOMText b = newText("b");
   p.appendChild(hello);
   p.appendChild(b);
 
@@ -288,7 +288,7 @@ TEST_F(CharacterData, SplitTextInAChain) {
 
 TEST_F(CharacterData, SplitTextRecords) {
   KivDOMElement p = doc.createElement(KivString("p"));
-  KivDOMText hello = text("hello");
+  KivDOMText hello = newText("hello");
   p.appendChild(hello);
   p.captureChangesON();  // also switches capture on for hello
   ASSERT_EQ(hello.capturingChanges(), 1);
@@ -328,7 +328,7 @@ TEST_F(CharacterData, SplitTextOfADetachedNode) {
   EXPECT_EQ(defaultDoc.getLength(), 0);
 
   // Made by a document: the tail is owned by that document, outside its chain.
-  KivDOMText owned = text("abcd");
+  KivDOMText owned = newText("abcd");
   KivDOMText rest = owned.splitText(1);
   EXPECT_TRUE(rest.getParentNode() == doc);
   EXPECT_TRUE(rest.getOwnerDocument() == doc);
@@ -336,7 +336,7 @@ TEST_F(CharacterData, SplitTextOfADetachedNode) {
 }
 
 TEST_F(CharacterData, ClonesShareDataAndBelongToTheDocument) {
-  KivDOMText t = text("data");
+  KivDOMText t = newText("data");
   KivDOMCDATASection c = doc.createCDATASection(KivString("data"));
   KivDOMComment m = doc.createComment(KivString("data"));
   for (KivDOMCharacterData node :
@@ -372,9 +372,9 @@ TEST_F(CharacterData, ClonesWithoutAnyDocumentAreParentless) {
 }
 
 TEST_F(CharacterData, Equals) {
-  KivDOMText a = text("same");
+  KivDOMText a = newText("same");
   KivDOMComment b = doc.createComment(KivString("same"));
-  KivDOMText other = text("other");
+  KivDOMText other = newText("other");
   KivDOMText none = doc.createTextNode(KivString());
   KivDOMText none2 = doc.createTextNode(KivString());
   EXPECT_EQ(a.equals(b), 1);
@@ -390,7 +390,7 @@ TEST_F(CharacterData, Equals) {
 }
 
 TEST_F(CharacterData, Traverse) {
-  KivDOMText t = text("t");
+  KivDOMText t = newText("t");
   KivDOMCDATASection c = doc.createCDATASection(KivString("c"));
   KivDOMComment m = doc.createComment(KivString("m"));
   TextVisitor visitor(7);
@@ -404,7 +404,7 @@ TEST_F(CharacterData, Traverse) {
 }
 
 TEST_F(CharacterData, CreateAnotherGivesAnEmptyNodeOfTheClass) {
-  KivDOMText t = text("t");
+  KivDOMText t = newText("t");
   KivDOMCDATASection c = doc.createCDATASection(KivString("c"));
   KivDOMComment m = doc.createComment(KivString("m"));
   KivDOMCharacterData base(
@@ -434,7 +434,7 @@ TEST_F(CharacterData, OtherKindsAnswerEmpty) {
 
   // An element handle on a text answers the node operations of the text and
   // the element's own operations empty.
-  KivDOMText t = text("t");
+  KivDOMText t = newText("t");
   KivDOMElement asElement(t);
   EXPECT_EQ(asElement.getNodeType(), 12);
   asElement.setAttribute(KivString("a"), KivString("1"));
