@@ -33,7 +33,7 @@ class ScriptedVisitor : public KivVisitor {
   int visitDocumentEnd(KivDOMDocument &) override { return 1; }
   int visitElementBegin(KivDOMElement &) override { return 1; }
   int visitElementEnd(KivDOMElement &) override { return 1; }
-  int visitText(KivDOMText &text) override { return next(text.getNodeValue()); }
+  int visitText(KivDOMText &node) override { return next(node.getNodeValue()); }
   int visitAttribute(KivDOMAttribute &attribute) override { return next(attribute.getNodeValue()); }
   std::vector<std::string> seen;
 
@@ -310,18 +310,18 @@ TEST_F(Attributes, MapFindsElementsByTag) {
 TEST_F(Attributes, ListHoldsAttributesOnly) {
   KivDOMAttributeList list = newList();
   ASSERT_NE(list.getRealObj(), nullptr);
-  KivDOMText text = doc.createTextNode(KivString("t"));
-  EXPECT_EQ(list.setNamedItem(text).getRealObj(), nullptr);
-  list.appendNamedItem(text);
-  EXPECT_EQ(list.insertNamedItem(text, 0).getRealObj(), nullptr);
+  KivDOMText textNode = doc.createTextNode(KivString("t"));
+  EXPECT_EQ(list.setNamedItem(textNode).getRealObj(), nullptr);
+  list.appendNamedItem(textNode);
+  EXPECT_EQ(list.insertNamedItem(textNode, 0).getRealObj(), nullptr);
   EXPECT_EQ(list.getLength(), 0);
 
   KivDOMAttribute a = attribute("a", "1");
   list.setAttribute(a);
-  list.replaceNamedItem(0, text);
+  list.replaceNamedItem(0, textNode);
   EXPECT_EQ(list.getLength(), 1);
   EXPECT_TRUE(list.item(0) == a);
-  EXPECT_TRUE(text.getParentNode() == doc);  // the refused node is untouched
+  EXPECT_TRUE(textNode.getParentNode() == doc);  // the refused node is untouched
 
   KivDOMAttribute b = attribute("b", "2");
   KivDOMAttribute c = attribute("c", "3");

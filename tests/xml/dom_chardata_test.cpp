@@ -62,9 +62,9 @@ class TextVisitor : public KivVisitor {
   int visitDocumentEnd(KivDOMDocument &) override { return 1; }
   int visitElementBegin(KivDOMElement &) override { return 1; }
   int visitElementEnd(KivDOMElement &) override { return 1; }
-  int visitText(KivDOMText &text) override {
-    seen.push_back(text);
-    types.push_back(text.getNodeType());
+  int visitText(KivDOMText &node) override {
+    seen.push_back(node);
+    types.push_back(node.getNodeType());
     return answer_;
   }
   int visitAttribute(KivDOMAttribute &) override { return 1; }
@@ -169,7 +169,7 @@ TEST_F(CharacterData, Edits) {
   struct Case {
     Op op;
     long offset, count;
-    char const *text;
+    char const *with;
     char const *expected;
   } const cases[] = {
       {Delete, 1, 2, nullptr, "hlo"},       {Delete, 3, 10, nullptr, "hel"},
@@ -186,7 +186,7 @@ TEST_F(CharacterData, Edits) {
   for (Case const &c : cases) {
     SCOPED_TRACE(testing::Message() << "op " << c.op << " (" << c.offset << ", " << c.count << ")");
     KivDOMText t = newText("hello");
-    KivString arg = c.text != nullptr ? KivString(c.text) : KivString();
+    KivString arg = c.with != nullptr ? KivString(c.with) : KivString();
     switch (c.op) {
       case Append:
         t.appendData(arg);

@@ -27,8 +27,8 @@ std::string childText(KivDOMNode const &record, char const *name) {
 }  // namespace
 
 TEST_F(CharacterDataThreads, EditsAndTheirRecordsDoNotInterleave) {
-  KivDOMText text = doc.createTextNode(KivString(""));
-  text.captureChangesON();
+  KivDOMText node = doc.createTextNode(KivString(""));
+  node.captureChangesON();
   int const threads = 4, each = 100;
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
@@ -36,15 +36,15 @@ TEST_F(CharacterDataThreads, EditsAndTheirRecordsDoNotInterleave) {
       KivString unit(t % 2 == 0 ? "a" : "b");
       for (int i = 0; i < each; ++i) {
         if (i % 2 == 0)
-          text.appendData(unit);
+          node.appendData(unit);
         else
-          text.insertData(0, unit);
+          node.insertData(0, unit);
       }
     });
   }
   for (std::thread &w : workers) w.join();
-  EXPECT_EQ(text.getLength(), threads * each);
-  KivDOMElement changes = text.getChanges();
+  EXPECT_EQ(node.getLength(), threads * each);
+  KivDOMElement changes = node.getChanges();
   ASSERT_EQ(changes.getLength(), threads * each);
   // Each record's text before is the previous record's text after.
   std::string last;
@@ -54,7 +54,7 @@ TEST_F(CharacterDataThreads, EditsAndTheirRecordsDoNotInterleave) {
     EXPECT_EQ(after.size(), before.size() + 1);
     last = after;
   }
-  EXPECT_EQ(last, kivText(text.getData()));
+  EXPECT_EQ(last, kivText(node.getData()));
 }
 
 // equals reaches the object model's unlocked bridge: it reads each node's
