@@ -18,7 +18,7 @@
 #define KIV_NATIVE_KIVIO_H
 
 #include <KivAPI.h>
-#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -106,7 +106,7 @@ KIV_INTERNAL long _KivIOFileOpen(char const *name, unsigned int mode, _KivIOFile
                                  int existing);
 // The same with the permission of a file it creates (still under the umask).
 KIV_INTERNAL long _KivIOFileOpen(char const *name, unsigned int mode, _KivIOFile *record,
-                                 int existing, mode_t permission);
+                                 int existing, unsigned int permission);
 // A closed record gives 0.
 KIV_INTERNAL long _KivIOFileClose(_KivIOFile *record);
 // position -1 reads at the current position; 0x8205 when fewer than count came.
@@ -164,6 +164,14 @@ KIV_INTERNAL long _KivIOGetName(_KivIOFile *record, char const *path, char *name
 // password are never stored.
 KIV_INTERNAL long _KivIOConnectShare(char const *path, char const *user, char const *password);
 
+// A position or size for a 32-bit output: KIV_IO_SEEK_ERROR, the output
+// untouched, when it does not fit; a null output takes nothing.
+inline long kivIOOutput32(long long value, uint32_t *out) {
+  if (value < 0 || value > static_cast<long long>(UINT32_MAX)) return KIV_IO_SEEK_ERROR;
+  if (out) *out = static_cast<uint32_t>(value);
+  return KIV_IO_OK;
+}
+
 // Maps the platform error numbers of the code table (the numbers that the
 // original file services gave) to file codes.
 KIV_INTERNAL long _KivIOMapError(long errorNumber);
@@ -178,7 +186,7 @@ KIV_INTERNAL long kivIOMapErrno(int error, bool seeking = false);
 KIV_INTERNAL long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity,
                              _KivIOBuffer *file);
 KIV_INTERNAL long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity,
-                             _KivIOBuffer *file, mode_t permission);
+                             _KivIOBuffer *file, unsigned int permission);
 // _KivIOOpen with 0x04 added. The extra word is unused; it lets this serve as
 // the open function of _KivIOCreateUnique (native/_KivIOPath.h).
 KIV_INTERNAL long _KivIOOpenCreate(char const *name, unsigned int mode, unsigned long capacity,

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <new>
 
+#include "native/_KivIODelay.h"
 #include "native/_KivNamedMemorySegment.h"
 #include "native/_KivThread.h"
 #include "native/_KivThreadPosix.h"
@@ -119,8 +120,7 @@ long openShared(char const *segmentName, KivMutexHandle *out) {
       freeRecord(r);
       return KIV_ERR_MUTEX_OPEN;
     }
-    timespec t{0, 1000000L};
-    nanosleep(&t, nullptr);
+    _KivIODelay(1);
   }
   *out = reinterpret_cast<KivMutexHandle>(r);
   return KIV_NATIVE_OK;
@@ -161,7 +161,7 @@ long kivMutexCreateNamed(char const *name, int initiallyFree, KivMutexHandle *ou
   if (!out) return KIV_ERR_NULL_ARGUMENT;
   *out = 0;
   char segmentName[KIV_SEGMENT_NAME_MAX + 1];
-  if (!kivSegmentName(name, segmentName)) return KIV_ERR_MUTEX_CREATE;
+  if (kivSegmentName(name, segmentName) != KIV_SEGMENT_OK) return KIV_ERR_MUTEX_CREATE;
   return createShared(segmentName, initiallyFree, out);
 }
 
@@ -169,7 +169,7 @@ long kivMutexOpenNamed(char const *name, KivMutexHandle *out) {
   if (!out) return KIV_ERR_NULL_ARGUMENT;
   *out = 0;
   char segmentName[KIV_SEGMENT_NAME_MAX + 1];
-  if (!kivSegmentName(name, segmentName)) return KIV_ERR_MUTEX_OPEN;
+  if (kivSegmentName(name, segmentName) != KIV_SEGMENT_OK) return KIV_ERR_MUTEX_OPEN;
   return openShared(segmentName, out);
 }
 
@@ -180,7 +180,7 @@ long kivMutexClose(KivMutexHandle *h) {
   if (!r) return KIV_ERR_MUTEX_CLOSE;
   bool ok = true;
   if (r->shared)
-    ok = kivSegmentClose(&r->segment);
+    ok = kivSegmentClose(&r->segment) == KIV_SEGMENT_OK;
   else
     ok = pthread_mutex_destroy(&r->local) == 0;
   freeRecord(r);
