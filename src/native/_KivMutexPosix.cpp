@@ -15,7 +15,7 @@
 #include "native/_KivIODelay.h"
 #include "native/_KivNamedMemorySegment.h"
 #include "native/_KivThread.h"
-#include "native/_KivThreadPosix.h"
+#include "native/_KivThreadDeadlinePosix.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ int lockMutex(pthread_mutex_t *m, long ms) {
     if (rc == EBUSY) rc = ETIMEDOUT;
   } else {
 #if defined(KIV_TSAN)
-    timespec deadline = kivPosixDeadline(CLOCK_REALTIME, ms);
+    timespec deadline = kivThreadDeadline(CLOCK_REALTIME, ms);
     rc = pthread_mutex_timedlock(m, &deadline);
 #else
-    timespec deadline = kivPosixDeadline(CLOCK_MONOTONIC, ms);
+    timespec deadline = kivThreadDeadline(CLOCK_MONOTONIC, ms);
     rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
 #endif
   }

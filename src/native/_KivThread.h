@@ -103,8 +103,8 @@ KIV_INTERNAL long _KivThreadDestroy(KivThreadHandle *h);
 // Number of threads of this layer that have not yet left their trampoline.
 KIV_INTERNAL long kivThreadRunningCount();
 // Waits until that number is 0, up to ms milliseconds (-1: no limit);
-// answers 1 when it reached 0.
-KIV_INTERNAL int kivThreadWaitIdle(long ms);
+// whether it reached 0.
+KIV_INTERNAL bool kivThreadWaitIdle(long ms);
 
 // ---------------------------------------------------------------------------
 // Named mutexes, shared between processes: number n lives in the POSIX

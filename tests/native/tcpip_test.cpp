@@ -180,6 +180,75 @@ TEST(TcpipNames, ErrorNamesComeFromTheTableOrAreDecimal) {
   }
 }
 
+// Every name of the layer's table, in its search order, written out here
+// independently of the table the code is made from.
+TEST(TcpipNames, EveryNumberAnswersItsNameAndEveryOtherItsDecimalText) {
+  struct Entry {
+    long number;
+    char const *name;
+  } const expected[] = {
+      {1, "_KIV_EPERM"},
+      {3, "_KIV_ESRCH"},
+      {10062, "_KIV_ELOOP"},
+      {10064, "_KIV_EHOSTDOWN"},
+      {10065, "_KIV_EHOSTUNREACH"},
+      {10066, "_KIV_ENOTEMPTY"},
+      {4, "_KIV_EINTR"},
+      {6, "_KIV_ENXIO"},
+      {9, "EBADF"},
+      {13, "EACCES"},
+      {14, "_KIV_EFAULT"},
+      {22, "EINVAL"},
+      {5, "_KIV_EIO"},
+      {24, "EMFILE"},
+      {32, "_KIV_EPIPE"},
+      {10035, "_KIV_EWOULDBLOCK"},
+      {10036, "_KIV_EINPROGRESS"},
+      {10037, "_KIV_EALREADY"},
+      {10038, "_KIV_ENOTSOCK"},
+      {10039, "_KIV_EDESTADDRREQ"},
+      {10040, "_KIV_EMSGSIZE"},
+      {10041, "_KIV_EPROTOTYPE"},
+      {10042, "_KIV_ENOPROTOOPT"},
+      {10043, "_KIV_EPROTONOSUPPORT"},
+      {10044, "_KIV_ESOCKTNOSUPPORT"},
+      {10045, "_KIV_EOPNOTSUPP"},
+      {10046, "_KIV_EPFNOSUPPORT"},
+      {10047, "_KIV_EAFNOSUPPORT"},
+      {10048, "_KIV_EADDRINUSE"},
+      {10049, "_KIV_EADDRNOTAVAIL"},
+      {10050, "_KIV_ENETDOWN"},
+      {10051, "_KIV_ENETUNREACH"},
+      {10052, "_KIV_ENETRESET"},
+      {10053, "_KIV_ECONNABORTED"},
+      {10054, "_KIV_ECONNRESET"},
+      {10055, "_KIV_ENOBUFS"},
+      {10056, "_KIV_EISCONN"},
+      {10057, "_KIV_ENOTCONN"},
+      {10058, "_KIV_ESHUTDOWN"},
+      {10059, "_KIV_ETOOMANYREFS"},
+      {10060, "_KIV_ETIMEDOUT"},
+      {10061, "_KIV_ECONNREFUSED"},
+  };
+  for (auto const &e : expected) {
+    char buffer[16] = "untouched";
+    EXPECT_STREQ(e.name, _KivTCPIPErrorName(e.number, buffer, sizeof buffer)) << e.number;
+    EXPECT_STREQ("untouched", buffer) << e.number;
+  }
+  // Every other number around them is written in decimal.
+  for (long number = -20; number <= 11100; ++number) {
+    bool named = false;
+    for (auto const &e : expected) named = named || e.number == number;
+    if (named) continue;
+    char buffer[16];
+    ASSERT_STREQ(std::to_string(number).c_str(), _KivTCPIPErrorName(number, buffer, sizeof buffer));
+  }
+  // The enum carries the same numbers.
+  EXPECT_EQ(10035, KIV_TCPIP_EWOULDBLOCK);
+  EXPECT_EQ(32, KIV_TCPIP_EPIPE);
+  EXPECT_EQ(10022, KIV_TCPIP_EINVAL_SOCKETS);
+}
+
 TEST(TcpipNames, ErrnoMapsToTheNumberOfTheSameName) {
   struct Case {
     int error;
@@ -189,7 +258,15 @@ TEST(TcpipNames, ErrnoMapsToTheNumberOfTheSameName) {
       {EADDRNOTAVAIL, 10049}, {ECONNABORTED, 10053}, {ECONNRESET, 10054}, {ENOTCONN, 10057},
       {ETIMEDOUT, 10060},   {ECONNREFUSED, 10061}, {ELOOP, 10062},        {EHOSTDOWN, 10064},
       {EHOSTUNREACH, 10065}, {EPIPE, 10053},       {EBADF, 9},            {EINVAL, 22},
-      {EINTR, 4},           {EMFILE, 24},
+      {EINTR, 4},           {EMFILE, 24},         {EPERM, 1},            {ESRCH, 3},
+      {EIO, 5},             {ENXIO, 6},           {EACCES, 13},          {EFAULT, 14},
+      {EALREADY, 10037},    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},    {EPROTOTYPE, 10041},
+      {ENOPROTOOPT, 10042}, {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
+      {EOPNOTSUPP, 10045},  {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047}, {ENETDOWN, 10050},
+      {ENETUNREACH, 10051}, {ENETRESET, 10052},   {ENOBUFS, 10055},      {EISCONN, 10056},
+      {ESHUTDOWN, 10058},   {ETOOMANYREFS, 10059}, {ENOTEMPTY, 10066},
+      // Numbers outside the table pass through unchanged.
+      {0, 0},               {ENOENT, ENOENT},     {ENOMEM, ENOMEM},
   };
   for (auto const &c : cases) EXPECT_EQ(c.number, _KivTCPIPErrorFromErrno(c.error)) << c.error;
 }
@@ -254,8 +331,8 @@ TEST_F(TcpipTest, ListenWithoutAHostBindsTheLoopbackAddress) {
   unsigned short port = listen();
   EXPECT_NE(0, port);
   EXPECT_EQ(kLoopback, listener_.address);
-  EXPECT_EQ(AF_INET, listener_.socketAddress.sin_family);
-  EXPECT_EQ(htonl(kLoopback), listener_.socketAddress.sin_addr.s_addr);
+  EXPECT_EQ(AF_INET, listener_.socketAddress.family);
+  EXPECT_EQ(htonl(kLoopback), listener_.socketAddress.address);
   uint32_t bound = 0;
   ASSERT_EQ(0, _KivTCPIPLocalAddress(&listener_, &bound, nullptr));
   EXPECT_EQ(kLoopback, bound);
@@ -615,11 +692,12 @@ TEST_F(TcpipTest, DatagramsGoBothWays) {
   EXPECT_EQ(4, count);
 
   char buffer[16];
-  sockaddr_in from{};
+  KivTcpSocketAddress from;
   ASSERT_EQ(0, _KivTCPIPRecvFrom(&receiver, buffer, sizeof buffer, &count, &from));
   EXPECT_EQ(4, count);
   EXPECT_EQ(0, std::memcmp(buffer, "ping", 4));
-  EXPECT_EQ(htonl(kLoopback), from.sin_addr.s_addr);
+  EXPECT_EQ(AF_INET, from.family);
+  EXPECT_EQ(htonl(kLoopback), from.address);
 
   // Back to the sender's address; a datagram record's receive-all is one receive.
   ASSERT_EQ(0, _KivTCPIPSendTo(&receiver, &from, "pong!", 5, &count));

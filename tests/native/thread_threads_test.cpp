@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void waitIdle() { ASSERT_EQ(kivThreadWaitIdle(10000), 1) << "threads did not end"; }
+void waitIdle() { ASSERT_TRUE(kivThreadWaitIdle(10000)) << "threads did not end"; }
 
 // What a start routine saw, handed back to the test.
 struct Seen {
