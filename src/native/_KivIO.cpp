@@ -41,7 +41,7 @@ long flushBuffer(_KivIOBuffer *file) {
   return KIV_IO_OK;
 }
 
-// Reads the buffer from the file position on; 0x8205 when the file ended.
+// Reads the buffer from the file position on; KIV_IO_END_OF_FILE when the file ended.
 long fillBuffer(_KivIOBuffer *file) {
   if (file->state & KIV_IO_STATE_PENDING) {
     long code = flushBuffer(file);
@@ -85,7 +85,7 @@ void loadBuffer(_KivIOBuffer *file) {
 // Reads whole buffers' worth (a multiple of the capacity, at least one)
 // straight into the destination. The outcome is that of filling and copying
 // them one by one: the buffer is left standing for the last of them, and the
-// end of the file answers 0x8205, in the last one only when it also ended
+// end of the file answers KIV_IO_END_OF_FILE, in the last one only when it also ended
 // the request. Errors other than the end come back as they are.
 long readPast(_KivIOBuffer *file, unsigned char *to, size_t whole, bool endsRequest,
               size_t *got) {

@@ -103,8 +103,8 @@ long _KivIOPathCopy(char const *source, char *destination) {
 
 namespace {
 
-// The checks both splits start with: 0x8200 for a null path or folder,
-// 0x8215 for an empty path (outputs untouched), 0x820B for one that does not
+// The checks both splits start with: KIV_IO_ERROR for a null path or folder,
+// KIV_IO_CANNOT_SPLIT for an empty path (outputs untouched), KIV_IO_NAME_TOO_LONG for one that does not
 // fit (outputs emptied).
 long checkSplit(char const *path, char *folder, char *name, size_t *length) {
   if (!path || !folder) return KIV_IO_ERROR;
@@ -264,8 +264,8 @@ long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode,
       _KivIODeleteFile(path);
       return code;
     }
-    // Not found, and 0x8212 from an open function, end the attempts at once.
-    if (code == KIV_IO_NOT_FOUND || code == 0x8212L) return code;
+    // Not found, and KIV_IO_STOP_ATTEMPTS from an open function, end the attempts at once.
+    if (code == KIV_IO_NOT_FOUND || code == KIV_IO_STOP_ATTEMPTS) return code;
   }
   return KIV_IO_CANNOT_MAKE;
 }

@@ -146,7 +146,8 @@ long checkTransfer(_KIV_TCP_CONNBLK const *record, void const *buffer, long leng
   return record->context ? 0 : KIV_TCPIP_NO_CONTEXT;
 }
 
-// "recv failed (0x8912): (_KIV_ETIMEDOUT) - WIN32 Specific" and its send form.
+// "recv failed (0x8912): (_KIV_ETIMEDOUT) - WIN32 Specific" for KIV_TCPIP_READ_TIMEOUT, and
+// the send form.
 void logTransferFailure(_KIV_TCP_CONNBLK const *record, char const *what, long error, long code) {
   ContextView c(record->context);
   logLine(c.get(), KIV_TCPIP_LOG_ERROR, error, "%s failed (0x%x):", what,

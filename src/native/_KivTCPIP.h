@@ -45,6 +45,20 @@
 #define KIV_TCPIP_NOT_CONNECTED 0x8918L      // datagram send failed twice for want of a connection
 #define KIV_TCPIP_NOT_THIS_HOST 0x8919L      // the host given for listening is not this machine
 
+// The numbers reach callers and logs: pinned here, named everywhere else.
+static_assert(KIV_TCPIP_BAD_ARGUMENT == 0x8900L && KIV_TCPIP_NO_CONTEXT == 0x8901L &&
+              KIV_TCPIP_NOT_STARTED == 0x8903L && KIV_TCPIP_NO_SERVICE == 0x8905L &&
+              KIV_TCPIP_NO_HOST == 0x8906L && KIV_TCPIP_NO_SOCKET_MADE == 0x8907L &&
+              KIV_TCPIP_CONNECT_FAILED == 0x8908L && KIV_TCPIP_BIND_FAILED == 0x8909L &&
+              KIV_TCPIP_LISTEN_FAILED == 0x890AL && KIV_TCPIP_ACCEPT_FAILED == 0x890BL &&
+              KIV_TCPIP_WAIT_INTERRUPTED == 0x890CL && KIV_TCPIP_WAIT_FAILED == 0x890DL &&
+              KIV_TCPIP_OPTION_FAILED == 0x890EL && KIV_TCPIP_CLOSED_BY_PEER == 0x890FL &&
+              KIV_TCPIP_RECV_FAILED == 0x8910L && KIV_TCPIP_SEND_FAILED == 0x8911L &&
+              KIV_TCPIP_READ_TIMEOUT == 0x8912L && KIV_TCPIP_WRITE_TIMEOUT == 0x8913L &&
+              KIV_TCPIP_NO_SOCKET == 0x8914L && KIV_TCPIP_NO_MEMORY == 0x8915L &&
+              KIV_TCPIP_NOT_CONNECTED == 0x8918L && KIV_TCPIP_NOT_THIS_HOST == 0x8919L,
+              "the TCP/IP result codes");
+
 // The layer's error numbers, in the order their names are searched: the
 // Windows Sockets numbers (above 10000) and a few C-library ones. A row
 // X(id, errno, number, name) is given by that errno; a row N(id, number, name)

@@ -177,8 +177,8 @@ class Ref {
   Block *block_ = nullptr;
 };
 
-// Looks up a block for a call that reads or writes it: 0x8101 for handle 0,
-// 0x8701 for a handle that is gone or a block without its signature.
+// Looks up a block for a call that reads or writes it: KIV_ERR_NULL_ARGUMENT for handle 0,
+// KIV_ERR_THREAD_BAD_BLOCK for a handle that is gone or a block without its signature.
 long check(Ref const &ref, KivThreadHandle h) {
   if (h == 0) return KIV_ERR_NULL_ARGUMENT;
   if (!ref.found() || !ref.block()) return KIV_ERR_THREAD_BAD_BLOCK;
@@ -290,7 +290,7 @@ long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
 namespace {
 
 // Runs use on the live block of a handle, for the calls that read or write
-// one field: 0x8101 for a null output, else check's codes.
+// one field: KIV_ERR_NULL_ARGUMENT for a null output, else check's codes.
 template <class Use>
 long withBlock(KivThreadHandle h, bool outputGiven, Use use) {
   Ref ref(h);

@@ -160,7 +160,7 @@ TEST(NativeThread, Flag8LeavesNoBlockAndOldHandlesStayDead) {
 }
 
 // A thread that cannot start (no stack of that size can be had) answers
-// 0x8700 and leaves no block and no running count behind.
+// KIV_ERR_THREAD_CREATE and leaves no block and no running count behind.
 TEST(NativeThread, AThreadThatCannotStartLeavesNothing) {
   waitIdle();
   KivThreadHandle h = 77;
