@@ -187,6 +187,12 @@ long transferWhenReady(_KIV_TCP_CONNBLK *record, long readFlag, Transfer transfe
   return 0;
 }
 
+// The end of a receive: a reset counts as the peer's close.
+long receiveResult(_KIV_TCP_CONNBLK const *record, long error, long got, long *count) {
+  long failure = error == KIV_TCPIP_ECONNRESET ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED;
+  return transferResult(record, "recv", error, failure, got, count);
+}
+
 void copyText(char *out, size_t size, char const *text) {
   size_t n = std::strlen(text);
   if (n > size - 1) n = size - 1;
@@ -452,9 +458,7 @@ long _KivTCPIPRecv(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *co
       [&](int dontWait) { return kivTcpSockRecv(record->socket, buffer, length, dontWait, &got); },
       &error);
   if (code) return code;
-  return transferResult(record, "recv", error,
-                        error == KIV_TCPIP_ECONNRESET ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED,
-                        got, count);
+  return receiveResult(record, error, got, count);
 }
 
 long _KivTCPIPRecvAll(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *count) {
@@ -481,9 +485,7 @@ long _KivTCPIPRecvFrom(_KIV_TCP_CONNBLK *record, void *buffer, long length, long
   if (code) return code;
   long got = 0;
   long error = kivTcpSockRecvFrom(record->socket, buffer, length, &got, sender);
-  return transferResult(record, "recv", error,
-                        error == KIV_TCPIP_ECONNRESET ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED,
-                        got, count);
+  return receiveResult(record, error, got, count);
 }
 
 long _KivTCPIPSendPart(_KIV_TCP_CONNBLK *record, void const *data, long length, long *count,
