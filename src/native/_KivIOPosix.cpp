@@ -440,9 +440,7 @@ long _KivIOGetName(_KivIOFile *record, char const *path, char *name) {
   return code;
 }
 
-long _KivIOConnectShare(char const *path, char const *user, char const *password) {
-  (void)user;
-  (void)password;
+long _KivIOConnectShare(char const *path, char const * /*user*/, char const * /*password*/) {
   if (!path) return KIV_IO_OK;
   bool sharePath = (path[0] == '/' && path[1] == '/') || (path[0] == '\\' && path[1] == '\\');
   if (sharePath && _KivIOExists(path) != KIV_IO_OK) return KIV_IO_SHARE_FAILED;

@@ -1,7 +1,7 @@
 // Named mutexes: a robust, recursive, process-shared pthread mutex in a
 // shared-memory segment. Its creator marks the segment ready after
 // initialising the mutex; openers wait up to 100 ms for that mark.
-#include <inttypes.h>
+#include <cinttypes>
 #include <pthread.h>
 #include <time.h>
 

@@ -1,5 +1,5 @@
 // Named shared memory blocks on POSIX shared-memory segments.
-#include <inttypes.h>
+#include <cinttypes>
 
 #include <KivMemory.h>
 
