@@ -14,22 +14,18 @@
 // sequentially consistent operations instead.
 #include <KivObject.h>
 #include <KivDOMElement.h>
-#include <KivEvent.h>
 #include <KivIOStream.h>
 #include <KivString.h>
 
-#include <linux/futex.h>
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
+#include "core/KivAttach.h"
+#include "core/KivFutexLinux.h"
 #include "core/KivLogSink.h"
+#include "core/KivMembarrierLinux.h"
 #include "core/KivObjectInternals.h"
 #include "core/KivRecursiveLock.h"
 #include "core/KivThreadKey.h"
@@ -41,19 +37,9 @@ namespace {
 // 1 once the process is registered for expedited private barriers.
 std::atomic<int> gAsymmetricBarrier{0};
 
-long membarrierCall(int cmd) { return syscall(__NR_membarrier, cmd, 0, 0); }
-
-bool registerBarrier() {
-  long cmds = membarrierCall(MEMBARRIER_CMD_QUERY);
-  if (cmds < 0 || !(cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED) ||
-      !(cmds & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED))
-    return false;
-  return membarrierCall(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
-}
-
 // Runs when the library is loaded, before any object exists.
 __attribute__((constructor)) void kivBridgeLoad() {
-  if (registerBarrier()) gAsymmetricBarrier.store(1, std::memory_order_release);
+  if (kivAttachMembarrierReady()) gAsymmetricBarrier.store(1, std::memory_order_release);
 }
 
 // The sharer's side of the hand-over, after setting flag 4. The fence
@@ -65,15 +51,13 @@ void heavyBarrier() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
 #endif
   if (gAsymmetricBarrier.load(std::memory_order_acquire)) {
-    if (membarrierCall(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    if (kivMembarrierIssue() == 0) return;
     // A forked child may need to register again.
-    if (registerBarrier() && membarrierCall(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    if (kivMembarrierRegister() == 0 && kivMembarrierIssue() == 0) return;
     kivLogLine(0, "KivRObject: the process barrier failed; objects fall back to fences");
     gAsymmetricBarrier.store(0, std::memory_order_release);
   }
 }
-
-inline uint32_t *futexWord(std::atomic<uint32_t> &a) { return reinterpret_cast<uint32_t *>(&a); }
 
 }  // namespace
 
@@ -98,8 +82,7 @@ KivRecursiveLock *KivRObject::_kivLockRecord() {
   while ((block = kivAlloc(sizeof(KivRecursiveLock))) == nullptr) {
     if (!logged) kivLogLine(0, "KivRObject: no memory for an object lock; retrying");
     logged = true;
-    struct timespec ms = {0, 1000000};
-    nanosleep(&ms, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::memset(block, 0, sizeof(KivRecursiveLock));
   KivRecursiveLock *mine = new (block) KivRecursiveLock();
@@ -170,7 +153,7 @@ void KivRObject::_kivLockShared() {
   for (;;) {
     uint32_t depth = _kivSection.load(std::memory_order_seq_cst);
     if (depth == 0) return;
-    syscall(SYS_futex, futexWord(_kivSection), FUTEX_WAIT_PRIVATE, depth, nullptr, nullptr, 0);
+    kivFutexWait(_kivSection, depth);
   }
 }
 
@@ -187,20 +170,23 @@ void KivRObject::_kivSectionAbort() {
 }
 
 void KivRObject::_kivSectionWake() {
-  syscall(SYS_futex, futexWord(_kivSection), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  kivFutexWake(_kivSection, -1);
 }
 
 // ---------------------------------------------------------------------------
 // Creation by class ID.
 
-namespace {
-
-KivObject builtinCreate(long classID, long, long serviceID) {
-  if (classID != kivClassObject) return KivObject();
+KivObject kivObjectMakeBase(long serviceID) {
   KivRObject *object = new KivRObject();
   if (object == nullptr) return KivObject();
   object->setService(serviceID);
   return KivObject(object);
+}
+
+namespace {
+
+KivObject builtinCreate(long classID, long, long serviceID) {
+  return classID == kivClassObject ? kivObjectMakeBase(serviceID) : KivObject();
 }
 
 std::atomic<KivCreateByClassIDFunc> gCreateHook{&builtinCreate};

@@ -8,7 +8,7 @@
 #include "core/KivAttach.h"
 #include "core/KivLogSink.h"
 #include "core/KivRecursiveLock.h"
-#include "core/KivToken.h"
+#include "core/KivRecordToken.h"
 #include "core/KivSlots.h"
 #include "memory/KivAlloc.h"
 

@@ -3,17 +3,14 @@
 #include <KivObject.h>
 #include <KivProcess.h>
 #include <KivDOMElement.h>
-#include <KivEvent.h>
 #include <KivIOStream.h>
 #include <KivString.h>
 
-#include <cstring>
-#include <new>
 
 #include "core/KivInstanceHooks.h"
 #include "core/KivObjectInternals.h"
 #include "core/KivRecursiveLock.h"
-#include "core/KivToken.h"
+#include "core/KivObjectToken.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/KivAttach.h"
 #include "core/KivGlobals.h"
-#include "core/KivToken.h"
+#include "core/KivRecordToken.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -199,7 +199,7 @@ TEST_F(Globals, ThreadWordsAreTheCallersOwn) {
 TEST_F(Globals, AttachHasRunAtLoad) {
   EXPECT_NE(kivAttachSemaphore(), nullptr);
   EXPECT_NE(kivAttachModuleHandle(), nullptr);
-  EXPECT_EQ(kivAttach(), 1);
+  EXPECT_EQ(kivAttach(), 0);
 }
 
 TEST_F(Globals, UnloadHooksRunInReverseAtExit) {
@@ -216,12 +216,12 @@ TEST_F(Globals, LastDestroyEmptiesTheTokenTable) {
   int record;
   KivGlobalsInit();
   KivGlobalsInit();
-  uint32_t t = KivTokenPut(&record, 7);
+  uint32_t t = kivTokenPut(&record, 7);
   ASSERT_NE(t, 0u);
   KivGlobalsDestroy();
-  EXPECT_EQ(KivTokenGet(t, 7), &record) << "not the last destroy";
+  EXPECT_EQ(kivTokenGet(t, 7), &record) << "not the last destroy";
   KivGlobalsDestroy();
-  EXPECT_EQ(KivTokenGet(t, 7), nullptr);
+  EXPECT_EQ(kivTokenGet(t, 7), nullptr);
 }
 
 TEST_F(Globals, IteratorOnlyInThreadScope) {

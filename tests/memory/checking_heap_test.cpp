@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace kivmt;
+using namespace kiv;
 
 // Blocks that a test leaves behind on purpose stay reachable from here.
 std::vector<KivMemHandle> &kept() {
@@ -163,7 +163,7 @@ TEST_F(CheckingHeap, NewBlocksAreFilledAndAligned) {
       void *q = nullptr;
       ASSERT_EQ(_KivMMAllocLocked(20, &h, &q, zero, __FILE__, __LINE__), 0);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 16, 0u);
-      EXPECT_EQ(q, bytesOf(h) + kHeader);
+      EXPECT_EQ(q, bytesOf(h) + kMemTestHeader);
       for (int i = 0; i < 20; ++i) ASSERT_EQ(static_cast<unsigned char *>(q)[i], zero ? 0 : 0x42);
       _KivMMFreeLocked(&h, __FILE__, __LINE__);
       EXPECT_EQ(h, 0u);
@@ -187,12 +187,12 @@ TEST_F(CheckingHeap, DataSumCoversEveryByteOfTheDataArea) {
                 0);
       for (size_t i = 0; i < size; ++i) p[i] = (unsigned char)(i * 37 + 11);
       ASSERT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), 0);
-      uint32_t total = field32(h, kOffTotal);
+      uint32_t total = field32(h, kMemTestOffTotal);
       uint32_t expected = 0;
-      for (size_t i = kHeader; i + 5 <= total; ++i) expected += field32(h, i);
-      EXPECT_EQ(field32(h, kOffDataSum), expected);
+      for (size_t i = kMemTestHeader; i + 5 <= total; ++i) expected += field32(h, i);
+      EXPECT_EQ(field32(h, kMemTestOffDataSum), expected);
       // Changing the last data byte is seen as well as the first.
-      p = bytesOf(h) + total - kTrailer - 1;
+      p = bytesOf(h) + total - kMemTestTrailer - 1;
       *p ^= 1;
       void *q = nullptr;
       EXPECT_EQ(_KivMMLock(h, &q, __FILE__, __LINE__), 0x8101L);
@@ -329,7 +329,7 @@ TEST_F(CheckingHeap, TableGrowsBy256Slots) {
   ASSERT_EQ(_KivMMAlloc(4, &handles[512], 0, __FILE__, __LINE__), 0);
   EXPECT_EQ(heapState().capacity, 768u);
   EXPECT_EQ(heapState().live, 513u);
-  EXPECT_EQ(field32(handles[512], kOffSlot), 512u);
+  EXPECT_EQ(field32(handles[512], kMemTestOffSlot), 512u);
   for (KivMemHandle h : handles) ASSERT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
   EXPECT_EQ(heapState().live, 0u);
   EXPECT_EQ(reported("Problem :"), 0);
@@ -346,7 +346,7 @@ TEST_F(CheckingHeap, DuplicateComesBackUnlockedWithTheSameData) {
     KivMemHandle copy = 0;
     ASSERT_EQ(_KivMMDup(h, &copy, __FILE__, __LINE__), 0);
     ASSERT_NE(copy, 0u);
-    EXPECT_EQ(field32(copy, kOffLocks), 0u);
+    EXPECT_EQ(field32(copy, kMemTestOffLocks), 0u);
     char *q = nullptr;
     ASSERT_EQ(_KivMMLock(copy, reinterpret_cast<void **>(&q), __FILE__, __LINE__), 0);
     EXPECT_STREQ(q, "twenty-three characters");
@@ -431,12 +431,12 @@ TEST_F(CheckingHeap, DamagedHeaderIsReportedAndNotCopied) {
   bytesOf(h)[1] = 'Q';
 
   // A changed header field breaks the checksum.
-  bytesOf(h)[kOffAllocNo] ^= 1;
+  bytesOf(h)[kMemTestOffAllocNo] ^= 1;
   size_t size = 7;
   EXPECT_EQ(_KivMMSize(h, &size, __FILE__, __LINE__), 0x8101L);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(reported("Problem : A bad check sum of the header values was detected!"), 1);
-  bytesOf(h)[kOffAllocNo] ^= 1;
+  bytesOf(h)[kMemTestOffAllocNo] ^= 1;
   EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
 }
 
@@ -462,7 +462,7 @@ TEST_F(CheckingHeap, ABlockTooSmallForANewGuardIsRefused) {
 TEST_F(CheckingHeap, ABlockThatIsNotInTheTableCountsAsFreed) {
   KivMemHandle h = 0;
   ASSERT_EQ(_KivMMAlloc(16, &h, 0, __FILE__, __LINE__), 0);
-  uint32_t total = field32(h, kOffTotal);
+  uint32_t total = field32(h, kMemTestOffTotal);
   std::vector<unsigned char> copy(bytesOf(h), bytesOf(h) + total);
   KivMemHandle stranger = reinterpret_cast<KivMemHandle>(copy.data());
   EXPECT_EQ(_KivMMFree(stranger, __FILE__, __LINE__), 0x8101L);
@@ -488,9 +488,9 @@ TEST_F(CheckingHeap, ALockCountThatWouldWrapIsRefused) {
   ASSERT_EQ(_KivMMAllocLocked(8, &h, &p, 0, __FILE__, __LINE__), 0);
   // Set the lock count to its limit and refresh the checksum as the heap does.
   unsigned char *b = bytesOf(h);
-  std::memset(b + kOffLocks, 0xFF, 4);
-  uint32_t s = field32(h, kOffTotal) + field32(h, kOffSlot) + field32(h, kOffAllocNo) + 0xFFFFFFFFu;
-  b[kOffChecksum] = (unsigned char)(s + (s >> 8));
+  std::memset(b + kMemTestOffLocks, 0xFF, 4);
+  uint32_t s = field32(h, kMemTestOffTotal) + field32(h, kMemTestOffSlot) + field32(h, kMemTestOffAllocNo) + 0xFFFFFFFFu;
+  b[kMemTestOffChecksum] = (unsigned char)(s + (s >> 8));
   EXPECT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), 0x8101L);
   EXPECT_EQ(reported("Problem : WARNING - This handle has an abnormaly high number of locks!"), 1);
   _KivMMFreeLocked(&h, __FILE__, __LINE__);
@@ -582,7 +582,7 @@ TEST_F(CheckingHeap, CallerTracesAreKeptWithStack) {
   KivMemHandle plain = allocateDeep(3);
   ASSERT_NE(plain, 0u);
   uint64_t none = 0;
-  std::memcpy(&none, bytesOf(plain) + kOffTrace, 8);
+  std::memcpy(&none, bytesOf(plain) + kMemTestOffTrace, 8);
   EXPECT_EQ(none, 0u);
   EXPECT_EQ(_KivMMFree(plain, __FILE__, __LINE__), 0);
 
@@ -590,7 +590,7 @@ TEST_F(CheckingHeap, CallerTracesAreKeptWithStack) {
   KivMemHandle h = allocateDeep(40);
   ASSERT_NE(h, 0u);
   char const *trace = nullptr;
-  std::memcpy(&trace, bytesOf(h) + kOffTrace, sizeof trace);
+  std::memcpy(&trace, bytesOf(h) + kMemTestOffTrace, sizeof trace);
   ASSERT_NE(trace, nullptr);
   std::string text(trace);
   EXPECT_LE(text.size(), 3200u);
