@@ -68,14 +68,16 @@ void KivGlobalsInit() {
   }
   // The use count is kept inside the attach semaphore as well, so that a
   // concurrent last destroy cannot free the tables under it.
-  KivGlobalLock(KIV_SCOPE_PROCESS, kivLockUses);
-  if (KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesMagic) == KIV_GLOBALS_MAGIC) {
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesUses) + 1);
-  } else {
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesMagic, KIV_GLOBALS_MAGIC);
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, 1);
+  {
+    kiv::NumberedLock uses(kivLockUses);
+    if (KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesMagic) == KIV_GLOBALS_MAGIC) {
+      KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses,
+                   KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesUses) + 1);
+    } else {
+      KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesMagic, KIV_GLOBALS_MAGIC);
+      KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, 1);
+    }
   }
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockUses);
   kivLocalSemRelease(sem);
 }
 
@@ -186,17 +188,16 @@ KivGlobalBucket *KivGlobalDataFind(long scope, uint32_t key, int create) {
 
 KivWord KivGlobalDataGet(long scope, uint32_t key, long which) {
   if (!processScope(scope) || (which != 1 && which != 2)) return 0;
-  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kivLockKeyed)) return 0;
-  KivWord v = 0;
-  if (KivGlobalBucket *b = KivGlobalDataFind(scope, key, 0))
-    v = which == 1 ? b->systemValue : b->userValue;
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockKeyed);
-  return v;
+  kiv::NumberedLock keyed(kivLockKeyed);
+  if (!keyed.held()) return 0;
+  KivGlobalBucket *b = KivGlobalDataFind(scope, key, 0);
+  return b == nullptr ? 0 : which == 1 ? b->systemValue : b->userValue;
 }
 
 void KivGlobalDataSet(long scope, uint32_t key, long which, KivWord v) {
   if (!processScope(scope) || (which != 1 && which != 2)) return;
-  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kivLockKeyed)) return;
+  kiv::NumberedLock keyed(kivLockKeyed);
+  if (!keyed.held()) return;
   if (KivGlobalBucket *b = KivGlobalDataFind(scope, key, 1)) {
     (which == 1 ? b->systemValue : b->userValue) = v;
     if (b->systemValue == 0 && b->userValue == 0)
@@ -204,7 +205,6 @@ void KivGlobalDataSet(long scope, uint32_t key, long which, KivWord v) {
     else
       b->key = key;
   }
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockKeyed);
 }
 
 long KivStartupRecordInit(KivStartupRecord const &record, bool holdLock) {

@@ -6,11 +6,10 @@
 #include <KivIOStream.h>
 #include <KivString.h>
 
-
 #include "core/KivInstanceHooks.h"
 #include "core/KivObjectInternals.h"
-#include "core/KivRecursiveLock.h"
 #include "core/KivObjectToken.h"
+#include "core/KivRecursiveLock.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 // last stop).
 KIV_INTERNAL void kivMemSetChecking(int on);
 KIV_INTERNAL int kivMemCheckingOn();
-// Opens the heap (counted). Does nothing while the switch is off. 0x8101 when
-// the live-block table cannot be made.
+// Opens the heap (counted). Does nothing while the switch is off.
+// KIV_MM_ERROR when the live-block table cannot be made.
 KIV_INTERNAL long kivMemInit();
 // The guard area is on only when noGuard is 0 and size is at least 1.
 KIV_INTERNAL void kivMemSetGuard(long size, int noGuard, int noSums, int reportFile);
