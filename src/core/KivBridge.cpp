@@ -5,12 +5,12 @@
 // Hand-over. Until an object is shared, its creator runs thread-safe calls
 // without a lock, each inside an unlocked section counted in _kivSection
 // (written by the creator only). The first other thread installs the lock
-// record, takes it, sets flag 4 and then waits until the section count is 0;
-// from then on every thread, the creator included, takes the lock. The
-// creator opens a section with a plain store and reads flag 4 after it; the
-// sharer sets flag 4 and reads the count after a process-wide barrier
-// (membarrier), which orders both sides without a fence on the creator's
-// path. Without membarrier (or under ThreadSanitizer) both sides use
+// record, takes it, sets kivFlagShared and then waits until the section
+// count is 0; from then on every thread, the creator included, takes the
+// lock. The creator opens a section with a plain store and reads
+// kivFlagShared after it; the sharer sets kivFlagShared and reads the count
+// after a process-wide barrier (membarrier), which orders both sides without
+// a fence on the creator's path. Without membarrier (or under ThreadSanitizer) both sides use
 // sequentially consistent operations instead.
 #include <KivObject.h>
 #include <KivDOMElement.h>
@@ -42,7 +42,7 @@ __attribute__((constructor)) void kivBridgeLoad() {
   if (kivAttachMembarrierReady()) gAsymmetricBarrier.store(1, std::memory_order_release);
 }
 
-// The sharer's side of the hand-over, after setting flag 4. The fence
+// The sharer's side of the hand-over, after setting kivFlagShared. The fence
 // serves creators compiled with sequentially consistent sections; the
 // process barrier serves creators that only order their own instructions
 // (code compiled with and without a thread sanitizer may meet).
@@ -162,7 +162,7 @@ void KivRObject::_kivUnlockShared() {
   if (lock != nullptr) lock->release();
 }
 
-// The creator opened a section and then saw flag 4: close it again (the
+// The creator opened a section and then saw kivFlagShared: close it again (the
 // sharer may be waiting for it) and take the lock instead.
 void KivRObject::_kivSectionAbort() {
   _kivSection.store(0, std::memory_order_seq_cst);
@@ -193,11 +193,11 @@ std::atomic<KivCreateByClassIDFunc> gCreateHook{&builtinCreate};
 
 }  // namespace
 
-KivCreateByClassIDFunc kivSetCreateByClassID(KivCreateByClassIDFunc hook) {
+KivCreateByClassIDFunc kivObjectSetCreateHook(KivCreateByClassIDFunc hook) {
   return gCreateHook.exchange(hook != nullptr ? hook : &builtinCreate, std::memory_order_acq_rel);
 }
 
-KivObject kivCreateByClassID(long classID, long extra, long serviceID) {
+KivObject kivObjectCreateByClassID(long classID, long extra, long serviceID) {
   return gCreateHook.load(std::memory_order_acquire)(classID, extra, serviceID);
 }
 

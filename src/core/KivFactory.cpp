@@ -220,7 +220,7 @@ void KivFactory::init() {
       _KivOrderedSetImpl *set = new (block) _KivOrderedSetImpl(byClassID);
       if (set->valid()) {
         KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, reinterpret_cast<KivWord>(set));
-        kivSetCreateByClassID(&createByClassID);
+        kivObjectSetCreateHook(&createByClassID);
       } else {
         set->~_KivOrderedSetImpl();
         KivGlobalFree(KIV_SCOPE_PROCESS, block);
@@ -239,7 +239,7 @@ void KivFactory::destroy() {
     kivLogLine(2, "Destroying KivFactory");
     set = registry();
     KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, 0);
-    kivSetCreateByClassID(nullptr);
+    kivObjectSetCreateHook(nullptr);
   }
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
   if (set == nullptr) return;

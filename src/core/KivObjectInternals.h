@@ -20,8 +20,8 @@ KIV_INTERNAL KivObject kivObjectMakeBase(long serviceID);
 // the base class kivClassObject (kivObjectMakeBase) and
 // answers an empty handle for any other class ID. Installing null restores
 // the built-in hook; answers the hook it replaces.
-KIV_INTERNAL KivCreateByClassIDFunc kivSetCreateByClassID(KivCreateByClassIDFunc hook);
-KIV_INTERNAL KivObject kivCreateByClassID(long classID, long extra, long serviceID);
+KIV_INTERNAL KivCreateByClassIDFunc kivObjectSetCreateHook(KivCreateByClassIDFunc hook);
+KIV_INTERNAL KivObject kivObjectCreateByClassID(long classID, long extra, long serviceID);
 
 struct KIV_INTERNAL KivObjectInternals {
   // The flag bit that guards the outer-handle protocol.

@@ -195,7 +195,7 @@ TEST(ObjectFlagsAndState, CreationByClassID) {
 
   // The factory replaces the hook; null restores the built-in one.
   static long seen = 0;
-  KivCreateByClassIDFunc previous = kivSetCreateByClassID(
+  KivCreateByClassIDFunc previous = kivObjectSetCreateHook(
       [](long classID, long, long serviceID) -> KivObject {
         seen = classID;
         KivObject r(new KivRTestCounter);
@@ -207,7 +207,7 @@ TEST(ObjectFlagsAndState, CreationByClassID) {
   EXPECT_EQ(seen, 0x7F001);
   EXPECT_EQ(KivTestCounter(counter).increment(3), 3);
   EXPECT_EQ(counter.getService(), 0x40077);
-  kivSetCreateByClassID(nullptr);
+  kivObjectSetCreateHook(nullptr);
   EXPECT_TRUE(o.getObject(0x7F001L) == 0);
 
   // The stream content of a base object is empty.

@@ -182,7 +182,7 @@ TEST(ObjectThreads, AggregateReleasedConcurrently) {
     int bridge_;
   };
   KivCreateByClassIDFunc previous =
-      kivSetCreateByClassID([](long, long, long) { return KivObject(new TrackedReal); });
+      kivObjectSetCreateHook([](long, long, long) { return KivObject(new TrackedReal); });
   constexpr int kRounds = 1000;
   for (int bridge = 0; bridge <= 1; ++bridge) {
     SCOPED_TRACE(bridge ? "copies count on the object" : "copies count on the outer handle");
@@ -206,5 +206,5 @@ TEST(ObjectThreads, AggregateReleasedConcurrently) {
       ASSERT_EQ(realGone.load(), round + 1);
     }
   }
-  kivSetCreateByClassID(previous);
+  kivObjectSetCreateHook(previous);
 }
