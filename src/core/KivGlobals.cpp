@@ -41,13 +41,25 @@ KivWord kivThreadWordGet(long n);
 void kivThreadWordSet(long n, KivWord v, KivGlobalDestroyFunc f);
 KivGlobalDestroyFunc kivThreadWordDestructor(long n);
 
-void KivGlobalsInit() {
+namespace {
+
+// Takes the attach semaphore; null (and the line logged) without one.
+KivSemHandle *enterAttach(char const *withoutLine) {
   KivSemHandle *sem = kivAttachSemaphore();
   if (!sem) {
-    kivLogLine(0, "KivGlobalsInit: no attach semaphore, the process tables are not built");
-    return;
+    kivLogLine(0, withoutLine);
+    return nullptr;
   }
   kivLocalSemWait(sem, -1);
+  return sem;
+}
+
+}  // namespace
+
+void KivGlobalsInit() {
+  KivSemHandle *sem =
+      enterAttach("KivGlobalsInit: no attach semaphore, the process tables are not built");
+  if (!sem) return;
   if (!gLocks.load(std::memory_order_acquire)) {
     auto *locks = static_cast<KivRecursiveLock *>(
         kivCountingCalloc(KIV_GLOBAL_LOCKS, sizeof(KivRecursiveLock)));
@@ -82,12 +94,8 @@ void KivGlobalsInit() {
 }
 
 void KivGlobalsDestroy() {
-  KivSemHandle *sem = kivAttachSemaphore();
-  if (!sem) {
-    kivLogLine(0, "KivGlobalsDestroy: no attach semaphore, nothing to destroy");
-    return;
-  }
-  kivLocalSemWait(sem, -1);
+  KivSemHandle *sem = enterAttach("KivGlobalsDestroy: no attach semaphore, nothing to destroy");
+  if (!sem) return;
   KivRecursiveLock *locks = gLocks.load(std::memory_order_acquire);
   if (!locks) {
     kivLocalSemRelease(sem);
