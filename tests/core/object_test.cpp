@@ -36,7 +36,7 @@ struct CallerCounter : KivTestCounter {
 
 // A caller's aggregating class: its handle is the outer handle of its object.
 struct Aggregate : KivObject {
-  explicit Aggregate(int *destroyed) : KivObject((KivDummy *)0, (KivDummy *)0x40024), d(destroyed) {}
+  explicit Aggregate(int *destroyed) : KivObject((KivDummy *)0, (KivDummy *)kivClassObject), d(destroyed) {}
   void _destroy() override { ++*d; }
   int *d;
 };
@@ -51,9 +51,9 @@ TEST(ObjectHandles, EmptyRealAndCopies) {
 
   KivObject b(new KivRObject);
   EXPECT_TRUE(b != 0);
-  EXPECT_EQ(b.getClassID(), 0x40024);
-  EXPECT_EQ(b.isOfType(0x40024), 1);
-  EXPECT_EQ(b.isOfType(0x40010), 0);
+  EXPECT_EQ(b.getClassID(), kivClassObject);
+  EXPECT_EQ(b.isOfType(kivClassObject), 1);
+  EXPECT_EQ(b.isOfType(kivClassDomElement), 0);
   EXPECT_EQ(countOf(b), 1);
 
   KivObject c(b);
@@ -70,7 +70,7 @@ TEST(ObjectHandles, EmptyRealAndCopies) {
   EXPECT_TRUE(other != 0);
   EXPECT_TRUE(other != b);
   EXPECT_EQ(other.equals(b), 0);
-  EXPECT_EQ(other.getClassID(), 0x40024);
+  EXPECT_EQ(other.getClassID(), kivClassObject);
 
   // A handle made from a handle's address shares its target; from an empty
   // handle it is empty.
@@ -177,8 +177,8 @@ TEST(ObjectFlagsAndState, ServiceTextAndLock) {
   EXPECT_TRUE(KivObject().toString() == 0);
   o.setService(0x40123);
   EXPECT_EQ(o.getService(), 0x40123);
-  EXPECT_EQ(o.getOuterClassID(), 0x40024);
-  EXPECT_EQ(o.getKivClassID(), 0x40024);
+  EXPECT_EQ(o.getOuterClassID(), kivClassObject);
+  EXPECT_EQ(o.getKivClassID(), kivClassObject);
   EXPECT_EQ(o.lock(5000), 1);
   o.unlock();
 }
@@ -186,12 +186,12 @@ TEST(ObjectFlagsAndState, ServiceTextAndLock) {
 TEST(ObjectFlagsAndState, CreationByClassID) {
   KivObject o(new KivRObject);
   o.setService(0x40077);
-  KivObject made = o.getObject(0x40024L);
+  KivObject made = o.getObject(kivClassObject);
   ASSERT_TRUE(made != 0);
   EXPECT_TRUE(made != o);
   EXPECT_EQ(made.getService(), 0x40077);
   EXPECT_TRUE(o.getObject(0x40010L) == 0);
-  EXPECT_TRUE(o.getObject(0x40024L, 9L) != 0);
+  EXPECT_TRUE(o.getObject(kivClassObject, 9L) != 0);
 
   // The factory replaces the hook; null restores the built-in one.
   static long seen = 0;

@@ -176,7 +176,7 @@ TEST(ObjectThreads, AggregateReleasedConcurrently) {
   };
   struct Aggregate : KivObject {
     explicit Aggregate(int bridge)
-        : KivObject((KivDummy *)0, (KivDummy *)0x40024), bridge_(bridge) {}
+        : KivObject((KivDummy *)0, (KivDummy *)kivClassObject), bridge_(bridge) {}
     int isBridge() const override { return bridge_; }
     void _destroy() override { destroyed.fetch_add(1); }
     int bridge_;
