@@ -73,6 +73,12 @@ uint64_t KivBridgeThreadAttach() {
 // ---------------------------------------------------------------------------
 // Slow paths of the thread-safe bracket.
 
+namespace {
+__attribute__((noinline, cold)) void pauseForMemory() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+}  // namespace
+
 KivRecursiveLock *KivRObject::_kivLockRecord() {
   KivRecursiveLock *lock = _kivLock.load(std::memory_order_acquire);
   if (lock != nullptr) return lock;
@@ -82,7 +88,7 @@ KivRecursiveLock *KivRObject::_kivLockRecord() {
   while ((block = kivAlloc(sizeof(KivRecursiveLock))) == nullptr) {
     if (!logged) kivLogLine(0, "KivRObject: no memory for an object lock; retrying");
     logged = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pauseForMemory();
   }
   std::memset(block, 0, sizeof(KivRecursiveLock));
   KivRecursiveLock *mine = new (block) KivRecursiveLock();
@@ -139,7 +145,8 @@ void KivRObject::_kivEndSlow(int mode) {
 }
 
 void KivRObject::_kivLockShared() {
-  KivRecursiveLock *lock = _kivLockRecord();
+  KivRecursiveLock *lock = _kivLock.load(std::memory_order_acquire);
+  if (lock == nullptr) lock = _kivLockRecord();
   lock->acquire();
   if (_kivFlags.load(std::memory_order_acquire) & kivFlagShared) return;
   // The first thread to share the object: from now on the creator takes
