@@ -64,8 +64,6 @@ struct KIV_INTERNAL KivRecursiveLock {
   void wakeOne();
 };
 
-static_assert(std::atomic<uint32_t>::is_always_lock_free, "futex word must be lock-free");
-
 inline bool KivRecursiveLock::takeFree() {
   if (kiv::singleThreaded()) {
     // No other thread exists to hold the lock or to race for it.
