@@ -10,8 +10,9 @@
 // lock. The creator opens a section with a plain store and reads
 // kivFlagShared after it; the sharer sets kivFlagShared and reads the count
 // after a process-wide barrier (membarrier), which orders both sides without
-// a fence on the creator's path. Without membarrier (or under ThreadSanitizer) both sides use
-// sequentially consistent operations instead.
+// a fence on the creator's path. Without membarrier (or under
+// ThreadSanitizer) both sides use sequentially consistent operations
+// instead.
 #include <KivObject.h>
 #include <KivDOMElement.h>
 #include <KivIOStream.h>
@@ -169,8 +170,8 @@ void KivRObject::_kivUnlockShared() {
   if (lock != nullptr) lock->release();
 }
 
-// The creator opened a section and then saw kivFlagShared: close it again (the
-// sharer may be waiting for it) and take the lock instead.
+// The creator opened a section and then saw kivFlagShared: close it again
+// (the sharer may be waiting for it) and take the lock instead.
 void KivRObject::_kivSectionAbort() {
   _kivSection.store(0, std::memory_order_seq_cst);
   _kivSectionWake();

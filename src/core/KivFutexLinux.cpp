@@ -7,7 +7,9 @@
 #include <climits>
 
 namespace {
-inline uint32_t *address(std::atomic<uint32_t> &word) { return reinterpret_cast<uint32_t *>(&word); }
+inline uint32_t *address(std::atomic<uint32_t> &word) {
+  return reinterpret_cast<uint32_t *>(&word);
+}
 }  // namespace
 
 void kivFutexWait(std::atomic<uint32_t> &word, uint32_t expected) {

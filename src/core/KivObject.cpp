@@ -309,7 +309,9 @@ KivObject KivRObject::getObject(KivString const &name) { return getObject(name, 
 KivObject KivRObject::getObject(long classID, long extra) {
   return kivObjectCreateByClassID(classID, extra, getService());
 }
-KivObject KivRObject::getObject(long classID) { return kivObjectCreateByClassID(classID, 0, getService()); }
+KivObject KivRObject::getObject(long classID) {
+  return kivObjectCreateByClassID(classID, 0, getService());
+}
 
 int KivRObject::equals(KivObject const &) { return 0; }
 

@@ -53,7 +53,8 @@ inline uint32_t toLittle32(uint32_t v) {
 
 inline uint32_t loadPid(unsigned char const *entry) {
   return toLittle32(
-      __atomic_load_n(reinterpret_cast<uint32_t const *>(entry + kDebugViewOffPid), __ATOMIC_ACQUIRE));
+      __atomic_load_n(reinterpret_cast<uint32_t const *>(entry + kDebugViewOffPid),
+                      __ATOMIC_ACQUIRE));
 }
 
 inline void storePid(unsigned char *entry, uint32_t pid) {
@@ -100,7 +101,8 @@ long kivDebugViewRegister(void const *tableVariable, void const *capacityVariabl
   if (!r.mutex) r.mutex = openMutex(r);
   if (!r.mutex) return KIV_MM_ERROR;
   if (!r.view) {
-    if (kivSegmentOpenOrCreate(r.segment.c_str(), kDebugViewSegmentSize, &r.table) != KIV_SEGMENT_OK)
+    if (kivSegmentOpenOrCreate(r.segment.c_str(), kDebugViewSegmentSize, &r.table) !=
+        KIV_SEGMENT_OK)
       return KIV_MM_ERROR;
     r.view = static_cast<unsigned char *>(r.table.view);
   }

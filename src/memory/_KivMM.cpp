@@ -25,7 +25,9 @@ constexpr int kTraceSkip = 2;
 inline bool checking() { return __atomic_load_n(&_gKivEnableMemCheck, __ATOMIC_RELAXED) != 0; }
 
 inline char *traceHere() __attribute__((always_inline));
-inline char *traceHere() { return kiv::memTestTracesOn() ? kiv::memTestCaptureTrace(kTraceSkip) : nullptr; }
+inline char *traceHere() {
+  return kiv::memTestTracesOn() ? kiv::memTestCaptureTrace(kTraceSkip) : nullptr;
+}
 
 size_t &sizeOf(void *user) {
   return *reinterpret_cast<size_t *>(static_cast<char *>(user) - kPrefix);
@@ -70,7 +72,8 @@ inline void *toPointer(KivMemHandle h) { return reinterpret_cast<void *>(h); }
 long _KivMMAlloc(size_t size, KivMemHandle *out, int zero, char const *file, long line) {
   if (!out) return KIV_MM_ERROR;
   if (checking())
-    return kiv::memTestAlloc(size, out, nullptr, zero, kiv::kMemTestOpAlloc, file, line, traceHere());
+    return kiv::memTestAlloc(size, out, nullptr, zero, kiv::kMemTestOpAlloc, file, line,
+                             traceHere());
   *out = toHandle(plainAlloc(size, zero));
   return *out ? KIV_MM_OK : KIV_MM_ERROR;
 }

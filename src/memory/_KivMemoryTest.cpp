@@ -132,7 +132,9 @@ uint32_t dataSum(unsigned char const *b, uint32_t total) {
   uint32_t s3 = s2 - b[lo + 2] + b[hi + 3];
   return s0 + (s1 << 8) + (s2 << 16) + (s3 << 24);
 }
-inline void refreshDataSum(unsigned char *b) { st32(b + kMemTestOffDataSum, dataSum(b, totalOf(b))); }
+inline void refreshDataSum(unsigned char *b) {
+  st32(b + kMemTestOffDataSum, dataSum(b, totalOf(b)));
+}
 inline bool dataSumOK(unsigned char const *b) {
   return ld32(b + kMemTestOffDataSum) == dataSum(b, totalOf(b));
 }
@@ -149,7 +151,9 @@ bool tailGuardOK(unsigned char const *b, uint32_t g) {
 
 // The guard moves on the lock count's 0-1 transitions: the data moves down to
 // 64 with the guard after it (locking), or back up behind the guard.
-inline size_t dataSize(unsigned char const *b, uint32_t g) { return totalOf(b) - kMemTestOverhead - g; }
+inline size_t dataSize(unsigned char const *b, uint32_t g) {
+  return totalOf(b) - kMemTestOverhead - g;
+}
 void guardToTail(unsigned char *b, uint32_t g) {
   std::memmove(b + kMemTestHeader, b + kMemTestHeader + g, dataSize(b, g));
   std::memset(b + totalOf(b) - kMemTestTrailer - g, kGuardByte, g);
@@ -207,7 +211,8 @@ struct Pending {
   int count = 0;
   void add(uintptr_t handle, int problem, int op, int64_t allocNo, int level, char const *file,
            long line) {
-    if (count < 3) items[count++] = MemTestReport{handle, problem, op, allocNo, level, file, line, 0};
+    if (count < 3)
+      items[count++] = MemTestReport{handle, problem, op, allocNo, level, file, line, 0};
   }
   void raise() {
     for (int i = 0; i < count; ++i) memTestReport(items[i]);
@@ -597,11 +602,13 @@ long memTestRealloc(size_t size, KivMemHandle *handle, char const *file, long li
     uint64_t total = (uint64_t)size + kMemTestOverhead + g;
     BlockCheck check(b, kMemTestOpRealloc, file, line, pending);
     if (check.header(sums) && check.trailer() && check.unlocked() && check.inTable() &&
-        ((size <= kMemTestMaxTotal && total <= kMemTestMaxTotal) || check.fail(16, check.number(), 3))) {
+        ((size <= kMemTestMaxTotal && total <= kMemTestMaxTotal) ||
+         check.fail(16, check.number(), 3))) {
       uint32_t slot = slotOf(b);
       auto *nb = static_cast<unsigned char *>(std::realloc(b, (size_t)total));
       if (!nb) {
-        pending.add(0, 2, kMemTestOpRealloc, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
+        pending.add(0, 2, kMemTestOpRealloc, h.allocCount.load(std::memory_order_relaxed), 3, file,
+                    line);
       } else {
         h.freeCount.fetch_add(1, std::memory_order_relaxed);
         std::free(traceOf(nb));
@@ -788,7 +795,8 @@ long QdmmClose(char const *file, long line) {
   if (h.semReady.exchange(false, std::memory_order_acq_rel)) kivLocalSemClose(&h.sem);
   kivDebugViewUnregister();
 
-  if (difference != 0) memTestReport(MemTestReport{0, 11, kMemTestOpClose, -1, 1, file, line, (int32_t)difference});
+  if (difference != 0)
+    memTestReport(MemTestReport{0, 11, kMemTestOpClose, -1, 1, file, line, (int32_t)difference});
   for (size_t i = 0; i < foundCount; ++i) {
     Found const &f = found[i];
     if (f.intact)

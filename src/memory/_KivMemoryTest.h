@@ -73,7 +73,8 @@ constexpr uint32_t kMemTestMaxSlots = 0xFFFEFE;
 static_assert(kMemTestOffChecksum + 1 == kMemTestOffDataSum, "header layout");
 static_assert(kMemTestOffDataSum + 4 == kMemTestOffAllocLine, "header layout");
 static_assert(kMemTestOffLockLine + 4 == kMemTestOffZero, "header layout");
-static_assert(kMemTestOffAllocFile % 8 == 0 && kMemTestOffTrace + 8 == kMemTestHeader, "header layout");
+static_assert(kMemTestOffAllocFile % 8 == 0 && kMemTestOffTrace + 8 == kMemTestHeader,
+              "header layout");
 static_assert(kMemTestHeader % 16 == 0, "locked data keeps malloc's alignment");
 
 // Operation names of the reports, by index.

@@ -36,7 +36,8 @@ struct CallerCounter : KivTestCounter {
 
 // A caller's aggregating class: its handle is the outer handle of its object.
 struct Aggregate : KivObject {
-  explicit Aggregate(int *destroyed) : KivObject((KivDummy *)0, (KivDummy *)kivClassObject), d(destroyed) {}
+  explicit Aggregate(int *destroyed)
+      : KivObject((KivDummy *)0, (KivDummy *)kivClassObject), d(destroyed) {}
   void _destroy() override { ++*d; }
   int *d;
 };

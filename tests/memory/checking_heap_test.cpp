@@ -489,7 +489,8 @@ TEST_F(CheckingHeap, ALockCountThatWouldWrapIsRefused) {
   // Set the lock count to its limit and refresh the checksum as the heap does.
   unsigned char *b = bytesOf(h);
   std::memset(b + kMemTestOffLocks, 0xFF, 4);
-  uint32_t s = field32(h, kMemTestOffTotal) + field32(h, kMemTestOffSlot) + field32(h, kMemTestOffAllocNo) + 0xFFFFFFFFu;
+  uint32_t s = field32(h, kMemTestOffTotal) + field32(h, kMemTestOffSlot) +
+               field32(h, kMemTestOffAllocNo) + 0xFFFFFFFFu;
   b[kMemTestOffChecksum] = (unsigned char)(s + (s >> 8));
   EXPECT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(reported("Problem : WARNING - This handle has an abnormaly high number of locks!"), 1);

@@ -97,7 +97,8 @@ TEST_F(DebugView, TheCheckingHeapRegistersWhileOpen) {
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(entriesOf(getpid()), 1);
   // The table-address variable holds the live-block table.
-  uintptr_t const *tableVariable = reinterpret_cast<uintptr_t const *>(wordAt(0, kDebugViewOffTable));
+  uintptr_t const *tableVariable =
+      reinterpret_cast<uintptr_t const *>(wordAt(0, kDebugViewOffTable));
   uint32_t const *capacity = reinterpret_cast<uint32_t const *>(wordAt(0, kDebugViewOffCapacity));
   KivMemHandle h = 0;
   ASSERT_EQ(_KivMMAlloc(8, &h, 0, __FILE__, __LINE__), 0);
