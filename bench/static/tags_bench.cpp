@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivTagBuiltin.h"
 #include "xml/KivTagTables.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "xml/_KivBlockList.h"
+#include "collections/_KivBlockList.h"
 
 KIV_BRIDGE_DEFINE(KivArray)
 KivArray_SAFE_BRIDGES(KIV_X_FORWARDER, KivArray_SAFE_CLASS)

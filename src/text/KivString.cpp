@@ -7,6 +7,7 @@
 
 #include "core/KivObjectInternals.h"
 #include "text/KivRString.h"
+#include "text/KivUnits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -117,10 +118,6 @@ inline long findUnit(unsigned short const *u, long from, long last, unsigned sho
   for (; i <= last; ++i)
     if (u[i] == unit) return i;
   return -1;
-}
-
-inline bool sameUnits(unsigned short const *a, unsigned short const *b, int64_t n) {
-  return n <= 0 || std::memcmp(a, b, static_cast<size_t>(n) * 2) == 0;
 }
 
 // Makes an empty handle the first holder of a new string.
@@ -285,7 +282,7 @@ KIV_STRING_HOT int KivRString::equals(KivObject const &other) {
     KivRString *s = KivBridgeCore::asReal<KivRString>(r);
     if (s != nullptr) {
       if (s->getKivClassID() != kivClassString) return 0;
-      return s->_length == _length && sameUnits(s->units(), units(), _length);
+      return s->_length == _length && kivUnitsMatch(s->units(), units(), _length);
     }
   } else if (other.getRealKivObj() == this) {
     return 1;
@@ -294,7 +291,7 @@ KIV_STRING_HOT int KivRString::equals(KivObject const &other) {
   KivString as(other);
   Units o(as);
   if (o.null) return 0;
-  return o.n == _length && sameUnits(o.u, units(), _length);
+  return o.n == _length && kivUnitsMatch(o.u, units(), _length);
 }
 
 int KivRString::equals(KivString const &other) {
@@ -450,7 +447,7 @@ KIV_STRING_HOT int KivRString::startsWith(KivString const &prefix, long offset) 
   Units p(prefix);
   if (p.null || offset < 0 || p.n == 0) return 0;
   if (offset > static_cast<int64_t>(_length) - p.n) return 0;
-  return sameUnits(_characters + offset, p.u, p.n);
+  return kivUnitsMatch(_characters + offset, p.u, p.n);
 }
 
 int KivRString::startsWith(KivString const &prefix) { return startsWith(prefix, 0); }

@@ -4,7 +4,10 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 
-#include "xml/KivTagObjects.h"
+#include "xml/KivRTagEntry.h"
+#include "xml/KivRTagManager.h"
+#include "xml/KivRTagNameSpace.h"
+#include "xml/KivTagBuiltin.h"
 #include "xml/KivTagTables.h"
 
 void kivTagClassesRegister() {

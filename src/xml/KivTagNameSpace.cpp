@@ -1,10 +1,12 @@
-#include "xml/KivTagObjects.h"
-
-#include "core/KivSlots.h"
+#include "xml/KivRTagNameSpace.h"
 
 #include <KivString.h>
+#include <KivTagEntry.h>
+#include <KivTagRange.h>
 
+#include "core/KivSlots.h"
 #include "text/KivRString.h"
+#include "xml/KivRTagManager.h"
 
 KIV_BRIDGE_DEFINE(KivTagNameSpace)
 
@@ -45,18 +47,25 @@ KivString KivRTagNameSpace::toString() { return KivString(); }
 // ---------------------------------------------------------------------------
 // Unlocked helpers.
 
+KivRTagEntry *KivRTagNameSpace::_findName(signed char const *text) {
+  _key._borrow(text);
+  KivRTagEntry *known = _find();
+  _key._unborrow();
+  return known;
+}
+
 KivRTagEntry *KivRTagNameSpace::_find() {
-  if (_index.complete) return _index.find(_key);
+  if (_index.complete()) return _index.find(_key);
   if (!_entries.valid()) return nullptr;
   _KivOrderedSetIter it = _entries.find(&_key);
   return it == _entries.end() ? nullptr : static_cast<KivRTagEntry *>(*it);
 }
 
 bool KivRTagNameSpace::_findTag(long *tag) {
-  if (_index.complete) return _index.findTag(_key, tag);
+  if (_index.complete()) return _index.findTag(_key, tag);
   KivRTagEntry *found = _find();
   if (found == nullptr) return false;
-  *tag = found->_tag;
+  *tag = found->_getTag();
   return true;
 }
 
@@ -96,9 +105,9 @@ bool KivRTagNameSpace::_insert(KivRTagEntry *entry) {
     return false;
   }
   _index.add(entry);
-  // NAME TABLE: with the "NameTable" start-up option, add the pair
-  // (name, tag) to the debugger's name table here (KivDebuggerAddName),
-  // once the debugger has it.
+  // LATER(debugger name table): with the "NameTable" start-up option, add
+  // the pair (name, tag) to the debugger's name table here
+  // (KivDebuggerAddName); until then no name table is kept.
   return true;
 }
 
@@ -147,11 +156,11 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
     handle->freeBridge();
     return 0;
   }
-  entry->_tag = range->first + range->count;
+  entry->_setTag(range->first + range->count);
   *slot = handle;
   ++range->count;
   _current = range;
-  tag = entry->_tag;
+  tag = entry->_getTag();
   // The number is handed out either way; without the set entry the name is
   // found again only by number.
   _insert(entry);

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 class TagDictionaryTest : public ::testing::Test {
  protected:

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
+#include "xml/KivProcessTags.h"
 #include "text/KivRCharacter.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
 

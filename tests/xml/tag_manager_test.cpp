@@ -10,7 +10,8 @@
 #include <string>
 
 #include "core/KivGlobals.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivRTagManager.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(FreshManager, EightBitNamesAreTheirBytesWidened) {
   auto bytes = [](char const *t) { return reinterpret_cast<signed char *>(const_cast<char *>(t)); };
   for (bool indexed : {true, false}) {
     SCOPED_TRACE(indexed ? "index" : "set");
-    real->_current->_index.complete = indexed;
+    if (!indexed) real->_stopIndex();
     std::string const p = indexed ? "i" : "s";
     // The 8-bit name first, then the string of the same bytes.
     std::string const eacute = p + "\xC3\xA9t\xC3\xA9";
@@ -168,7 +169,7 @@ TEST_F(FreshManager, LookUpsWithoutTheHashIndex) {
   char const *names[] = {"A", "B", "C"};
   ASSERT_EQ(m.loadTagTable(0x100, 0x1ff, 3, names), 1);
   KivRTagManager *real = static_cast<KivRTagManager *>(m.getRealKivObj());
-  real->_current->_index.complete = false;
+  real->_stopIndex();
   EXPECT_EQ(m.nameToTag(KivString("B")), 0x101);
   EXPECT_EQ(m.add(reinterpret_cast<signed char *>(const_cast<char *>("C"))), 0x102);
   EXPECT_EQ(m.add(KivString("D")), 0x103);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
 

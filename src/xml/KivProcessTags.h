@@ -1,6 +1,7 @@
-// The process's tag manager singleton (process slot 21, set under lock 5).
-#ifndef KIV_CORE_KIVPROCESSTAGS_H
-#define KIV_CORE_KIVPROCESSTAGS_H
+// The process's tag manager singleton (process slot kivSlotTagManager, set
+// under the dictionary's lock kivLockTags).
+#ifndef KIV_XML_KIVPROCESSTAGS_H
+#define KIV_XML_KIVPROCESSTAGS_H
 
 #include <KivTagManager.h>
 
