@@ -21,6 +21,7 @@
   /* collections */              \
   X(Array, 0x40000)              \
   X(OrderedSet, 0x40049)         \
+  X(OrderedSetIterator, 0x4004A) \
   /* tag dictionary */           \
   X(TagEntry, 0x4002F)           \
   X(TagManager, 0x40030)         \

@@ -8,8 +8,8 @@
 // KivRArray::InPlace: the owner then holds one reference, so no handle on the
 // array can delete it. A copy of an array is such an array too (copying is
 // what embedding classes do), with its own handle copies and block list.
-#ifndef KIV_COLLECTIONS_KIVARRAYOBJECT_H
-#define KIV_COLLECTIONS_KIVARRAYOBJECT_H
+#ifndef KIV_COLLECTIONS_KIVRARRAY_H
+#define KIV_COLLECTIONS_KIVRARRAY_H
 
 #include <KivArray.h>
 

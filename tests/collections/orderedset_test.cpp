@@ -6,7 +6,8 @@
 
 #include <vector>
 
-#include "collections/_KivOrderedSetObjects.h"
+#include "collections/KivROrderedSet.h"
+#include "collections/KivROrderedSetIterator.h"
 
 namespace {
 

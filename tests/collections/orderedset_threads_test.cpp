@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "collections/_KivOrderedSetObjects.h"
+#include "collections/KivROrderedSet.h"
 
 namespace {
 
