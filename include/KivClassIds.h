@@ -38,7 +38,6 @@ enum KivClassId : long { KIV_CLASS_ID_TABLE(KIV_CLASS_ID_ENUM_) };
 #undef KIV_CLASS_ID_ENUM_
 
 namespace kiv {
-namespace detail {
 #define KIV_CLASS_ID_VALUE_(name, id) id,
 constexpr long kClassIdValues[] = {KIV_CLASS_ID_TABLE(KIV_CLASS_ID_VALUE_)};
 #undef KIV_CLASS_ID_VALUE_
@@ -50,7 +49,6 @@ constexpr bool classIdsDistinct() {
   return true;
 }
 static_assert(classIdsDistinct(), "two classes share a class ID");
-}  // namespace detail
 }  // namespace kiv
 
 // The numbers other code relies on, pinned once.

@@ -20,7 +20,6 @@ struct _KivBlockNode;
 
 class KivRArray : public KivRObject {
   KIV_REAL_CLASS(KivArray)
-  KIV_LIST_BEGIN KivArray_SAFE_BRIDGES(KIV_X_REAL_DECL, KivArray_SAFE_CLASS) KIV_LIST_END
 
  public:
   struct InPlace {};
@@ -32,7 +31,6 @@ class KivRArray : public KivRObject {
   ~KivRArray() override;
 
   KivObject createAnother() override;
-  int equals(KivObject const &other) override;
   KivString toString() override;
 
  private:

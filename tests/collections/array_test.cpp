@@ -237,7 +237,7 @@ TEST(Array, CreateAnotherIsANewEmptyArray) {
   ASSERT_NE(b.getRealObj(), nullptr);
   EXPECT_NE(b.getRealKivObj(), a.getRealKivObj());
   EXPECT_EQ(b.size(), 0);
-  EXPECT_EQ(b.getClassID(), 0x40000);
+  EXPECT_EQ(b.getClassID(), kivClassArray);
 }
 
 }  // namespace

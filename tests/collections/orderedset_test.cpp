@@ -89,8 +89,8 @@ TEST(OrderedSet, FindAndBegin) {
   EXPECT_EQ(it.nextElement().getRealObj(), nullptr);
   EXPECT_EQ(it.get().getRealObj(), nullptr);
   EXPECT_EQ(valueOf(set.begin().get()), 4);
-  EXPECT_EQ(it.getActualClassID(), 0x4004A);
-  EXPECT_EQ(set.getActualClassID(), 0x40049);
+  EXPECT_EQ(it.getActualClassID(), kivClassOrderedSetIterator);
+  EXPECT_EQ(set.getActualClassID(), kivClassOrderedSet);
 }
 
 TEST(OrderedSet, WithoutComparatorByIdentity) {

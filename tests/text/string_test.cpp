@@ -172,8 +172,8 @@ TEST(StringCompare, EqualsAndIgnoringCase) {
   EXPECT_FALSE(abc.equals(other));
   // A derived string compares by its text when it answers the string's class
   // ID, and is never equal otherwise.
-  KivObject derived(new DerivedString(0x4002C));
-  KivObject foreign(new DerivedString(0x4002D));
+  KivObject derived(new DerivedString(kivClassString));
+  KivObject foreign(new DerivedString(kivClassStringBuffer));
   EXPECT_TRUE(KivString("").equals(derived));
   EXPECT_FALSE(abc.equals(derived));
   EXPECT_FALSE(KivString("").equals(foreign));
@@ -397,12 +397,12 @@ TEST(StringValueOf, NumbersAndUnits) {
 
 TEST(StringObject, ClassAnswersAndBaseText) {
   KivString s("x");
-  EXPECT_EQ(s.getClassID(), 0x4002C);
-  EXPECT_EQ(s.getKivClassID(), 0x4002C);
-  EXPECT_EQ(s.isOfType(0x4002C), 1);
-  EXPECT_EQ(s.isOfType(0x40024), 1);
-  EXPECT_EQ(s.isOfType(0x4002D), 0);
-  EXPECT_EQ(KivString::getStaticClassID(), 0x4002C);
+  EXPECT_EQ(s.getClassID(), kivClassString);
+  EXPECT_EQ(s.getKivClassID(), kivClassString);
+  EXPECT_EQ(s.isOfType(kivClassString), 1);
+  EXPECT_EQ(s.isOfType(kivClassObject), 1);
+  EXPECT_EQ(s.isOfType(kivClassStringBuffer), 0);
+  EXPECT_EQ(KivString::getStaticClassID(), kivClassString);
   KivString copy(s.createAnother());
   EXPECT_FALSE(isNull(copy));
   EXPECT_FALSE(copy == s);
@@ -410,7 +410,7 @@ TEST(StringObject, ClassAnswersAndBaseText) {
   EXPECT_EQ(units(KivObject(new KivRObject()).toString()), u"KivRObject");
   KivObject *bridge = kivRealString(s)->newBridge();
   ASSERT_NE(bridge, nullptr);
-  EXPECT_EQ(bridge->getActualClassID(), 0x4002C);
+  EXPECT_EQ(bridge->getActualClassID(), kivClassString);
   EXPECT_TRUE(*bridge == s);
   bridge->freeBridge();
   // A string handle on an object of another class answers as the null object.

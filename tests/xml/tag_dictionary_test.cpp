@@ -101,11 +101,11 @@ TEST_F(Dictionary, KnownNumbers) {
       {0x82d4, "DisableHTMLView"},     {0x9b78, "EnvironmentSettings"},
       {0x9bc7, "SettingsUnused32"},    {0xa410, "Token"},
       {0xa673, "TQV_E_UDW_ORIGINAL_ITEM_TYPE"}, {0xc350, "DS_UNUSED_35"},
-      {0xc4ca, "DS_OBJECT_OPIX"},      {0x40000, "Array"},
+      {0xc4ca, "DS_OBJECT_OPIX"},      {kivClassArray, "Array"},
       {0x40128, "UpdateProgress"},     {0x40800, "GroupObject"},
       {0x409e8, "PathToCache"},        {0x30, "Subscribe"},
       {0x4e, "Date"},                  {0x1a2, "RelationshipThread"},
-      {0x40010, "DomElement"},
+      {kivClassDomElement, "DomElement"},
   };
   for (Pair const &p : known) {
     EXPECT_EQ(text(KivProcess::tagToName(p.tag)), p.name);
@@ -163,7 +163,7 @@ TEST_F(Dictionary, CharacterClassIDIsItsNameTag) {
 }
 
 TEST_F(Dictionary, FactoryCreatesByName) {
-  KivFactory::registerInternalClass(0x40024, new KivObject(), new KivRObject());
+  KivFactory::registerInternalClass(kivClassObject, new KivObject(), new KivRObject());
   KivObject o = KivFactory::getObjectStatic(KivString("Object"), 0, 4L);
   ASSERT_NE(o.getRealObj(), nullptr);
   EXPECT_EQ(o.getService(), 4);

@@ -27,7 +27,7 @@ class FreshManager : public ::testing::Test {
     KivGlobalsInit();
     KivFactory::init();
     kivTagClassesRegister();
-    m = KivTagManager(KivFactory::getObjectStatic(0x40030, 0, 0L));
+    m = KivTagManager(KivFactory::getObjectStatic(kivClassTagManager, 0, 0L));
     ASSERT_NE(m.getRealObj(), nullptr);
   }
   void TearDown() override {
@@ -211,11 +211,11 @@ TEST_F(FreshManager, NameSpacesOutliveTheirManager) {
 
 TEST_F(FreshManager, StandaloneObjects) {
   // Made by the factory on their own, they number nothing and find nothing.
-  KivTagNameSpace ns(KivFactory::getObjectStatic(0x40031, 0, 0L));
+  KivTagNameSpace ns(KivFactory::getObjectStatic(kivClassTagNameSpace, 0, 0L));
   ASSERT_NE(ns.getRealObj(), nullptr);
   EXPECT_EQ(ns.add(KivString("a")), 0);
   EXPECT_EQ(ns.getName().getRealObj(), nullptr);
-  KivTagEntry e(KivFactory::getObjectStatic(0x4002F, 0, 0L));
+  KivTagEntry e(KivFactory::getObjectStatic(kivClassTagEntry, 0, 0L));
   ASSERT_NE(e.getRealObj(), nullptr);
   e.set(KivString("n"), 0);
   e.setTag(7);
