@@ -8,15 +8,7 @@
 
 #include <cstring>
 
-namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.charAt(i)));
-  return out;
-}
-
-}  // namespace
+#include "support/StringText.h"
 
 TEST(BoxedInteger, ValueOfText) {
   struct Case {

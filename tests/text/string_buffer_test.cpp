@@ -6,14 +6,9 @@
 #include <string>
 
 #include "text/KivRStringBuffer.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::u16string units(KivString const &s) {
-  std::u16string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char16_t>(s.charAt(i)));
-  return out;
-}
 
 std::u16string units(KivStringBuffer const &b) {
   std::u16string out;

@@ -10,14 +10,9 @@
 
 #include "core/KivObjectInternals.h"
 #include "text/KivRString.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::u16string units(KivString const &s) {
-  std::u16string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char16_t>(s.charAt(i)));
-  return out;
-}
 
 KivString wide(std::u16string const &text) {
   std::vector<unsigned short> buf(text.begin(), text.end());
@@ -317,27 +312,27 @@ TEST(StringCopy, GetCharsGetBytesToCharArray) {
   s.getChars(3, 3, dst, 0);
   EXPECT_EQ(dst[0], 0x7777);
 
-  signed char out[10];
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(0, 0, out, 5);  // an empty range writes its 0 at dst[dstBegin]
-  EXPECT_EQ(out[0], 'z');
-  EXPECT_EQ(out[5], 0);
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(-2, 3, out, 4);
-  EXPECT_EQ(out[4], 0);
-  EXPECT_EQ(out[0], 'z');
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(3, 1, out, 0);  // begin above end writes nothing
-  for (signed char c : out) EXPECT_EQ(c, 'z');
-  s.getBytes(1, 3, out, 2);  // a full copy writes no terminator
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 5), "zzelz");
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(3, 9, out, 1);  // past the end: a 0 and stop
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 5), std::string("zlo\0z", 5));
-  std::memset(out, 'z', sizeof out);
-  KivString("").getBytes(0, 2, out, 3);
-  EXPECT_EQ(out[3], 0);
-  EXPECT_EQ(out[0], 'z');
+  // getBytes into a buffer of 'z': the whole buffer afterwards.
+  struct Bytes {
+    char const *source;
+    long begin, end, dstBegin;
+    std::string after;
+  } const byteCases[] = {
+      // An empty range writes its 0 at dst[dstBegin].
+      {"hello", 0, 0, 5, std::string("zzzzz\0zzzz", 10)},
+      {"hello", -2, 3, 4, std::string("zzzz\0zzzzz", 10)},
+      {"hello", 3, 1, 0, "zzzzzzzzzz"},  // begin above end writes nothing
+      {"hello", 1, 3, 2, "zzelzzzzzz"},  // a full copy writes no terminator
+      {"hello", 3, 9, 1, std::string("zlo\0zzzzzz", 10)},  // past the end: a 0 and stop
+      {"", 0, 2, 3, std::string("zzz\0zzzzzz", 10)},
+  };
+  for (Bytes const &c : byteCases) {
+    signed char out[10];
+    std::memset(out, 'z', sizeof out);
+    KivString(c.source).getBytes(c.begin, c.end, out, c.dstBegin);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), sizeof out), c.after)
+        << '"' << c.source << "\" [" << c.begin << ", " << c.end << ") at " << c.dstBegin;
+  }
 
   unsigned short w[] = {0x1234, 'A', 0};
   KivByteArray b = KivString(w).getBytes(KivString("ignored"));

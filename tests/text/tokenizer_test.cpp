@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "text/KivRStringTokenizer.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.charAt(i)));
-  return out;
-}
 
 KivStringTokenizer make(KivString const &t, KivString const &d, int flag) {
   return KivStringTokenizer(static_cast<KivBridgeToObject *>(new KivRStringTokenizer(t, d, flag)));

@@ -8,28 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TagDictionaryTest.h"
-
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "xml/KivProcessTags.h"
+#include "support/StringText.h"
+#include "support/TagDictionaryTest.h"
 #include "text/KivRCharacter.h"
+#include "xml/KivProcessTags.h"
 #include "xml/KivTagBuiltin.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out += static_cast<char>(s.charAt(i));
-  return out;
-}
 
 using Dictionary = TagDictionaryTest;
 
@@ -42,12 +35,10 @@ struct DataTable {
 std::vector<DataTable> readDataFiles() {
   std::string const dir = std::string(KIV_SOURCE_DIR) + "/src/xml/tags";
   std::vector<std::string> files;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0) files.push_back(dir + "/" + n);
-    }
-    closedir(d);
+  std::error_code error;
+  for (auto const &e : std::filesystem::directory_iterator(dir, error)) {
+    std::string const n = e.path().filename().string();
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0) files.push_back(dir + "/" + n);
   }
   std::sort(files.begin(), files.end());
   std::vector<DataTable> tables;

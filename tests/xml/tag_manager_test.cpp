@@ -12,14 +12,9 @@
 #include "core/KivGlobals.h"
 #include "xml/KivRTagManager.h"
 #include "xml/KivTagBuiltin.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out += static_cast<char>(s.charAt(i));
-  return out;
-}
 
 class FreshManager : public ::testing::Test {
  protected:
