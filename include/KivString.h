@@ -107,6 +107,4 @@ class KIV_API KivString : public KivObject {
 
 KIV_BRIDGE_DECLARE(KivString)
 
-#include <KivByteArray.h>
-
 #endif

@@ -23,9 +23,10 @@
 #define KIV_KIVTAGMANAGER_H
 
 #include <KivObject.h>
-#include <KivTagNameSpace.h>
 
-#include <KivTagEntry.h>
+class KivTagEntry;
+class KivTagNameSpace;
+class KivTagRange;
 
 // A static table of names: consecutive pointers to NUL-terminated 8-bit
 // names (null for an unnamed number).

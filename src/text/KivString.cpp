@@ -1,4 +1,5 @@
 // Strings: construction, the operations of KivRString and the handle.
+#include <KivByteArray.h>
 #include <KivCharacter.h>
 
 #include <charconv>

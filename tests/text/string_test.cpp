@@ -1,5 +1,6 @@
 // Strings: construction, the null object versus the empty string, searching,
 // comparing, hashing, transformations and the text of values.
+#include <KivByteArray.h>
 #include <KivMemory.h>
 #include <KivString.h>
 #include <gtest/gtest.h>

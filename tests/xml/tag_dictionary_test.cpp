@@ -5,6 +5,7 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivTagManager.h>
+#include <KivTagNameSpace.h>
 
 #include <gtest/gtest.h>
 
