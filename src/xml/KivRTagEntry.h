@@ -66,6 +66,9 @@ class KivRTagEntry : public KivRObject {
     if (_indexedIn != nullptr) _unindexSlow();
   }
   void _unindexSlow();
+  // Stores name (no reference taken) with its units, length and hash, after
+  // the caller has let go of the old one.
+  void _setName(KivRString *name);
 
   // The name: a string (_name, its units and length) or, for a search key
   // over 8-bit text, that text (_text and its length). _hash is the name's

@@ -102,14 +102,18 @@ void KivRTagEntry::_unborrow() {
   _length = 0;
 }
 
-void KivRTagEntry::_borrow(KivRString *name) {
-  _drop();
+void KivRTagEntry::_setName(KivRString *name) {
   _name = name;
   if (name != nullptr) {
     _units = name->units();
     _length = name->size();
   }
   _hash = kivTagHash(_units, _length);
+}
+
+void KivRTagEntry::_borrow(KivRString *name) {
+  _drop();
+  _setName(name);
   _kind = kKivTagSearchKey;
 }
 
@@ -126,12 +130,7 @@ void KivRTagEntry::_own(KivRString *name) {
   _unindex();
   if (name != nullptr) name->addRef();
   _drop();
-  _name = name;
-  if (name != nullptr) {
-    _units = name->units();
-    _length = name->size();
-  }
-  _hash = kivTagHash(_units, _length);
+  _setName(name);
   _owns = name != nullptr;
   _kind = 0;
 }
