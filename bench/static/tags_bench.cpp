@@ -54,7 +54,7 @@ void startDictionary() {
     KivGlobalsInit();
     KivFactory::init();
     kivTagClassesRegister();
-    return kivLoadBuiltinTagTables() == 8;
+    return kivTagTablesLoad() == 8;
   }();
   if (!started) abort();
 }
@@ -126,7 +126,7 @@ void VectorIndexRef(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(index.tags.size()));
 }
 
-// The dictionary's lock alone (process lock 5, taken and released once per
+// The dictionary's lock alone (kivLockTags, taken and released once per
 // look-up, as every entry point does): the part of each figure above that no
 // lock-free baseline pays.
 void LockOnly(benchmark::State &state) {

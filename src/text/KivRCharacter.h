@@ -35,6 +35,6 @@ class KivRCharacter : public KivRObject {
 };
 
 // The class ID of KivCharacter: the tag of its name.
-KIV_INTERNAL long kivCharacterClassID();
+KIV_INTERNAL long kivCharacterGetClassID();
 
 #endif

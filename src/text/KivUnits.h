@@ -7,7 +7,7 @@
 #include <cstring>
 
 // Four units from u + i as one word (any alignment).
-inline uint64_t kivUnitsWordAt(unsigned short const *u, int64_t i) {
+inline uint64_t kivUnitsLoad(unsigned short const *u, int64_t i) {
   uint64_t w;
   std::memcpy(&w, u + i, sizeof w);
   return w;
@@ -25,14 +25,14 @@ inline bool kivUnitsMatch(unsigned short const *a, unsigned short const *b, int6
   if (n > 64) return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(unsigned short)) == 0;
   int64_t i = 0;
   for (; i + 8 <= n; i += 8)
-    if (((kivUnitsWordAt(a, i) ^ kivUnitsWordAt(b, i)) |
-         (kivUnitsWordAt(a, i + 4) ^ kivUnitsWordAt(b, i + 4))) != 0)
+    if (((kivUnitsLoad(a, i) ^ kivUnitsLoad(b, i)) |
+         (kivUnitsLoad(a, i + 4) ^ kivUnitsLoad(b, i + 4))) != 0)
       return false;
   if (i + 4 <= n) {
-    if (kivUnitsWordAt(a, i) != kivUnitsWordAt(b, i)) return false;
+    if (kivUnitsLoad(a, i) != kivUnitsLoad(b, i)) return false;
     i += 4;
   }
-  return i == n || kivUnitsWordAt(a, n - 4) == kivUnitsWordAt(b, n - 4);
+  return i == n || kivUnitsLoad(a, n - 4) == kivUnitsLoad(b, n - 4);
 }
 
 #endif

@@ -48,7 +48,7 @@ inline KivRTagManager *ownManager(KivTagManager *m) {
 
 }  // namespace
 
-void kivProcessSetTagManager(KivTagManager const &m) {
+void kivProcessTagsSet(KivTagManager const &m) {
   KivTagManager *old;
   {
     kiv::NumberedLock lock(kivLockTags);
@@ -71,7 +71,7 @@ long KivProcess::nameToTag(KivString const &name) {
   KivTagManager *m = manager();
   if (m == nullptr) return 0;
   if (KivRTagManager *own = ownManager(m)) {
-    KivRString *s = kivRealString(name);
+    KivRString *s = kivStringUnwrap(name);
     if (s == nullptr) return 0;
     unsigned short const *const units = s->units();
     int32_t const length = s->size();

@@ -7,6 +7,6 @@
 
 // Replaces the stored manager with a copy of manager (an empty handle clears
 // the slot); the old one is released. Start-up and shut-down clear it.
-KIV_INTERNAL void kivProcessSetTagManager(KivTagManager const &manager);
+KIV_INTERNAL void kivProcessTagsSet(KivTagManager const &manager);
 
 #endif

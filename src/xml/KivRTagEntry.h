@@ -90,6 +90,6 @@ int kivTagEntryLess(void *a, void *b);
 // True when entry e has key's name.
 bool kivTagEntryHasName(KivRTagEntry const *e, KivTagKeyView const &key);
 // The name of an entry, or an empty handle.
-KivString kivTagEntryName(KivTagEntry const *entry);
+KivString kivTagEntryGetName(KivTagEntry const *entry);
 
 #endif

@@ -64,6 +64,6 @@ bool kivTagRangeInsert(KivTagRangeList &list, KivTagRange *range);
 KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag);
 
 // The entry handle of number tag in range (owned by the range), or null.
-KivTagEntry *kivTagRangeEntry(KivTagRange *range, long tag);
+KivTagEntry *kivTagRangeGetEntry(KivTagRange *range, long tag);
 
 #endif

@@ -16,7 +16,7 @@ void kivTagClassesRegister() {
   KivFactory::registerInternalClass(new KivTagManager(), new KivRTagManager());
 }
 
-int kivLoadBuiltinTagTables() {
+int kivTagTablesLoad() {
   int loaded = 0;
   for (KivBuiltinTagTable const &t : gKivBuiltinTagTables)
     loaded += KivProcess::loadTagTable(t.first, t.last, t.count, t.names);

@@ -11,6 +11,6 @@ KIV_INTERNAL void kivTagClassesRegister();
 // Loads the built-in tables, in order, into the process dictionary; answers
 // the number of tables loaded (all of them: 8). Start-up calls it before any
 // name is interned.
-KIV_INTERNAL int kivLoadBuiltinTagTables();
+KIV_INTERNAL int kivTagTablesLoad();
 
 #endif

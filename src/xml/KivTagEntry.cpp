@@ -53,12 +53,12 @@ bool kivTagEntryHasName(KivRTagEntry const *e, KivTagKeyView const &key) {
   return compareNames(name, key) == 0;
 }
 
-KivString kivTagEntryName(KivTagEntry const *entry) {
+KivString kivTagEntryGetName(KivTagEntry const *entry) {
   if (entry == nullptr) return KivString();
   KivRObject *object = entry->getRealKivObj();
   KivRTagEntry *real = object != nullptr ? KivBridgeCore::asReal<KivRTagEntry>(object) : nullptr;
   KivRString *name = real != nullptr ? real->_ownedName() : nullptr;
-  return name != nullptr ? kivStringHandleOn(name) : KivString();
+  return name != nullptr ? kivStringWrap(name) : KivString();
 }
 
 // ---------------------------------------------------------------------------
@@ -158,7 +158,7 @@ void KivRTagEntry::set(signed char *text) {
 
 void KivRTagEntry::set(KivString const &name, long kind) {
   kiv::NumberedLock lock(kivLockTags);
-  _own(kivRealString(name));
+  _own(kivStringUnwrap(name));
   _kind = static_cast<int16_t>(kind);
 }
 

@@ -44,7 +44,7 @@ inline uint32_t kivTagHashEnd(uint64_t h) {
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // k (0..4) units as one word.
-inline uint64_t kivTagHashWord(unsigned short const *u, int32_t k) {
+inline uint64_t kivTagHashLoad(unsigned short const *u, int32_t k) {
   uint64_t w = 0;
   if (k >= 4) {
     std::memcpy(&w, u, sizeof w);
@@ -65,7 +65,7 @@ inline uint64_t kivTagHashWord(unsigned short const *u, int32_t k) {
 
 // k (0..4) bytes as one word of units: each byte into the low byte of its
 // own 16-bit lane.
-inline uint64_t kivTagHashWord(unsigned char const *t, int32_t k) {
+inline uint64_t kivTagHashLoad(unsigned char const *t, int32_t k) {
   if (k >= 4) {
     uint32_t v;
     std::memcpy(&v, t, sizeof v);
@@ -79,7 +79,7 @@ inline uint64_t kivTagHashWord(unsigned char const *t, int32_t k) {
 }
 #else
 template <class U>
-inline uint64_t kivTagHashWord(U const *u, int32_t k) {
+inline uint64_t kivTagHashLoad(U const *u, int32_t k) {
   uint64_t w = 0;
   for (int32_t i = 0; i < k && i < 4; ++i) w |= static_cast<uint64_t>(u[i]) << (16 * i);
   return w;
@@ -87,26 +87,26 @@ inline uint64_t kivTagHashWord(U const *u, int32_t k) {
 #endif
 
 template <class U>
-inline uint32_t kivTagHashOf(U const *u, int32_t n) {
+inline uint32_t kivTagHashRun(U const *u, int32_t n) {
   uint64_t h = kivTagHashStart(n);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8)
-    h = kivTagHashStep(h, kivTagHashWord(u + i, 4), kivTagHashWord(u + i + 4, 4));
+    h = kivTagHashStep(h, kivTagHashLoad(u + i, 4), kivTagHashLoad(u + i + 4, 4));
   int32_t const rest = n - i;
   if (rest > 0) {
     int32_t const first = rest < 4 ? rest : 4;
-    h = kivTagHashStep(h, kivTagHashWord(u + i, first),
-                       rest > 4 ? kivTagHashWord(u + i + 4, rest - 4) : 0);
+    h = kivTagHashStep(h, kivTagHashLoad(u + i, first),
+                       rest > 4 ? kivTagHashLoad(u + i + 4, rest - 4) : 0);
   }
   return kivTagHashEnd(h);
 }
 
 // The hash of a name; 8-bit text hashes as its bytes widened to units.
 inline uint32_t kivTagHash(unsigned short const *units, int32_t length) {
-  return kivTagHashOf(units, length);
+  return kivTagHashRun(units, length);
 }
 inline uint32_t kivTagHash(unsigned char const *text, int32_t length) {
-  return kivTagHashOf(text, length);
+  return kivTagHashRun(text, length);
 }
 
 #endif

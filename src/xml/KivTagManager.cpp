@@ -20,8 +20,8 @@ constexpr int64_t kMaxTag = INT32_MAX;
 
 // Name-space order: name, then URL; an empty handle counts as "".
 int compareText(KivString const &a, KivString const &b) {
-  KivRString *x = kivRealString(a);
-  KivRString *y = kivRealString(b);
+  KivRString *x = kivStringUnwrap(a);
+  KivRString *y = kivStringUnwrap(b);
   int32_t const nx = x != nullptr ? x->size() : 0;
   int32_t const ny = y != nullptr ? y->size() : 0;
   int32_t const n = nx < ny ? nx : ny;
@@ -111,7 +111,7 @@ void KivRTagManager::_addRange(KivTagRange *range) {
 
 KivTagRange *KivRTagManager::_rangeOf(long tag) { return kivTagRangeFind(_ranges, tag); }
 
-KivTagEntry *KivRTagManager::_entryOf(long tag) { return kivTagRangeEntry(_rangeOf(tag), tag); }
+KivTagEntry *KivRTagManager::_entryOf(long tag) { return kivTagRangeGetEntry(_rangeOf(tag), tag); }
 
 bool KivRTagManager::_overlaps(int64_t first, int64_t last) {
   long const n = _ranges.size();
@@ -129,7 +129,7 @@ long KivRTagManager::_add(KivRString *name, signed char const *text) {
   return _current != nullptr ? _current->_add(name, text) : 0;
 }
 
-KivString KivRTagManager::_tagToName(long tag) { return kivTagEntryName(_entryOf(tag)); }
+KivString KivRTagManager::_tagToName(long tag) { return kivTagEntryGetName(_entryOf(tag)); }
 
 long KivRTagManager::add(signed char *name) {
   kiv::NumberedLock lock(kivLockTags);
@@ -138,7 +138,7 @@ long KivRTagManager::add(signed char *name) {
 
 long KivRTagManager::add(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  KivRString *s = kivRealString(name);
+  KivRString *s = kivStringUnwrap(name);
   return s != nullptr ? _add(s, nullptr) : 0;
 }
 
@@ -194,7 +194,7 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
     if (name == nullptr) continue;
     if (ns->_findName(name) != nullptr) continue;
     KivString text(reinterpret_cast<char const *>(name));
-    KivRString *s = kivRealString(text);
+    KivRString *s = kivStringUnwrap(text);
     if (s == nullptr) continue;
     KivRTagEntry *entry = new KivRTagEntry();
     if (entry == nullptr) continue;
@@ -221,7 +221,7 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
 
 long KivRTagManager::nameToTag(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  return _current != nullptr ? _current->_lookUp(kivRealString(name)) : 0;
+  return _current != nullptr ? _current->_lookUp(kivStringUnwrap(name)) : 0;
 }
 
 KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString const &url) {

@@ -126,7 +126,7 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
   KivString widened;
   if (text != nullptr) {
     widened = KivString(reinterpret_cast<char const *>(text));
-    name = kivRealString(widened);
+    name = kivStringUnwrap(widened);
     if (name == nullptr) return 0;
   }
   KivTagEntry *handle = nullptr;
@@ -183,7 +183,7 @@ long KivRTagNameSpace::add(signed char *name, int) {
 
 long KivRTagNameSpace::add(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  KivRString *s = kivRealString(name);
+  KivRString *s = kivStringUnwrap(name);
   return s != nullptr ? _add(s, nullptr) : 0;
 }
 
@@ -194,7 +194,7 @@ void KivRTagNameSpace::addRange(KivTagRange *range) {
 
 KivTagEntry *KivRTagNameSpace::getEntry(long tag) {
   kiv::NumberedLock lock(kivLockTags);
-  return kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag);
+  return kivTagRangeGetEntry(kivTagRangeFind(_ranges, tag), tag);
 }
 
 KivString KivRTagNameSpace::getName() {
@@ -209,7 +209,7 @@ KivString KivRTagNameSpace::getURL() {
 
 long KivRTagNameSpace::nameToTag(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  return _lookUp(kivRealString(name));
+  return _lookUp(kivStringUnwrap(name));
 }
 
 void KivRTagNameSpace::setRange(KivTagRange *range) {
@@ -219,5 +219,5 @@ void KivRTagNameSpace::setRange(KivTagRange *range) {
 
 KivString KivRTagNameSpace::tagToName(long tag) {
   kiv::NumberedLock lock(kivLockTags);
-  return kivTagEntryName(kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag));
+  return kivTagEntryGetName(kivTagRangeGetEntry(kivTagRangeFind(_ranges, tag), tag));
 }

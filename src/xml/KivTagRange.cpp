@@ -138,7 +138,7 @@ KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag) {
   return range != nullptr && range->holds(tag) ? range : nullptr;
 }
 
-KivTagEntry *kivTagRangeEntry(KivTagRange *range, long tag) {
+KivTagEntry *kivTagRangeGetEntry(KivTagRange *range, long tag) {
   if (range == nullptr || !range->holds(tag) || range->entries == nullptr) return nullptr;
   long const i = tag - range->first;
   if (i >= range->count || i >= range->entries->size()) return nullptr;

@@ -18,10 +18,10 @@ class TagDictionaryTest : public ::testing::Test {
     KivGlobalsInit();
     KivFactory::init();
     kivTagClassesRegister();
-    ASSERT_EQ(kivLoadBuiltinTagTables(), 8);
+    ASSERT_EQ(kivTagTablesLoad(), 8);
   }
   void TearDown() override {
-    kivProcessSetTagManager(KivTagManager());
+    kivProcessTagsSet(KivTagManager());
     KivFactory::destroy();
     KivGlobalsDestroy();
   }

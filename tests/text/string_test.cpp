@@ -116,20 +116,20 @@ TEST(StringCompare, CompareToForms) {
   // A 0 unit ends the comparison.
   EXPECT_EQ(KivString("ab\0x", 0, 4).compareTo(KivString("ab\0y", 0, 4)), 0);
 
-  KivRString *r = kivRealString(abc);
+  KivRString *r = kivStringUnwrap(abc);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->compareTo(static_cast<signed char *>(nullptr)), 1);
   EXPECT_EQ(r->compareTo((signed char *)""), 1);
   EXPECT_EQ(r->compareTo((signed char *)"abc"), 0);
   EXPECT_EQ(r->compareTo((signed char *)"abd"), -1);
   KivString empty("");
-  EXPECT_EQ(kivRealString(empty)->compareTo((signed char *)""), 0);
-  EXPECT_EQ(kivRealString(empty)->compareTo(static_cast<signed char *>(nullptr)), 0);
+  EXPECT_EQ(kivStringUnwrap(empty)->compareTo((signed char *)""), 0);
+  EXPECT_EQ(kivStringUnwrap(empty)->compareTo(static_cast<signed char *>(nullptr)), 0);
 
   // Bytes compare sign-extended: the string of the byte 0xFF is greater.
   signed char ff[] = {static_cast<signed char>(0xFF), 0};
   KivString s(ff);
-  EXPECT_GT(kivRealString(s)->compareTo(ff), 0);
+  EXPECT_GT(kivStringUnwrap(s)->compareTo(ff), 0);
   KivByteArray bytes = s.getBytes();
   signed char *back = bytes;
   ASSERT_NE(back, nullptr);
@@ -138,9 +138,9 @@ TEST(StringCompare, CompareToForms) {
 
   // compareTo (KivRString) orders by length when either is empty.
   KivString b("b");
-  EXPECT_EQ(kivRealString(empty)->compareTo(*kivRealString(b)), -1);
-  EXPECT_EQ(kivRealString(b)->compareTo(*kivRealString(empty)), 1);
-  EXPECT_EQ(kivRealString(b)->compareTo(*kivRealString(abc)), 1);
+  EXPECT_EQ(kivStringUnwrap(empty)->compareTo(*kivStringUnwrap(b)), -1);
+  EXPECT_EQ(kivStringUnwrap(b)->compareTo(*kivStringUnwrap(empty)), 1);
+  EXPECT_EQ(kivStringUnwrap(b)->compareTo(*kivStringUnwrap(abc)), 1);
 }
 
 // A class built on the string class, answering a class ID of its choice.
@@ -404,7 +404,7 @@ TEST(StringObject, ClassAnswersAndBaseText) {
   EXPECT_FALSE(copy == s);
   EXPECT_EQ(copy.length(), 0);
   EXPECT_EQ(units(KivObject(new KivRObject()).toString()), u"KivRObject");
-  KivObject *bridge = kivRealString(s)->newBridge();
+  KivObject *bridge = kivStringUnwrap(s)->newBridge();
   ASSERT_NE(bridge, nullptr);
   EXPECT_EQ(bridge->getActualClassID(), kivClassString);
   EXPECT_TRUE(*bridge == s);

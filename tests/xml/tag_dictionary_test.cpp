@@ -130,7 +130,7 @@ TEST_F(Dictionary, NewNamesAfterTheLastTable) {
 
 TEST_F(Dictionary, TablesLoadOnce) {
   // The same tables again overlap their own blocks.
-  EXPECT_EQ(kivLoadBuiltinTagTables(), 0);
+  EXPECT_EQ(kivTagTablesLoad(), 0);
   EXPECT_EQ(KivNameToTag("Array"), 0x40000);
 }
 
