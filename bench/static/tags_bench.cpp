@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
+#include "core/KivSlots.h"
 #include "xml/KivTagBuiltin.h"
 #include "xml/KivTagTables.h"
 
@@ -134,8 +135,8 @@ void LockOnly(benchmark::State &state) {
   int64_t const n = static_cast<int64_t>(named().size());
   for (auto _ : state)
     for (int64_t i = 0; i < n; ++i) {
-      KivGlobalLock(KIV_SCOPE_PROCESS, 5);
-      KivGlobalUnlock(KIV_SCOPE_PROCESS, 5);
+      KivGlobalLock(KIV_SCOPE_PROCESS, kivLockTags);
+      KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockTags);
     }
   state.SetItemsProcessed(state.iterations() * n);
 }
