@@ -21,15 +21,15 @@
 // Up to four entries cost no allocation beyond their handle copies; beyond
 // that, entries live in blocks of 32, and reaching entry i walks i / 32
 // block links.
-#include <KivObject.h>
-
 #ifndef KIV_KIVARRAY_H
 #define KIV_KIVARRAY_H
 
+#include <KivObject.h>
+
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivArray_CLASS (KivArray, KivObject, KivRArray, KivRObject, 0x40000, PLAIN)
+#define KivArray_CLASS (KivArray, KivObject, KivRArray, KivRObject, kivClassArray, PLAIN)
 // clone is the one thread-safe method: a list of its own with the SAFE shape.
-#define KivArray_SAFE_CLASS (KivArray, KivObject, KivRArray, KivRObject, 0x40000, SAFE)
+#define KivArray_SAFE_CLASS (KivArray, KivObject, KivRArray, KivRObject, kivClassArray, SAFE)
 #define KivArray_SAFE_BRIDGES(X, C) X(C, KivObject, clone, (), ())
 #define KivArray_BRIDGES(X, C)                                                  \
   X(C, int, equals, (KivArray const &other), (other))                           \

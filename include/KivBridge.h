@@ -16,15 +16,16 @@
 //
 // Declaring a class. Its public header, include/KivString.h, names the class
 // once (a class line) and its methods once (one line per method, one per
-// overload, in the order of its virtual table); a header includes its base
-// class's header BEFORE its own include guard, so that any header of the
-// family can be included first:
+// overload, in the order of its virtual table). The guard comes first; the
+// header includes its base class's header and forward-declares the classes
+// that its methods only name:
 //
-//   #include <KivObject.h>
 //   #ifndef KIV_KIVSTRING_H
 //   #define KIV_KIVSTRING_H
+//   #include <KivObject.h>
+//   class KivByteArray;
 //   // (handle, handle base, real class, real base, class ID, shape)
-//   #define KivString_CLASS (KivString, KivObject, KivRString, KivRObject, 0x4002C, PLAIN)
+//   #define KivString_CLASS (KivString, KivObject, KivRString, KivRObject, kivClassString, PLAIN)
 //   #define KivString_BRIDGES(X, C)                       <- a backslash ends
 //     X(C, long, length, (), ())                          <- each line of the
 //     X(C, unsigned short, charAt, (long index), (index)) <- list but the last
@@ -68,6 +69,7 @@
 #define KIV_KIVBRIDGE_H
 
 #include <KivAPI.h>
+#include <KivClassIds.h>
 
 #include <atomic>
 #include <cstddef>
@@ -346,6 +348,47 @@ struct KivBridgeCore {
         [&](KIV_C_HANDLE(C) const *kivHandle) -> Ret { return kivHandle->name args; }); \
   }
 #define KIV_X_NOTHING(C, Ret, name, params, args)
+
+// A method whose lock shape differs from its class's: KIV_SAFE_LINE(X, C,
+// result, name, (parameters), (arguments)) is a method line whose bridge
+// takes the object's lock in a PLAIN class.
+#define KIV_SAFE_LINE(X, C, Ret, name, params, args) X(KIV_C_SAFE(C), Ret, name, params, args)
+#define KIV_C_SAFE(C) KIV_C_SAFE_ C
+#define KIV_C_SAFE_(h, hb, r, rb, id, s) (h, hb, r, rb, id, SAFE)
+
+// Method lines for operators. An operator (operator+, operator char *) cannot
+// lend its name to a bridge function, so its line names the bridge by a
+// suffix: KIV_OPERATOR_LINE(X, C, result, declared result, operator, suffix,
+// (parameters), (arguments)); "declared result" is empty for a conversion.
+// KIV_REAL_ONLY_LINE(X, declaration) declares a virtual of the real class
+// alone (no bridge, no handle method).
+#define KIV_OPERATOR_LINE(X, C, Ret, RetDecl, op, suffix, params, args) \
+  KIV_CAT(KIV_OPL_, X)(C, Ret, RetDecl, op, suffix, params, args)
+#define KIV_OPL_KIV_X_HANDLE_DECL(C, Ret, RetDecl, op, suffix, params, args) \
+  virtual RetDecl op params const;
+#define KIV_OPL_KIV_X_REAL_DECL(C, Ret, RetDecl, op, suffix, params, args) virtual RetDecl op params;
+#define KIV_OPL_KIV_X_BRIDGE_DECL(C, Ret, RetDecl, op, suffix, params, args) \
+  KIV_API Ret KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(KivBridgeToObject *kivTarget, params);
+#define KIV_OPL_KIV_X_FORWARDER(C, Ret, RetDecl, op, suffix, params, args) \
+  RetDecl KIV_C_HANDLE(C)::op params const {                             \
+    return KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(getRealObj(), args);   \
+  }
+#define KIV_OPL_KIV_X_BRIDGE_BODY(C, Ret, RetDecl, op, suffix, params, args)                \
+  Ret KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(KivBridgeToObject *kivTarget, params) {        \
+    return KivBridgeCore::call<KIV_C_HANDLE(C), KIV_C_REAL(C), KIV_C_SHAPE(C), Ret>(        \
+        kivTarget, [&](KIV_C_REAL(C) * kivReal) -> Ret { return kivReal->op args; },       \
+        [&](KIV_C_HANDLE(C) const *kivHandle) -> Ret { return kivHandle->op args; });      \
+  }
+#define KIV_OPL_KIV_X_NOTHING(C, Ret, RetDecl, op, suffix, params, args)
+
+#define KIV_REAL_ONLY_LINE(X, ...) KIV_CAT(KIV_ROL_, X)(__VA_ARGS__)
+#define KIV_ROL_KIV_X_REAL_DECL(...) __VA_ARGS__
+#define KIV_ROL_KIV_X_HANDLE_DECL(...)
+#define KIV_ROL_KIV_X_BRIDGE_DECL(...)
+#define KIV_ROL_KIV_X_FORWARDER(...)
+#define KIV_ROL_KIV_X_BRIDGE_BODY(...)
+#define KIV_ROL_KIV_X_NOTHING(...)
+
 
 // A method line may override a base class's method (a class that routes an
 // inherited method to its own bridge); its declaration carries no

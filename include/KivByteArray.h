@@ -1,12 +1,12 @@
 // KivByteArray: a boxed NUL-terminated 8-bit byte string that the object owns.
-#include <KivObject.h>
-
 #ifndef KIV_KIVBYTEARRAY_H
 #define KIV_KIVBYTEARRAY_H
 
+#include <KivObject.h>
+
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivByteArray_CLASS \
-  (KivByteArray, KivObject, KivRByteArray, KivRObject, 0x400DD, SAFE)
+  (KivByteArray, KivObject, KivRByteArray, KivRObject, kivClassByteArray, SAFE)
 #define KivByteArray_BRIDGES(X, C)                                                          \
   KIV_OPERATOR_LINE(X, C, char *, , operator char *, operatorCharPtr, (), ())               \
   KIV_OPERATOR_LINE(X, C, signed char *, , operator signed char *, operatorSignedCharPtr,   \

@@ -8,10 +8,10 @@
 // KivCharacter is also the handle of a boxed character (KivRCharacter: one
 // 32-bit value). Its class ID is the tag of the name "KivCharacter" in the tag
 // dictionary, looked up at run time; the class has no methods of its own.
-#include <KivObject.h>
-
 #ifndef KIV_KIVCHARACTER_H
 #define KIV_KIVCHARACTER_H
+
+#include <KivObject.h>
 
 class KIV_API KivCharacter : public KivObject {
  public:

@@ -26,10 +26,10 @@
 // Thread-safe. The registry's lock is held only to find and change entries,
 // never while a prototype's createAnother or a service's loading runs, so
 // both may use the factory again.
-#include <KivObject.h>
-
 #ifndef KIV_KIVFACTORY_H
 #define KIV_KIVFACTORY_H
+
+#include <KivObject.h>
 
 class KIV_API KivFactory : public KivObject {
  public:

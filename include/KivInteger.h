@@ -1,11 +1,11 @@
 // KivInteger: a boxed signed 32-bit integer.
-#include <KivObject.h>
-
 #ifndef KIV_KIVINTEGER_H
 #define KIV_KIVINTEGER_H
 
+#include <KivObject.h>
+
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivInteger_CLASS (KivInteger, KivObject, KivRInteger, KivRObject, 0x40043, SAFE)
+#define KivInteger_CLASS (KivInteger, KivObject, KivRInteger, KivRObject, kivClassInteger, SAFE)
 #define KivInteger_BRIDGES(X, C)   \
   X(C, long, intValue, (), ())     \
   X(C, void, set, (long v), (v))

@@ -1,11 +1,11 @@
 // KivLong: a boxed signed 64-bit integer.
-#include <KivObject.h>
-
 #ifndef KIV_KIVLONG_H
 #define KIV_KIVLONG_H
 
+#include <KivObject.h>
+
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivLong_CLASS (KivLong, KivObject, KivRLong, KivRObject, 0x4004E, SAFE)
+#define KivLong_CLASS (KivLong, KivObject, KivRLong, KivRObject, kivClassLong, SAFE)
 #define KivLong_BRIDGES(X, C)          \
   X(C, long long, longValue, (), ())   \
   X(C, void, set, (long long v), (v))

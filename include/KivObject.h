@@ -7,11 +7,9 @@
 // implements methods itself, isBridge() == 0). A real object lives on the
 // heap; the last release deletes it.
 //
-// Header order: this header ends by including the headers of the classes that
-// KivObject's methods return (KivString, KivDOMElement, KivEvent, KivIOStream),
-// and each of those includes the header of its base before its own include
-// guard. So any one of them can be included first and every class is
-// complete afterwards.
+// The classes that KivObject's methods return (KivString, KivDOMElement,
+// KivEvent, KivIOStream) are only declared here: a caller includes the
+// header of each class it uses.
 #ifndef KIV_KIVOBJECT_H
 #define KIV_KIVOBJECT_H
 
@@ -25,7 +23,7 @@
 struct KivRecursiveLock;
 
 // The class line and methods shared by every handle and real object.
-#define KivObject_CLASS (KivObject, void, KivRObject, void, 0x40024, PLAIN)
+#define KivObject_CLASS (KivObject, void, KivRObject, void, kivClassObject, PLAIN)
 #define KivObject_BRIDGES(X, C)                                                   \
   X(C, KivObject, createAnother, (), ())                                          \
   X(C, KivObject, getObject, (KivString const &name, long extra), (name, extra))  \
@@ -74,7 +72,7 @@ class KIV_API KivObject : public KivBridgeToObject {
  public:
   typedef void KivKindBase;
   typedef KivObject KivHandleRoot;
-  static constexpr long kivKindKey = 0x40024;
+  static constexpr long kivKindKey = kivClassObject;
 
   KivObject();
   KivObject(KivObject const &other);
@@ -151,7 +149,7 @@ class KIV_API KivRObject : public KivBridgeToObject {
  public:
   typedef void KivKindBase;
   typedef KivRObject KivRealRoot;
-  static constexpr long kivKindKey = 0x40024;
+  static constexpr long kivKindKey = kivClassObject;
 
   KivRObject();
   KivRObject(KivRObject const &) = delete;
@@ -215,11 +213,5 @@ class KIV_API KivRObject : public KivBridgeToObject {
   std::atomic<uint32_t const *> _kivKind;
   std::atomic<uint32_t> _kivToken;
 };
-
-// The classes that KivObject's methods return.
-#include <KivString.h>
-#include <KivDOMElement.h>
-#include <KivEvent.h>
-#include <KivIOStream.h>
 
 #endif

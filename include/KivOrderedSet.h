@@ -14,10 +14,10 @@
 // takes its own lock, not the set's, so a caller walking a set that other
 // threads change keeps them out during the walk. Erasing an entry
 // invalidates iterators positioned on it.
-#include <KivObject.h>
-
 #ifndef KIV_KIVORDEREDSET_H
 #define KIV_KIVORDEREDSET_H
+
+#include <KivObject.h>
 
 #define KivOrderedSetIterator_CLASS \
   (KivOrderedSetIterator, KivObject, KivROrderedSetIterator, KivRObject, 0x4004A, SAFE)
@@ -33,7 +33,7 @@ class KIV_API KivOrderedSetIterator : public KivObject {
 
 KIV_BRIDGE_DECLARE(KivOrderedSetIterator)
 
-#define KivOrderedSet_CLASS (KivOrderedSet, KivObject, KivROrderedSet, KivRObject, 0x40049, SAFE)
+#define KivOrderedSet_CLASS (KivOrderedSet, KivObject, KivROrderedSet, KivRObject, kivClassOrderedSet, SAFE)
 // put always answers an empty handle; find and begin answer an empty
 // iterator when there is no such entry; remove answers 1 when it removed one.
 #define KivOrderedSet_BRIDGES(X, C)                                           \

@@ -14,49 +14,16 @@
 // turned back into bytes by keeping their low 8 bits. Indexes count units from
 // 0; the ranges that constructors and copies take lie within the caller's
 // text (the caller's limit).
-#include <KivObject.h>
-
 #ifndef KIV_KIVSTRING_H
 #define KIV_KIVSTRING_H
+
+#include <KivObject.h>
 
 class KivRString;
 class KivByteArray;
 
-// Method lines for operators. An operator (operator+, operator char *) cannot
-// lend its name to a bridge function, so its line names the bridge by a
-// suffix: KIV_OPERATOR_LINE(X, C, result, declared result, operator, suffix,
-// (parameters), (arguments)); "declared result" is empty for a conversion.
-// KIV_REAL_ONLY_LINE(X, declaration) declares a virtual of the real class
-// alone (no bridge, no handle method).
-#define KIV_OPERATOR_LINE(X, C, Ret, RetDecl, op, suffix, params, args) \
-  KIV_CAT(KIV_OPL_, X)(C, Ret, RetDecl, op, suffix, params, args)
-#define KIV_OPL_KIV_X_HANDLE_DECL(C, Ret, RetDecl, op, suffix, params, args) \
-  virtual RetDecl op params const;
-#define KIV_OPL_KIV_X_REAL_DECL(C, Ret, RetDecl, op, suffix, params, args) virtual RetDecl op params;
-#define KIV_OPL_KIV_X_BRIDGE_DECL(C, Ret, RetDecl, op, suffix, params, args) \
-  KIV_API Ret KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(KivBridgeToObject *kivTarget, params);
-#define KIV_OPL_KIV_X_FORWARDER(C, Ret, RetDecl, op, suffix, params, args) \
-  RetDecl KIV_C_HANDLE(C)::op params const {                             \
-    return KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(getRealObj(), args);   \
-  }
-#define KIV_OPL_KIV_X_BRIDGE_BODY(C, Ret, RetDecl, op, suffix, params, args)                \
-  Ret KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(KivBridgeToObject *kivTarget, params) {        \
-    return KivBridgeCore::call<KIV_C_HANDLE(C), KIV_C_REAL(C), KIV_C_SHAPE(C), Ret>(        \
-        kivTarget, [&](KIV_C_REAL(C) * kivReal) -> Ret { return kivReal->op args; },       \
-        [&](KIV_C_HANDLE(C) const *kivHandle) -> Ret { return kivHandle->op args; });      \
-  }
-#define KIV_OPL_KIV_X_NOTHING(C, Ret, RetDecl, op, suffix, params, args)
-
-#define KIV_REAL_ONLY_LINE(X, ...) KIV_CAT(KIV_ROL_, X)(__VA_ARGS__)
-#define KIV_ROL_KIV_X_REAL_DECL(...) __VA_ARGS__
-#define KIV_ROL_KIV_X_HANDLE_DECL(...)
-#define KIV_ROL_KIV_X_BRIDGE_DECL(...)
-#define KIV_ROL_KIV_X_FORWARDER(...)
-#define KIV_ROL_KIV_X_BRIDGE_BODY(...)
-#define KIV_ROL_KIV_X_NOTHING(...)
-
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivString_CLASS (KivString, KivObject, KivRString, KivRObject, 0x4002C, PLAIN)
+#define KivString_CLASS (KivString, KivObject, KivRString, KivRObject, kivClassString, PLAIN)
 #define KivString_BRIDGES(X, C)                                                                  \
   X(C, unsigned short, charAt, (long index), (index))                                            \
   KIV_REAL_ONLY_LINE(X, virtual int compareTo(signed char *text);)                               \

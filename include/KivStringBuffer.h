@@ -10,14 +10,14 @@
 //
 // Overloads to mind: append ('a') picks append (int) and appends the text
 // "97"; append ((unsigned short) 'a') appends the character.
-#include <KivObject.h>
-
 #ifndef KIV_KIVSTRINGBUFFER_H
 #define KIV_KIVSTRINGBUFFER_H
 
+#include <KivObject.h>
+
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivStringBuffer_CLASS \
-  (KivStringBuffer, KivObject, KivRStringBuffer, KivRObject, 0x4002D, SAFE)
+  (KivStringBuffer, KivObject, KivRStringBuffer, KivRObject, kivClassStringBuffer, SAFE)
 #define KivStringBuffer_BRIDGES(X, C)                                                          \
   X(C, KivStringBuffer, append, (KivString const &text), (text))                               \
   X(C, KivStringBuffer, append, (long v), (v))                                                 \

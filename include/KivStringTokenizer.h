@@ -5,14 +5,14 @@
 // The end of the text is fixed when the tokenizer is made. A tokenizer is used
 // once from start to end; once a second thread has used it, every call runs
 // under its lock (a hasMoreTokens and a nextToken are not atomic as a pair).
-#include <KivObject.h>
-
 #ifndef KIV_KIVSTRINGTOKENIZER_H
 #define KIV_KIVSTRINGTOKENIZER_H
 
+#include <KivObject.h>
+
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivStringTokenizer_CLASS \
-  (KivStringTokenizer, KivObject, KivRStringTokenizer, KivRObject, 0x4002E, SAFE)
+  (KivStringTokenizer, KivObject, KivRStringTokenizer, KivRObject, kivClassStringTokenizer, SAFE)
 // countTokens: the tokens that nextToken would still give, without moving.
 // hasMoreTokens (and hasMoreElements): moves past delimiters, then 1 when a
 //   token follows.

@@ -3,13 +3,13 @@
 // Entries are made and owned by the dictionary (KivTagManager); callers reach
 // them through getEntry. Names are case-sensitive. Calls on an entry are
 // serialised by the dictionary's process-wide lock.
-#include <KivObject.h>
-
 #ifndef KIV_KIVTAGENTRY_H
 #define KIV_KIVTAGENTRY_H
 
+#include <KivObject.h>
+
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivTagEntry_CLASS (KivTagEntry, KivObject, KivRTagEntry, KivRObject, 0x4002F, PLAIN)
+#define KivTagEntry_CLASS (KivTagEntry, KivObject, KivRTagEntry, KivRObject, kivClassTagEntry, PLAIN)
 // getName answers the entry's own string (the same string object every
 // time); set replaces the name and stores kind in 16 bits.
 #define KivTagEntry_BRIDGES(X, C)                                               \

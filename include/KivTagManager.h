@@ -19,11 +19,11 @@
 //
 // Every call takes the dictionary's process-wide lock (process lock 5), so a
 // manager may be shared between threads.
-#include <KivObject.h>
-#include <KivTagNameSpace.h>
-
 #ifndef KIV_KIVTAGMANAGER_H
 #define KIV_KIVTAGMANAGER_H
+
+#include <KivObject.h>
+#include <KivTagNameSpace.h>
 
 #include <KivTagEntry.h>
 
@@ -32,7 +32,7 @@
 typedef char const *const KivTagTable;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivTagManager_CLASS (KivTagManager, KivObject, KivRTagManager, KivRObject, 0x40030, PLAIN)
+#define KivTagManager_CLASS (KivTagManager, KivObject, KivRTagManager, KivRObject, kivClassTagManager, PLAIN)
 // add interns in the current name space and answers the number (0 for an
 // empty handle or a null text); nameToTag only looks up (0 when unknown);
 // tagToName answers an empty handle for a number that has no name;

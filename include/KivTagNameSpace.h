@@ -5,17 +5,17 @@
 // name space numbers its names from blocks that its manager reserves for it;
 // one made on its own, without a manager, numbers nothing new. Calls are
 // serialised by the dictionary's process-wide lock.
-#include <KivObject.h>
-
 #ifndef KIV_KIVTAGNAMESPACE_H
 #define KIV_KIVTAGNAMESPACE_H
+
+#include <KivObject.h>
 
 class KivTagEntry;
 class KivTagRange;
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivTagNameSpace_CLASS \
-  (KivTagNameSpace, KivObject, KivRTagNameSpace, KivRObject, 0x40031, PLAIN)
+  (KivTagNameSpace, KivObject, KivRTagNameSpace, KivRObject, kivClassTagNameSpace, PLAIN)
 // add interns a name (0 for an empty handle or a null text; the int is not
 // used); nameToTag only looks up (0 when unknown); getEntry answers the
 // entry of a number, which the caller does not own; setRange sets the range

@@ -6,10 +6,10 @@
 // [first, last], both included; a range made without bounds (first and last
 // 0) takes a block of 0x800 numbers from its manager when it numbers its
 // first name.
-#include <KivTagNameSpace.h>
-
 #ifndef KIV_KIVTAGRANGE_H
 #define KIV_KIVTAGRANGE_H
+
+#include <KivTagNameSpace.h>
 
 #include <cstdint>
 

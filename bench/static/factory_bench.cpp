@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "collections/KivArrayObject.h"
+#include "collections/KivRArray.h"
 #include "core/KivGlobals.h"
 
 namespace {

@@ -1,4 +1,6 @@
-#include "collections/KivArrayObject.h"
+#include "collections/KivRArray.h"
+
+#include <KivString.h>
 
 #include <cstdint>
 

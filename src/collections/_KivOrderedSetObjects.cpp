@@ -1,5 +1,7 @@
 #include "collections/_KivOrderedSetObjects.h"
 
+#include <KivString.h>
+
 #include <cstdint>
 
 namespace {

@@ -13,6 +13,10 @@
 // path. Without membarrier (or under ThreadSanitizer) both sides use
 // sequentially consistent operations instead.
 #include <KivObject.h>
+#include <KivDOMElement.h>
+#include <KivEvent.h>
+#include <KivIOStream.h>
+#include <KivString.h>
 
 #include <linux/futex.h>
 #include <linux/membarrier.h>
@@ -192,7 +196,7 @@ void KivRObject::_kivSectionWake() {
 namespace {
 
 KivObject builtinCreate(long classID, long, long serviceID) {
-  if (classID != 0x40024) return KivObject();
+  if (classID != kivClassObject) return KivObject();
   KivRObject *object = new KivRObject();
   if (object == nullptr) return KivObject();
   object->setService(serviceID);

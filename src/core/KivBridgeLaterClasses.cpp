@@ -3,6 +3,10 @@
 // real class, which the bridge bodies need). KivString's has moved to the
 // string class's source.
 #include <KivObject.h>
+#include <KivDOMElement.h>
+#include <KivEvent.h>
+#include <KivIOStream.h>
+#include <KivString.h>
 
 KIV_BRIDGE_DEFINE(KivDOMElement)
 KIV_BRIDGE_DEFINE(KivEvent)

@@ -5,6 +5,7 @@
 // run code of other classes (a prototype's createAnother, a service's load,
 // a prototype's release) runs after the lock is released, on a counted copy
 // of the prototype handle or on an entry already taken out of the registry.
+#include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 
@@ -20,13 +21,13 @@
 #include "core/KivLogSink.h"
 #include "core/KivObjectInternals.h"
 #include "core/KivThreadKey.h"
+#include "core/KivSlots.h"
 
 namespace {
 
-KivStartupRecord const kStartup = {2, 7, 8, 0xEA67C11Fu, "KivFactory"};
-constexpr long kLock = 2;
-constexpr long kRegistrySlot = 9;
-constexpr int32_t kBaseClassID = 0x40024;
+KivStartupRecord const kStartup = {kivLockFactory, kivSlotFactoryMagic, kivSlotFactoryCount, 0xEA67C11Fu,
+                                    "KivFactory"};
+constexpr int32_t kBaseClassID = kivClassObject;
 
 // The leading field of an entry is its key, so a look-up builds no entry.
 struct KivFactoryKey {
@@ -50,20 +51,10 @@ int byClassID(void *a, void *b) {
 inline int32_t idOf(long classID) { return static_cast<int32_t>(classID); }
 
 _KivOrderedSetImpl *registry() {
-  return reinterpret_cast<_KivOrderedSetImpl *>(KivGlobalGet(KIV_SCOPE_PROCESS, kRegistrySlot));
+  return reinterpret_cast<_KivOrderedSetImpl *>(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotRegistry));
 }
 
 // Lock 2 for one scope.
-struct RegistryLock {
-  RegistryLock() : held(KivGlobalLock(KIV_SCOPE_PROCESS, kLock) != 0) {}
-  ~RegistryLock() {
-    if (held) KivGlobalUnlock(KIV_SCOPE_PROCESS, kLock);
-  }
-  RegistryLock(RegistryLock const &) = delete;
-  RegistryLock &operator=(RegistryLock const &) = delete;
-  bool held;
-};
-
 // The entry of a class ID; null when none. Under lock 2.
 _KivRFactoryClassEntry *findEntry(_KivOrderedSetImpl *set, int32_t id) {
   KivFactoryKey key{id};
@@ -99,7 +90,7 @@ struct Lookup {
 
 Lookup lookUp(int32_t id) {
   Lookup result;
-  RegistryLock lock;
+  kiv::NumberedLock lock(kivLockFactory);
   _KivOrderedSetImpl *set = registry();
   if (set == nullptr) return result;
   result.registry = true;
@@ -196,7 +187,7 @@ _KivRFactoryClassEntry *entryFor(_KivOrderedSetImpl *set, int32_t id) {
 
 // Stores handle as the prototype of id unless the class has one.
 void storePrototype(int32_t id, KivObject *handle) {
-  RegistryLock lock;
+  kiv::NumberedLock lock(kivLockFactory);
   _KivOrderedSetImpl *set = registry();
   if (set == nullptr) return;
   _KivRFactoryClassEntry *entry = entryFor(set, id);
@@ -233,7 +224,7 @@ void KivFactory::init() {
     if (block != nullptr) {
       _KivOrderedSetImpl *set = new (block) _KivOrderedSetImpl(byClassID);
       if (set->valid()) {
-        KivGlobalSet(KIV_SCOPE_PROCESS, kRegistrySlot, reinterpret_cast<KivWord>(set));
+        KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, reinterpret_cast<KivWord>(set));
         kivSetCreateByClassID(&createByClassID);
       } else {
         set->~_KivOrderedSetImpl();
@@ -252,7 +243,7 @@ void KivFactory::destroy() {
   if (count == 0) {
     kivLogLine(2, "Destroying KivFactory");
     set = registry();
-    KivGlobalSet(KIV_SCOPE_PROCESS, kRegistrySlot, 0);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, 0);
     kivSetCreateByClassID(nullptr);
   }
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
@@ -341,7 +332,7 @@ void KivFactory::registerClass(KivObject *handle, KivObject *prototype) {
 }
 
 void KivFactory::registerClass(long classID, long serviceID) {
-  RegistryLock lock;
+  kiv::NumberedLock lock(kivLockFactory);
   _KivOrderedSetImpl *set = registry();
   if (set == nullptr || findEntry(set, idOf(classID)) != nullptr) return;
   _KivRFactoryClassEntry *entry = addEntry(set, idOf(classID));
@@ -351,7 +342,7 @@ void KivFactory::registerClass(long classID, long serviceID) {
 void KivFactory::unregisterClass(long classID) {
   _KivRFactoryClassEntry *entry = nullptr;
   {
-    RegistryLock lock;
+    kiv::NumberedLock lock(kivLockFactory);
     _KivOrderedSetImpl *set = registry();
     if (set == nullptr) return;
     KivFactoryKey key{idOf(classID)};
@@ -365,7 +356,7 @@ void KivFactory::unregisterClass(long classID) {
 
 void KivFactory::registerJavaClass(long classID, KivString path) {
   KivString old;
-  RegistryLock lock;
+  kiv::NumberedLock lock(kivLockFactory);
   _KivOrderedSetImpl *set = registry();
   if (set == nullptr) return;
   _KivRFactoryClassEntry *entry = entryFor(set, idOf(classID));
@@ -375,7 +366,7 @@ void KivFactory::registerJavaClass(long classID, KivString path) {
 }
 
 KivString KivFactory::getJavaClassPath(long classID) {
-  RegistryLock lock;
+  kiv::NumberedLock lock(kivLockFactory);
   _KivOrderedSetImpl *set = registry();
   _KivRFactoryClassEntry *entry = set != nullptr ? findEntry(set, idOf(classID)) : nullptr;
   return entry != nullptr ? entry->path : KivString();
@@ -391,7 +382,7 @@ KivObject *KivFactory::newBridgeDerived(KivObject *handle) {
     KivObject *copy = nullptr;
     int32_t serviceID = 0;
     {
-      RegistryLock lock;
+      kiv::NumberedLock lock(kivLockFactory);
       _KivOrderedSetImpl *set = registry();
       _KivRFactoryClassEntry *entry = set != nullptr ? findEntry(set, id) : nullptr;
       if (entry == nullptr) return nullptr;

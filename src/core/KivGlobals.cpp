@@ -9,14 +9,10 @@
 #include "core/KivLogSink.h"
 #include "core/KivRecursiveLock.h"
 #include "core/KivToken.h"
+#include "core/KivSlots.h"
 #include "memory/KivAlloc.h"
 
 namespace {
-
-constexpr long kSlotMagic = 44;
-constexpr long kSlotUses = 45;
-constexpr long kLockUses = 19;
-constexpr long kLockKeyed = 24;
 
 std::atomic<KivRecursiveLock *> gLocks{nullptr};
 std::atomic<std::atomic<KivWord> *> gSlots{nullptr};
@@ -72,14 +68,14 @@ void KivGlobalsInit() {
   }
   // The use count is kept inside the attach semaphore as well, so that a
   // concurrent last destroy cannot free the tables under it.
-  KivGlobalLock(KIV_SCOPE_PROCESS, kLockUses);
-  if (KivGlobalGet(KIV_SCOPE_PROCESS, kSlotMagic) == KIV_GLOBALS_MAGIC) {
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotUses, KivGlobalGet(KIV_SCOPE_PROCESS, kSlotUses) + 1);
+  KivGlobalLock(KIV_SCOPE_PROCESS, kivLockUses);
+  if (KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesMagic) == KIV_GLOBALS_MAGIC) {
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesUses) + 1);
   } else {
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotMagic, KIV_GLOBALS_MAGIC);
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotUses, 1);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesMagic, KIV_GLOBALS_MAGIC);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, 1);
   }
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kLockUses);
+  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockUses);
   kivLocalSemRelease(sem);
 }
 
@@ -96,15 +92,15 @@ void KivGlobalsDestroy() {
     kivLogLine(1, "KivGlobalsDestroy without a matching KivGlobalsInit: ignored");
     return;
   }
-  locks[kLockUses].acquire();
-  KivWord uses = KivGlobalGet(KIV_SCOPE_PROCESS, kSlotUses);
-  if (KivGlobalGet(KIV_SCOPE_PROCESS, kSlotMagic) != KIV_GLOBALS_MAGIC || uses == 0) {
-    locks[kLockUses].release();
+  locks[kivLockUses].acquire();
+  KivWord uses = KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesUses);
+  if (KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesMagic) != KIV_GLOBALS_MAGIC || uses == 0) {
+    locks[kivLockUses].release();
     kivLocalSemRelease(sem);
     kivLogLine(1, "KivGlobalsDestroy without a matching KivGlobalsInit: ignored");
     return;
   }
-  KivGlobalSet(KIV_SCOPE_PROCESS, kSlotUses, uses - 1);
+  KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, uses - 1);
   bool last = uses == 1;
   std::atomic<KivWord> *slots = gSlots.load(std::memory_order_acquire);
   KivGlobalBucket *buckets = gBuckets.load(std::memory_order_acquire);
@@ -114,7 +110,7 @@ void KivGlobalsDestroy() {
     gSlots.store(nullptr, std::memory_order_release);
     gBuckets.store(nullptr, std::memory_order_release);
   }
-  locks[kLockUses].release();
+  locks[kivLockUses].release();
   if (last) {
     freeTables(locks, slots, buckets);
     // Tokens issued while the library ran stop resolving.
@@ -190,17 +186,17 @@ KivGlobalBucket *KivGlobalDataFind(long scope, uint32_t key, int create) {
 
 KivWord KivGlobalDataGet(long scope, uint32_t key, long which) {
   if (!processScope(scope) || (which != 1 && which != 2)) return 0;
-  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kLockKeyed)) return 0;
+  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kivLockKeyed)) return 0;
   KivWord v = 0;
   if (KivGlobalBucket *b = KivGlobalDataFind(scope, key, 0))
     v = which == 1 ? b->systemValue : b->userValue;
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kLockKeyed);
+  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockKeyed);
   return v;
 }
 
 void KivGlobalDataSet(long scope, uint32_t key, long which, KivWord v) {
   if (!processScope(scope) || (which != 1 && which != 2)) return;
-  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kLockKeyed)) return;
+  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kivLockKeyed)) return;
   if (KivGlobalBucket *b = KivGlobalDataFind(scope, key, 1)) {
     (which == 1 ? b->systemValue : b->userValue) = v;
     if (b->systemValue == 0 && b->userValue == 0)
@@ -208,7 +204,7 @@ void KivGlobalDataSet(long scope, uint32_t key, long which, KivWord v) {
     else
       b->key = key;
   }
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kLockKeyed);
+  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockKeyed);
 }
 
 long KivStartupRecordInit(KivStartupRecord const &record, bool holdLock) {

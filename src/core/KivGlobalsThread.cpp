@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
+#include "core/KivSlots.h"
 #include "memory/KivAlloc.h"
 
 namespace {
 
-constexpr long kLockThreads = 18;
 
 struct ThreadRecord {
   std::atomic<KivWord> words[KIV_THREAD_WORDS];
@@ -49,7 +49,7 @@ ThreadRecord *currentRecord() {
     r->words[i].store(0, std::memory_order_relaxed);
     r->destroy[i].store(nullptr, std::memory_order_relaxed);
   }
-  int locked = KivGlobalLock(KIV_SCOPE_PROCESS, kLockThreads);
+  int locked = KivGlobalLock(KIV_SCOPE_PROCESS, kivLockThreads);
   {
     Registry &reg = registry();
     std::lock_guard<std::mutex> g(reg.mutex);
@@ -66,13 +66,13 @@ ThreadRecord *currentRecord() {
       reg.entries[i] = r;
     }
     if (!added) {
-      if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kLockThreads);
+      if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockThreads);
       delete r;
       return nullptr;
     }
     r->index = i;
   }
-  if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kLockThreads);
+  if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockThreads);
   tRecord = r;
   return r;
 }
@@ -109,13 +109,13 @@ void KivGlobalThreadExit() {
   // A destroy function may use thread data again; a few rounds settle it.
   for (int round = 0; round < 4 && tRecord; ++round) {
     ThreadRecord *r = tRecord;
-    int locked = KivGlobalLock(KIV_SCOPE_PROCESS, kLockThreads);
+    int locked = KivGlobalLock(KIV_SCOPE_PROCESS, kivLockThreads);
     {
       Registry &reg = registry();
       std::lock_guard<std::mutex> g(reg.mutex);
       reg.entries[r->index] = nullptr;
     }
-    if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kLockThreads);
+    if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockThreads);
     tRecord = nullptr;
     for (long i = 0; i < KIV_THREAD_WORDS; ++i) {
       KivWord v = r->words[i].load(std::memory_order_acquire);

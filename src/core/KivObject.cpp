@@ -2,6 +2,10 @@
 // destroys handles.
 #include <KivObject.h>
 #include <KivProcess.h>
+#include <KivDOMElement.h>
+#include <KivEvent.h>
+#include <KivIOStream.h>
+#include <KivString.h>
 
 #include <cstring>
 #include <new>
@@ -213,8 +217,8 @@ void KivObject::freeBridge() {
 }
 
 int KivObject::isBridge() const { return 1; }
-long KivObject::getActualClassID() const { return 0x40024; }
-long KivObject::getStaticClassID() { return 0x40024; }
+long KivObject::getActualClassID() const { return kivClassObject; }
+long KivObject::getStaticClassID() { return kivClassObject; }
 KivObject *KivObject::newObject() { return new KivObject(); }
 uint32_t const *KivObject::_kivHandleKind() const { return kivKindWords<KivObject>.w; }
 
@@ -315,11 +319,11 @@ int KivRObject::equals(KivObject const &) { return 0; }
 
 KivString KivRObject::toString() { return KivString("KivRObject"); }
 
-long KivRObject::getClassID() { return 0x40024; }
-long KivRObject::getKivClassID() { return 0x40024; }
-long KivRObject::getActualClassID() { return 0x40024; }
-long KivRObject::getStaticClassID() { return 0x40024; }
-int KivRObject::isOfType(long classID) { return classID == 0x40024 ? 1 : 0; }
+long KivRObject::getClassID() { return kivClassObject; }
+long KivRObject::getKivClassID() { return kivClassObject; }
+long KivRObject::getActualClassID() { return kivClassObject; }
+long KivRObject::getStaticClassID() { return kivClassObject; }
+int KivRObject::isOfType(long classID) { return classID == kivClassObject ? 1 : 0; }
 void KivRObject::setOuterClassID(long) {}
 long KivRObject::getOuterClassID() { return getClassID(); }
 void KivRObject::eventHandler(KivEvent &) {}
@@ -377,7 +381,7 @@ KivDOMElement KivRObject::getContent(KivDOMElement &) { return KivDOMElement(); 
 KivIOStream KivRObject::getContent() {
   KivDOMElement none;
   KivDOMElement content = getContent(none);
-  if (content.isOfType(0x40039)) return KivIOStream(content);
+  if (content.isOfType(kivClassIOStream)) return KivIOStream(content);
   return KivIOStream();
 }
 

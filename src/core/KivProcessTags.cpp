@@ -1,22 +1,23 @@
 // KivProcess's tag entry points: the tag manager singleton in process slot
 // 21, made through the factory on first use, and the calls that reach it
 // under process lock 5.
+#include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivTagManager.h>
 
 #include "core/KivGlobals.h"
 #include "core/KivProcessTags.h"
+#include "core/KivSlots.h"
 #include "text/KivRString.h"
 #include "xml/KivTagObjects.h"
 
 namespace {
 
-constexpr long kManagerSlot = 21;
-constexpr long kManagerClassID = 0x40030;
+constexpr long kManagerClassID = kivClassTagManager;
 
 inline KivTagManager *stored() {
-  return reinterpret_cast<KivTagManager *>(KivGlobalGet(KIV_SCOPE_PROCESS, kManagerSlot));
+  return reinterpret_cast<KivTagManager *>(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTagManager));
 }
 
 // The stored manager, made on first use; null when none can be made. Under
@@ -28,7 +29,7 @@ KivTagManager *manager() {
   if (made.getRealObj() == nullptr) return nullptr;
   m = new KivTagManager(made);
   if (m == nullptr) return nullptr;
-  KivGlobalSet(KIV_SCOPE_PROCESS, kManagerSlot, reinterpret_cast<KivWord>(m));
+  KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTagManager, reinterpret_cast<KivWord>(m));
   return m;
 }
 
@@ -54,23 +55,23 @@ inline bool knownTag(KivRTagManager *own, KivTagKeyView const &key, long *tag) {
 void kivProcessSetTagManager(KivTagManager const &m) {
   KivTagManager *old;
   {
-    KivTagLock lock;
+    kiv::NumberedLock lock(kivLockTags);
     old = stored();
     KivTagManager *copy = m.getRealObj() != nullptr ? new KivTagManager(m) : nullptr;
-    KivGlobalSet(KIV_SCOPE_PROCESS, kManagerSlot, reinterpret_cast<KivWord>(copy));
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTagManager, reinterpret_cast<KivWord>(copy));
   }
   if (old != nullptr) old->freeBridge();
 }
 
 KivTagManager KivProcess::getTagManager() {
   if (KivTagManager *m = stored()) return *m;
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivTagManager *m = manager();
   return m != nullptr ? *m : KivTagManager();
 }
 
 long KivProcess::nameToTag(KivString const &name) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivTagManager *m = manager();
   if (m == nullptr) return 0;
   if (KivRTagManager *own = ownManager(m)) {
@@ -90,7 +91,7 @@ long KivNameToTag(KivString const &name) { return KivProcess::nameToTag(name); }
 
 long KivNameToTag(char const *name) {
   if (name == nullptr) return 0;
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivTagManager *m = manager();
   if (m == nullptr) return 0;
   signed char *text = reinterpret_cast<signed char *>(const_cast<char *>(name));
@@ -100,7 +101,7 @@ long KivNameToTag(char const *name) {
 
 KivString KivProcess::tagToName(long tag) {
   if (tag == 0) return KivString();
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivTagManager *m = manager();
   if (m == nullptr) return KivString();
   if (KivRTagManager *own = ownManager(m)) return own->_tagToName(tag);
@@ -108,13 +109,13 @@ KivString KivProcess::tagToName(long tag) {
 }
 
 int KivProcess::loadTagTable(long first, long last, long count, KivTagTable *table) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivTagManager *m = manager();
   return m != nullptr ? m->loadTagTable(first, last, count, table) : 0;
 }
 
 KivTagNameSpace KivProcess::setNameSpace(KivString const &name, KivString const &url) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivTagManager *m = manager();
   return m != nullptr ? m->setNameSpace(name, url) : KivTagNameSpace();
 }

@@ -13,13 +13,15 @@
 
 #include "core/KivGlobals.h"
 #include "core/KivLogSink.h"
+#include "core/KivSlots.h"
 #include "memory/KivAlloc.h"
 #include "memory/KivMemoryOptions.h"
 #include "memory/_KivMemoryTest.h"
 
 namespace {
 
-KivStartupRecord const kRecord{17, 41, 42, 0xBCD9204Au, "KivMemory"};
+KivStartupRecord const kRecord{kivLockMemory, kivSlotMemoryMagic, kivSlotMemoryCount, 0xBCD9204Au,
+                               "KivMemory"};
 
 char const kCountingLeakText[] =
     "KIVAlloc Routines Memory Leak Detected\n\n%d leaks detected.\n\nTo debug memory issues, "

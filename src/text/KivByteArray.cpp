@@ -1,5 +1,7 @@
 // Byte arrays.
-#include "text/KivByteArrayObject.h"
+#include "text/KivRByteArray.h"
+
+#include <KivString.h>
 
 KivRByteArray::~KivRByteArray() { KivObject::free(_bytes); }
 

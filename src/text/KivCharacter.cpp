@@ -2,12 +2,13 @@
 
 #include "core/KivGlobals.h"
 #include "core/KivLogSink.h"
+#include "core/KivSlots.h"
 #include "text/KivCharacterTables.h"
 
 namespace {
 
-KivStartupRecord const kStartup = {1, 1, 2, 0xFAB1C48Du, "KivCharacter"};
-constexpr long kSlotX = 3, kSlotY = 4, kSlotA = 5;
+KivStartupRecord const kStartup = {kivLockCharacter, kivSlotCharacterMagic, kivSlotCharacterCount,
+                                    0xFAB1C48Du, "KivCharacter"};
 
 inline long category(unsigned short c) {
   return static_cast<long>(kivCharProperty(c) & KIV_CHAR_CATEGORY_MASK);
@@ -34,9 +35,9 @@ KivCharCaseEntry const *sideEntry(unsigned short c) {
 void KivCharacter::init() {
   long count = KivStartupRecordInit(kStartup, true);
   if (count == 1) {
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotX, reinterpret_cast<KivWord>(gKivCharX));
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotY, reinterpret_cast<KivWord>(gKivCharY));
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotA, reinterpret_cast<KivWord>(gKivCharA));
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotCharTableX, reinterpret_cast<KivWord>(gKivCharX));
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotCharTableY, reinterpret_cast<KivWord>(gKivCharY));
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotCharTableA, reinterpret_cast<KivWord>(gKivCharA));
   }
   if (count != 0) KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
   kivLogf(2, "Initializating KivCharacter, invocation #%ld, for current process", count);
@@ -47,9 +48,9 @@ void KivCharacter::destroy() {
   if (count < 0) return;
   if (count == 0) {
     kivLogLine(2, "Destroying KivCharacter");
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotX, 0);
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotY, 0);
-    KivGlobalSet(KIV_SCOPE_PROCESS, kSlotA, 0);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotCharTableX, 0);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotCharTableY, 0);
+    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotCharTableA, 0);
   }
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
 }

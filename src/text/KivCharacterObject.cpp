@@ -1,5 +1,6 @@
-#include "text/KivCharacterObject.h"
+#include "text/KivRCharacter.h"
 
+#include <KivString.h>
 #include <KivProcess.h>
 
 // ---------------------------------------------------------------------------

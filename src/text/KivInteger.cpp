@@ -1,7 +1,8 @@
 // Boxed 32-bit integers and their parsers.
+#include <KivString.h>
 #include <KivCharacter.h>
 
-#include "text/KivIntegerObject.h"
+#include "text/KivRInteger.h"
 
 KivObject KivRInteger::createAnother() { return KivObject(new KivRInteger()); }
 int KivRInteger::equals(KivObject const &) { return 0; }

@@ -270,9 +270,9 @@ void KivRString::destroy() {}
 
 KivObject KivRString::createAnother() { return KivObject(new KivRString()); }
 KivString KivRString::toString() { return kivStringHandleOn(this); }
-long KivRString::getKivClassID() { return 0x4002C; }
+long KivRString::getKivClassID() { return kivClassString; }
 int KivRString::isOfType(long classID) {
-  return classID == 0x4002C ? 1 : KivRObject::isOfType(classID);
+  return classID == kivClassString ? 1 : KivRObject::isOfType(classID);
 }
 KivObject *KivRString::newBridge() { return new KivString(static_cast<KivBridgeToObject *>(this)); }
 
@@ -284,13 +284,13 @@ KIV_STRING_HOT int KivRString::equals(KivObject const &other) {
     if (r == this) return 1;
     KivRString *s = KivBridgeCore::asReal<KivRString>(r);
     if (s != nullptr) {
-      if (s->getKivClassID() != 0x4002C) return 0;
+      if (s->getKivClassID() != kivClassString) return 0;
       return s->_length == _length && sameUnits(s->units(), units(), _length);
     }
   } else if (other.getRealKivObj() == this) {
     return 1;
   }
-  if (other.getKivClassID() != 0x4002C) return 0;
+  if (other.getKivClassID() != kivClassString) return 0;
   KivString as(other);
   Units o(as);
   if (o.null) return 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "text/KivRString.h"
-#include "text/KivStringBufferObject.h"
+#include "text/KivRStringBuffer.h"
 
 namespace {
 

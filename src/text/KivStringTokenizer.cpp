@@ -1,5 +1,7 @@
 // String tokenizers.
-#include "text/KivStringTokenizerObject.h"
+#include "text/KivRStringTokenizer.h"
+
+#include <KivString.h>
 
 KivString KivRStringTokenizer::defaultDelimiters() { return KivString(" \t\n\r"); }
 

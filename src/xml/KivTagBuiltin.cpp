@@ -1,5 +1,6 @@
 // The dictionary's classes at start-up: their prototypes, and the built-in
 // tables loaded into the process dictionary.
+#include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 

@@ -1,23 +1,16 @@
 #include "xml/KivTagObjects.h"
 
+#include <KivString.h>
+
 #include <cstring>
 
-#include "core/KivGlobals.h"
+#include "core/KivSlots.h"
 #include "text/KivRString.h"
 
 KIV_BRIDGE_DEFINE(KivTagEntry)
 
 // ---------------------------------------------------------------------------
 // The dictionary's lock.
-
-namespace {
-constexpr long kTagLock = 5;
-}  // namespace
-
-KivTagLock::KivTagLock() : held(KivGlobalLock(KIV_SCOPE_PROCESS, kTagLock) != 0) {}
-KivTagLock::~KivTagLock() {
-  if (held) KivGlobalUnlock(KIV_SCOPE_PROCESS, kTagLock);
-}
 
 // ---------------------------------------------------------------------------
 // Entry order, equality and hashing.
@@ -248,28 +241,28 @@ int KivRTagEntry::equals(KivObject const &) { return 0; }
 KivString KivRTagEntry::toString() { return KivString(); }
 
 KivString KivRTagEntry::getName() {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _owns ? KivString(_name) : KivString();
 }
 
 long KivRTagEntry::getTag() {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _tag;
 }
 
 void KivRTagEntry::set(signed char *text) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   _borrow(text);
 }
 
 void KivRTagEntry::set(KivString const &name, long kind) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   _own(kivRealString(name));
   _kind = static_cast<int16_t>(kind);
 }
 
 void KivRTagEntry::setTag(long tag) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   _unindex();
   _tag = static_cast<int32_t>(tag);
 }

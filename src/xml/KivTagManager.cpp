@@ -1,5 +1,9 @@
 #include "xml/KivTagObjects.h"
 
+#include "core/KivSlots.h"
+
+#include <KivString.h>
+
 #include <cinttypes>
 
 #include "core/KivLogSink.h"
@@ -80,7 +84,7 @@ int KivRTagManager::equals(KivObject const &) { return 0; }
 KivString KivRTagManager::toString() { return KivString(); }
 
 long KivRTagManager::getTags() {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return static_cast<long>(_nextFree);
 }
 
@@ -126,33 +130,33 @@ long KivRTagManager::_add(KivRString *name, signed char const *text) {
 KivString KivRTagManager::_tagToName(long tag) { return kivTagEntryName(_entryOf(tag)); }
 
 long KivRTagManager::add(signed char *name) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _add(nullptr, name);
 }
 
 long KivRTagManager::add(KivString const &name) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivRString *s = kivRealString(name);
   return s != nullptr ? _add(s, nullptr) : 0;
 }
 
 void KivRTagManager::addRange(KivTagRange *range) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   _addRange(range);
 }
 
 KivTagEntry *KivRTagManager::getEntry(long tag) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _entryOf(tag);
 }
 
 long KivRTagManager::getNextRange(long n) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _getNextRange(n);
 }
 
 int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable *table) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   if (_current == nullptr) return 0;
   // A table must fit its block, and its block the 32-bit numbers (first =
   // last = 0 would read as a range without bounds).
@@ -217,12 +221,12 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
 }
 
 long KivRTagManager::nameToTag(KivString const &name) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _current != nullptr ? _current->_lookUp(kivRealString(name)) : 0;
 }
 
 KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString const &url) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   long lo = 0, hi = _nameSpaces.size();
   while (lo < hi) {
     long mid = lo + (hi - lo) / 2;
@@ -268,6 +272,6 @@ KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString co
 }
 
 KivString KivRTagManager::tagToName(long tag) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _tagToName(tag);
 }

@@ -1,5 +1,9 @@
 #include "xml/KivTagObjects.h"
 
+#include "core/KivSlots.h"
+
+#include <KivString.h>
+
 #include "text/KivRString.h"
 
 KIV_BRIDGE_DEFINE(KivTagNameSpace)
@@ -164,47 +168,47 @@ void KivRTagNameSpace::_detach() {
 // Public operations, under the dictionary's lock.
 
 long KivRTagNameSpace::add(signed char *name, int) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _add(nullptr, name);
 }
 
 long KivRTagNameSpace::add(KivString const &name) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   KivRString *s = kivRealString(name);
   return s != nullptr ? _add(s, nullptr) : 0;
 }
 
 void KivRTagNameSpace::addRange(KivTagRange *range) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   _addRange(range);
 }
 
 KivTagEntry *KivRTagNameSpace::getEntry(long tag) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag);
 }
 
 KivString KivRTagNameSpace::getName() {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _name;
 }
 
 KivString KivRTagNameSpace::getURL() {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _url;
 }
 
 long KivRTagNameSpace::nameToTag(KivString const &name) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return _lookUp(kivRealString(name));
 }
 
 void KivRTagNameSpace::setRange(KivTagRange *range) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   _current = range;
 }
 
 KivString KivRTagNameSpace::tagToName(long tag) {
-  KivTagLock lock;
+  kiv::NumberedLock lock(kivLockTags);
   return kivTagEntryName(kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag));
 }

@@ -13,6 +13,7 @@
 #ifndef KIV_XML_KIVTAGOBJECTS_H
 #define KIV_XML_KIVTAGOBJECTS_H
 
+#include <KivString.h>
 #include <KivTagEntry.h>
 #include <KivTagManager.h>
 #include <KivTagNameSpace.h>
@@ -67,15 +68,6 @@ struct KivTagRangeList {
   KivTagRange **flat;
   long flatSize;
   bool flatStale;
-};
-
-// The dictionary's lock for one scope.
-struct KivTagLock {
-  KivTagLock();
-  ~KivTagLock();
-  KivTagLock(KivTagLock const &) = delete;
-  KivTagLock &operator=(KivTagLock const &) = delete;
-  bool held;
 };
 
 // The kind of a search key, whose name is borrowed.

@@ -1,5 +1,7 @@
 #include "xml/KivTagObjects.h"
 
+#include <KivString.h>
+
 #include "text/KivRString.h"
 
 KivTagRange::KivTagRange(KivTagNameSpace const &ns, long f, long l)

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "collections/KivArrayObject.h"
+#include "collections/KivRArray.h"
 
 namespace {
 

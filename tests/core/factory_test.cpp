@@ -1,9 +1,10 @@
+#include <KivString.h>
 #include <KivArray.h>
 #include <KivFactory.h>
 
 #include <gtest/gtest.h>
 
-#include "collections/KivArrayObject.h"
+#include "collections/KivRArray.h"
 #include "core/KivFactoryInternals.h"
 #include "core/KivGlobals.h"
 

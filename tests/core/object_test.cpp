@@ -1,4 +1,8 @@
 // Handles, real objects, the bridge machinery and the generated bridges.
+#include <KivDOMElement.h>
+#include <KivEvent.h>
+#include <KivIOStream.h>
+#include <KivString.h>
 #include <gtest/gtest.h>
 
 #include <tuple>

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/KivCharacterObject.h"
+#include "text/KivRCharacter.h"
 
 namespace {
 

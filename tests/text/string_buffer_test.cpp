@@ -1,10 +1,11 @@
 // String buffers: appends, inserts, edits, growth of the storage.
+#include <KivString.h>
 #include <KivStringBuffer.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "text/KivStringBufferObject.h"
+#include "text/KivRStringBuffer.h"
 
 namespace {
 

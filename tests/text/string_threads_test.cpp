@@ -1,4 +1,5 @@
 // Strings and string buffers shared between threads.
+#include <KivString.h>
 #include <KivMemory.h>
 #include <KivStringBuffer.h>
 #include <KivStringTokenizer.h>

@@ -1,11 +1,12 @@
 // String tokenizers: delimiter sets, the return-delimiters flag, counting.
+#include <KivString.h>
 #include <KivStringTokenizer.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "text/KivStringTokenizerObject.h"
+#include "text/KivRStringTokenizer.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The process dictionary seeded with the built-in tables, as start-up
 // leaves it.
+#include <KivString.h>
 #include <KivCharacter.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
@@ -19,7 +20,7 @@
 
 #include "core/KivGlobals.h"
 #include "core/KivProcessTags.h"
-#include "text/KivCharacterObject.h"
+#include "text/KivRCharacter.h"
 #include "xml/KivTagObjects.h"
 
 namespace {

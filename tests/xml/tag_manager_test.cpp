@@ -1,5 +1,6 @@
 // A tag manager of its own, made through the factory, away from the
 // process dictionary.
+#include <KivString.h>
 #include <KivFactory.h>
 #include <KivTagManager.h>
 #include <KivTagRange.h>

@@ -1,3 +1,4 @@
+#include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivTagManager.h>

@@ -1,6 +1,7 @@
 // A host that links the installed library through its public headers: it
 // makes objects and handles of the exported classes and checks them.
 #include <KivObject.h>
+#include <KivString.h>
 
 #include <cstdio>
 

@@ -3,6 +3,7 @@
 #define KIV_TEXT_KIVSTRINGTOKENIZEROBJECT_H
 
 #include <KivStringTokenizer.h>
+#include <KivString.h>
 
 #include <cstdint>
 
