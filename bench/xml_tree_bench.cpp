@@ -22,10 +22,10 @@
 #include <string>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
 #include "support/HeapUsage.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -113,13 +113,13 @@ int main(int argc, char **argv) {
   KivGlobalsInit();
   KivFactory::init();
   kivTagClassesRegister();
-  kivLoadBuiltinTagTables();
+  kivTagTablesLoad();
   kivDOMClassesRegister();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  kivProcessSetTagManager(KivTagManager());
+  kivProcessTagsSet(KivTagManager());
   KivFactory::destroy();
   KivGlobalsDestroy();
   return 0;

@@ -21,6 +21,7 @@
   /* collections */              \
   X(Array, 0x40000)              \
   X(OrderedSet, 0x40049)         \
+  X(OrderedSetIterator, 0x4004A) \
   /* tag dictionary */           \
   X(TagEntry, 0x4002F)           \
   X(TagManager, 0x40030)         \
@@ -62,7 +63,6 @@ enum KivClassId : long { KIV_CLASS_ID_TABLE(KIV_CLASS_ID_ENUM_) };
 #undef KIV_CLASS_ID_ENUM_
 
 namespace kiv {
-namespace detail {
 #define KIV_CLASS_ID_VALUE_(name, id) id,
 constexpr long kClassIdValues[] = {KIV_CLASS_ID_TABLE(KIV_CLASS_ID_VALUE_)};
 #undef KIV_CLASS_ID_VALUE_
@@ -74,7 +74,6 @@ constexpr bool classIdsDistinct() {
   return true;
 }
 static_assert(classIdsDistinct(), "two classes share a class ID");
-}  // namespace detail
 }  // namespace kiv
 
 // The numbers other code relies on, pinned once.

@@ -24,7 +24,7 @@ class KIV_API KivProcess {
   static void setUserData(long key, void *p);
 
   // The tag dictionary (<KivTagManager.h>), made on first use. Each of these
-  // calls but getTagManager holds the dictionary's lock (process lock 5) for
+  // calls but getTagManager holds the dictionary's lock (numbered lock kivLockTags) for
   // the whole call. Without a dictionary, numbers are 0 and names empty.
   // The number of a name, interning it when new (0 for an empty handle).
   static long nameToTag(KivString const &name);

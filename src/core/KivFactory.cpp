@@ -1,7 +1,7 @@
-// The class registry: an ordered set of class entries in process slot 9,
-// guarded by process lock 2.
+// The class registry: an ordered set of class entries in process slot
+// kivSlotRegistry, guarded by numbered lock kivLockFactory.
 //
-// Lock 2 is held only to find, add, change or detach entries. Whatever may
+// The lock is held only to find, add, change or detach entries. Whatever may
 // run code of other classes (a prototype's createAnother, a service's load,
 // a prototype's release) runs after the lock is released, on a counted copy
 // of the prototype handle or on an entry already taken out of the registry.
@@ -9,10 +9,10 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 
-#include <pthread.h>
-
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "collections/_KivOrderedSetImpl.h"
@@ -27,7 +27,6 @@ namespace {
 
 KivStartupRecord const kStartup = {kivLockFactory, kivSlotFactoryMagic, kivSlotFactoryCount, 0xEA67C11Fu,
                                     "KivFactory"};
-constexpr int32_t kBaseClassID = kivClassObject;
 
 // The leading field of an entry is its key, so a look-up builds no entry.
 struct KivFactoryKey {
@@ -54,8 +53,7 @@ _KivOrderedSetImpl *registry() {
   return reinterpret_cast<_KivOrderedSetImpl *>(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotRegistry));
 }
 
-// Lock 2 for one scope.
-// The entry of a class ID; null when none. Under lock 2.
+// The entry of a class ID; null when none. Under kivLockFactory.
 _KivRFactoryClassEntry *findEntry(_KivOrderedSetImpl *set, int32_t id) {
   KivFactoryKey key{id};
   _KivOrderedSetIter it = set->find(&key);
@@ -63,7 +61,7 @@ _KivRFactoryClassEntry *findEntry(_KivOrderedSetImpl *set, int32_t id) {
   return static_cast<_KivRFactoryClassEntry *>(static_cast<KivFactoryKey *>(*it));
 }
 
-// Inserts a new entry; null when it could not be stored. Under lock 2.
+// Inserts a new entry; null when it could not be stored. Under kivLockFactory.
 _KivRFactoryClassEntry *addEntry(_KivOrderedSetImpl *set, int32_t id) {
   _KivRFactoryClassEntry *entry = new _KivRFactoryClassEntry();
   if (entry == nullptr) return nullptr;
@@ -80,7 +78,7 @@ void freeEntry(_KivRFactoryClassEntry *entry) {
   delete entry;
 }
 
-// What a creation learns of a class under lock 2.
+// What a creation learns of a class under kivLockFactory.
 struct Lookup {
   bool registry = false;
   bool found = false;
@@ -118,8 +116,8 @@ struct Loading {
   Loading *next;
 };
 
-pthread_mutex_t gLoadingMutex = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t gLoadingDone = PTHREAD_COND_INITIALIZER;
+std::mutex gLoadingMutex;
+std::condition_variable gLoadingDone;
 Loading *gLoading = nullptr;  // loads under way, under gLoadingMutex
 
 Loading *loadingOf(int32_t serviceID) {
@@ -129,23 +127,21 @@ Loading *loadingOf(int32_t serviceID) {
 }
 
 // Loads the service of class id unless the class has a prototype by the
-// time this thread may load it. Never called under lock 2.
+// time this thread may load it. Never called under kivLockFactory.
 void loadService(int32_t id, int32_t serviceID) {
   uint64_t const me = kiv::threadKey();
   Loading mine{serviceID, me, nullptr};
-  pthread_mutex_lock(&gLoadingMutex);
-  for (;;) {
-    Loading *l = loadingOf(serviceID);
-    if (l == nullptr) break;
-    if (l->owner == me) {  // inside this thread's own load of the service
-      pthread_mutex_unlock(&gLoadingMutex);
-      return;
+  {
+    std::unique_lock<std::mutex> guard(gLoadingMutex);
+    for (;;) {
+      Loading *l = loadingOf(serviceID);
+      if (l == nullptr) break;
+      if (l->owner == me) return;  // inside this thread's own load of the service
+      gLoadingDone.wait(guard);
     }
-    pthread_cond_wait(&gLoadingDone, &gLoadingMutex);
+    mine.next = gLoading;
+    gLoading = &mine;
   }
-  mine.next = gLoading;
-  gLoading = &mine;
-  pthread_mutex_unlock(&gLoadingMutex);
 
   Lookup again = lookUp(id);
   KivFactoryServiceLoader loader = gLoader.load(std::memory_order_acquire);
@@ -153,15 +149,14 @@ void loadService(int32_t id, int32_t serviceID) {
       loader != nullptr)
     loader(serviceID);
 
-  pthread_mutex_lock(&gLoadingMutex);
+  std::lock_guard<std::mutex> guard(gLoadingMutex);
   for (Loading **p = &gLoading; *p != nullptr; p = &(*p)->next) {
     if (*p == &mine) {
       *p = mine.next;
       break;
     }
   }
-  pthread_cond_broadcast(&gLoadingDone);
-  pthread_mutex_unlock(&gLoadingMutex);
+  gLoadingDone.notify_all();
 }
 
 // The prototype of a class, loading its service when needed.
@@ -179,7 +174,7 @@ KivObject createByClassID(long classID, long extra, long serviceID) {
   return KivFactory::getObjectStatic(classID, extra, serviceID);
 }
 
-// The entry of a class ID, made when missing. Under lock 2.
+// The entry of a class ID, made when missing. Under kivLockFactory.
 _KivRFactoryClassEntry *entryFor(_KivOrderedSetImpl *set, int32_t id) {
   _KivRFactoryClassEntry *entry = findEntry(set, id);
   return entry != nullptr ? entry : addEntry(set, id);
@@ -238,7 +233,7 @@ void KivFactory::init() {
       _KivOrderedSetImpl *set = new (block) _KivOrderedSetImpl(byClassID);
       if (set->valid()) {
         KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, reinterpret_cast<KivWord>(set));
-        kivSetCreateByClassID(&createByClassID);
+        kivObjectSetCreateHook(&createByClassID);
       } else {
         set->~_KivOrderedSetImpl();
         KivGlobalFree(KIV_SCOPE_PROCESS, block);
@@ -257,7 +252,7 @@ void KivFactory::destroy() {
     kivLogLine(2, "Destroying KivFactory");
     set = registry();
     KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, 0);
-    kivSetCreateByClassID(nullptr);
+    kivObjectSetCreateHook(nullptr);
   }
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
   if (set == nullptr) {
@@ -288,11 +283,8 @@ KivObject KivFactory::getObjectStatic(long classID, long, long serviceID) {
     if (result.getRealObj() != nullptr) result.setService(serviceID);
     return result;
   }
-  if (!found.registry || found.found || id != kBaseClassID) return KivObject();
-  KivRObject *object = new KivRObject();
-  if (object == nullptr) return KivObject();
-  object->setService(serviceID);
-  return KivObject(object);
+  if (!found.registry || found.found || id != kivClassObject) return KivObject();
+  return kivObjectMakeBase(serviceID);
 }
 
 KivObject KivFactory::getObjectStatic(long classID, long extra, KivObject &owner) {
@@ -320,10 +312,9 @@ KivObject KivFactory::getObjectStatic(KivString const &name, long extra, long se
 
 void KivFactory::registerInternalClass(long classID, KivObject *handle, void *real) {
   if (handle == nullptr) return;
-  // NAME TABLE: with the "NameTable" start-up option, record the class's two
-  // class records with instance accounting here (handle side without class
-  // key, real side with real's class key), once instance accounting has
-  // its class records.
+  // LATER(instance accounting): with the "NameTable" start-up option, record
+  // the class's two class records here (handle side without class key, real
+  // side with real's class key); until then no class record is kept.
   KivRObject *object = static_cast<KivRObject *>(real);
   if (object != nullptr && handle->getRealObj() != object) {
     KivObject target(object);
@@ -340,8 +331,9 @@ void KivFactory::registerInternalClass(KivObject *handle, void *real) {
 void KivFactory::registerClass(KivObject *handle, KivObject *prototype) {
   if (handle == nullptr || prototype == nullptr) return;
   long const classID = prototype->getClassID();
-  // NAME TABLE: record the two class records here as in
-  // registerInternalClass, with prototype's class key on the real side.
+  // LATER(instance accounting): record the two class records here as in
+  // registerInternalClass, with prototype's class key on the real side;
+  // until then no class record is kept.
   handle->KivObject::operator=(*prototype);
   storePrototype(idOf(classID), handle);
 }

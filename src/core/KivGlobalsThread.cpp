@@ -49,13 +49,13 @@ ThreadRecord *currentRecord() {
     r->words[i].store(0, std::memory_order_relaxed);
     r->destroy[i].store(nullptr, std::memory_order_relaxed);
   }
-  int locked = KivGlobalLock(KIV_SCOPE_PROCESS, kivLockThreads);
+  bool added = true;
   {
+    kiv::NumberedLock threads(kivLockThreads);
     Registry &reg = registry();
     std::lock_guard<std::mutex> g(reg.mutex);
     size_t i = 0;
     while (i < reg.entries.size() && reg.entries[i]) ++i;
-    bool added = true;
     if (i == reg.entries.size()) {
       try {
         reg.entries.push_back(r);
@@ -65,14 +65,12 @@ ThreadRecord *currentRecord() {
     } else {
       reg.entries[i] = r;
     }
-    if (!added) {
-      if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockThreads);
-      delete r;
-      return nullptr;
-    }
-    r->index = i;
+    if (added) r->index = i;
   }
-  if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockThreads);
+  if (!added) {
+    delete r;
+    return nullptr;
+  }
   tRecord = r;
   return r;
 }
@@ -109,13 +107,12 @@ void KivGlobalThreadExit() {
   // A destroy function may use thread data again; a few rounds settle it.
   for (int round = 0; round < 4 && tRecord; ++round) {
     ThreadRecord *r = tRecord;
-    int locked = KivGlobalLock(KIV_SCOPE_PROCESS, kivLockThreads);
     {
+      kiv::NumberedLock threads(kivLockThreads);
       Registry &reg = registry();
       std::lock_guard<std::mutex> g(reg.mutex);
       reg.entries[r->index] = nullptr;
     }
-    if (locked) KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockThreads);
     tRecord = nullptr;
     for (long i = 0; i < KIV_THREAD_WORDS; ++i) {
       KivWord v = r->words[i].load(std::memory_order_acquire);

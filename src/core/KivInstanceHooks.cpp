@@ -1,11 +1,12 @@
-// The switch and the hooks of instance accounting. The hooks count nothing
-// yet: instance accounting replaces their bodies.
+// The switch and the hooks of instance accounting.
 #include "core/KivInstanceHooks.h"
 
 std::atomic<bool> gKivInstanceCounting{false};
 
-void kivSetInstanceCounting(bool on) { gKivInstanceCounting.store(on, std::memory_order_relaxed); }
+void kivInstanceSetCounting(bool on) { gKivInstanceCounting.store(on, std::memory_order_relaxed); }
 
+// LATER(instance accounting): the four hooks count handles and real objects;
+// until then they do nothing (the switch stays off).
 void KivDebuggerBridgeCreated(KivObject *) {}
 void KivDebuggerBridgeDestroyed(KivObject *) {}
 void KivDebuggerRealCreated(KivRObject *) {}

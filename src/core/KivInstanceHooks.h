@@ -16,7 +16,7 @@ extern KIV_INTERNAL std::atomic<bool> gKivInstanceCounting;
 inline bool kivInstanceCountingOn() {
   return gKivInstanceCounting.load(std::memory_order_relaxed);
 }
-KIV_INTERNAL void kivSetInstanceCounting(bool on);
+KIV_INTERNAL void kivInstanceSetCounting(bool on);
 
 // From every handle constructor and from the handle destructor.
 KIV_INTERNAL void KivDebuggerBridgeCreated(KivObject *handle);

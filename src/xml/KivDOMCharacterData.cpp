@@ -24,7 +24,7 @@ inline int64_t clampOffset(long offset, int64_t length) {
 }  // namespace
 
 KivRDOMCharacterData::KivRDOMCharacterData(KivRString *string)
-    : KivRDOMChildNode(), _data(kivStringHandleOn(string)) {}
+    : KivRDOMChildNode(), _data(kivStringWrap(string)) {}
 
 KivRDOMCharacterData::KivRDOMCharacterData(KivString const &data)
     : KivRDOMChildNode(), _data(data) {}

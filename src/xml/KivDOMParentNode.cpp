@@ -116,7 +116,7 @@ void KivRDOMParentNode::_releaseContent() {
 KivString KivRDOMParentNode::_inlineText() {
   switch (_kind) {
     case kivContentString:
-      return kivStringHandleOn(_value.string);
+      return kivStringWrap(_value.string);
     case kivContentLong:
       return KivString::valueOf(static_cast<long>(_value.integer));
     case kivContentBool:
@@ -330,7 +330,7 @@ void KivRDOMParentNode::appendChild(KivDate &, KivRPooledMemoryAllocator *) {}
 
 void KivRDOMParentNode::appendChild(KivRString *string, KivRPooledMemoryAllocator *) {
   if (string == nullptr) return;
-  if (!_isEmpty()) return _appendText(kivStringHandleOn(string));
+  if (!_isEmpty()) return _appendText(kivStringWrap(string));
   string->addRef();
   _kind = kivContentString;
   _value.string = string;
@@ -338,7 +338,7 @@ void KivRDOMParentNode::appendChild(KivRString *string, KivRPooledMemoryAllocato
 
 void KivRDOMParentNode::appendChild(KivString const &string, KivRPooledMemoryAllocator *memory) {
   if (string.getRealObj() == nullptr) return;
-  KivRString *real = kivRealString(string);
+  KivRString *real = kivStringUnwrap(string);
   if (real != nullptr) return appendChild(real, memory);
   // A caller's string class: its text, as a child.
   _appendText(string.toString());

@@ -10,6 +10,7 @@
 
 #include "core/KivGlobals.h"
 #include "core/KivRecursiveLock.h"
+#include "core/KivSlots.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(RecursiveLock, WaiterGetsTheLockOnRelease) {
 }
 
 TEST(GlobalsThreads, ConcurrentFirstInitsBuildOneTable) {
-  ASSERT_EQ(KivGlobalGet(P, 45), 0u);
+  ASSERT_EQ(KivGlobalGet(P, kivSlotTablesUses), 0u);
   std::vector<std::thread> threads;
   std::atomic<int> go{0};
   for (int t = 0; t < 8; ++t)
@@ -91,12 +92,12 @@ TEST(GlobalsThreads, ConcurrentFirstInitsBuildOneTable) {
     });
   go = 1;
   for (auto &t : threads) t.join();
-  EXPECT_EQ(KivGlobalGet(P, 45), 8u);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 8u);
   EXPECT_EQ(KivGlobalGet(P, 60), 8u);
   threads.clear();
   for (int t = 0; t < 8; ++t) threads.emplace_back([] { KivGlobalsDestroy(); });
   for (auto &t : threads) t.join();
-  EXPECT_EQ(KivGlobalGet(P, 45), 0u);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 0u);
   EXPECT_EQ(KivGlobalLock(P, 0), 0);
 }
 

@@ -44,7 +44,7 @@ TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
         KivDOMAttribute shared = doc.createAttribute(KivString("shared"));
         shared.setValue(KivString(name.c_str()));
         list.setAttribute(shared);  // replaces in place
-        EXPECT_FALSE(kivIsNull(list.getValue(KivString("shared"))));
+        EXPECT_FALSE(isNullString(list.getValue(KivString("shared"))));
       }
     });
   }
@@ -52,7 +52,7 @@ TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
   ASSERT_EQ(list.getLength(), kThreads * kEach + 1);
   std::set<std::string> names;
   for (long i = 0; i < list.getLength(); ++i) {
-    names.insert(kivText(list.getName(i)));
+    names.insert(text(list.getName(i)));
     EXPECT_EQ(list.item(i).getParentNode().getRealObj(), nullptr);
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(kThreads * kEach + 1));

@@ -20,7 +20,7 @@ using CharacterDataThreads = DOMTest;
 // The text of the child of record named name.
 std::string childText(KivDOMNode const &record, char const *name) {
   for (KivDOMNode c = record.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling())
-    if (kivText(c.getNodeName()) == name) return kivText(c.getFirstChild().getNodeValue());
+    if (text(c.getNodeName()) == name) return text(c.getFirstChild().getNodeValue());
   return "<missing>";
 }
 
@@ -54,7 +54,7 @@ TEST_F(CharacterDataThreads, EditsAndTheirRecordsDoNotInterleave) {
     EXPECT_EQ(after.size(), before.size() + 1);
     last = after;
   }
-  EXPECT_EQ(last, kivText(node.getData()));
+  EXPECT_EQ(last, text(node.getData()));
 }
 
 // equals reaches the object model's unlocked bridge: it reads each node's

@@ -21,9 +21,9 @@ TEST_F(MinorKindsThreads, CopiesWhileTheDataChanges) {
   });
   for (int i = 0; i < rounds; ++i) {
     KivDOMProcessingInstruction copy(pi.createAnother());
-    std::string data = kivText(copy.getData());
+    std::string data = text(copy.getData());
     EXPECT_TRUE(data == "a" || data == "b") << data;
-    EXPECT_EQ(kivText(copy.getTarget()), "t");
+    EXPECT_EQ(text(copy.getTarget()), "t");
   }
   writer.join();
 }

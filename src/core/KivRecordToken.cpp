@@ -1,17 +1,15 @@
 // The token table: an array of slots, each with a generation, reused in
 // first-in first-out order; a token is the slot and its generation mixed
 // with a per-process key by an invertible 32-bit function.
-#include "core/KivToken.h"
+#include "core/KivRecordToken.h"
 
-#include <sys/random.h>
-#include <time.h>
-#include <unistd.h>
+#include <KivMemory.h>
 
 #include <cstring>
 #include <mutex>
 
 #include "core/KivLogSink.h"
-#include "core/KivObjectInternals.h"
+#include "core/KivRandomLinux.h"
 
 namespace {
 
@@ -55,14 +53,8 @@ uint32_t unshift(uint32_t y, int s) {
 }
 
 void makeKeys() {
-  uint32_t k[2] = {0, 0};
-  if (getrandom(k, sizeof k, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof k)) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    k[0] = static_cast<uint32_t>(ts.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 16);
-    k[1] = static_cast<uint32_t>(ts.tv_sec) * kMul1 ^
-           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ts));
-  }
+  uint32_t k[2];
+  kivRandomKey(k);
   gKey1 = k[0];
   gKey2 = k[1];
   gInv1 = inverse(kMul1);
@@ -161,42 +153,13 @@ uint32_t issue(void *pointer, uint32_t kind) {
 
 }  // namespace
 
-uint32_t KivTokenOf(KivObject const &h) {
-  KivRObject *object = h.getRealKivObj();
-  if (object == nullptr) return 0;
-  std::lock_guard<std::mutex> guard(gMutex);
-  std::atomic<uint32_t> &field = KivObjectInternals::token(object);
-  uint32_t token = field.load(std::memory_order_relaxed);
-  if (token != 0) {
-    Slot *s = find(token);
-    if (s != nullptr && s->kind == 0 && s->pointer == object) return token;
-  }
-  token = issue(object, 0);
-  field.store(token, std::memory_order_release);
-  return token;
-}
-
-KivObject KivTokenObject(uint32_t token) {
-  KivObject result;
-  KivRObject *object = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(gMutex);
-    Slot *s = find(token);
-    if (s == nullptr || s->kind != 0) return result;
-    object = static_cast<KivRObject *>(s->pointer);
-    if (!KivObjectInternals::tryAddRef(object)) return result;
-  }
-  KivObjectInternals::adopt(result, object);
-  return result;
-}
-
-uint32_t KivTokenPut(void *record, uint32_t kind) {
+uint32_t kivTokenPut(void *record, uint32_t kind) {
   if (record == nullptr || kind == 0) return 0;
   std::lock_guard<std::mutex> guard(gMutex);
   return issue(record, kind);
 }
 
-void *KivTokenGet(uint32_t token, uint32_t kind) {
+void *kivTokenGet(uint32_t token, uint32_t kind) {
   if (kind == 0) return nullptr;
   std::lock_guard<std::mutex> guard(gMutex);
   Slot *s = find(token);
@@ -204,17 +167,10 @@ void *KivTokenGet(uint32_t token, uint32_t kind) {
   return s->pointer;
 }
 
-void KivTokenDrop(uint32_t token) {
+void kivTokenDrop(uint32_t token) {
   std::lock_guard<std::mutex> guard(gMutex);
   Slot *s = find(token);
   if (s == nullptr || s->kind == 0) return;
-  pushFree(static_cast<uint32_t>(s - gSlots));
-}
-
-void kivTokenForgetObject(KivRObject *object, uint32_t token) {
-  std::lock_guard<std::mutex> guard(gMutex);
-  Slot *s = find(token);
-  if (s == nullptr || s->kind != 0 || s->pointer != object) return;
   pushFree(static_cast<uint32_t>(s - gSlots));
 }
 
@@ -222,4 +178,30 @@ void kivTokenTableClear() {
   std::lock_guard<std::mutex> guard(gMutex);
   for (uint32_t i = 0; i < gCapacity; ++i)
     if (gSlots[i].live) pushFree(i);
+}
+
+uint32_t kivTokenPutOwned(void *owner, std::atomic<uint32_t> &field) {
+  std::lock_guard<std::mutex> guard(gMutex);
+  uint32_t token = field.load(std::memory_order_relaxed);
+  if (token != 0) {
+    Slot *s = find(token);
+    if (s != nullptr && s->kind == 0 && s->pointer == owner) return token;
+  }
+  token = issue(owner, 0);
+  field.store(token, std::memory_order_release);
+  return token;
+}
+
+void *kivTokenGetOwned(uint32_t token, bool (*take)(void *owner)) {
+  std::lock_guard<std::mutex> guard(gMutex);
+  Slot *s = find(token);
+  if (s == nullptr || s->kind != 0 || !take(s->pointer)) return nullptr;
+  return s->pointer;
+}
+
+void kivTokenDropOwned(void *owner, uint32_t token) {
+  std::lock_guard<std::mutex> guard(gMutex);
+  Slot *s = find(token);
+  if (s == nullptr || s->kind != 0 || s->pointer != owner) return;
+  pushFree(static_cast<uint32_t>(s - gSlots));
 }

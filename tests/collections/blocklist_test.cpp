@@ -1,4 +1,4 @@
-#include "xml/_KivBlockList.h"
+#include "collections/_KivBlockList.h"
 
 #include <gtest/gtest.h>
 

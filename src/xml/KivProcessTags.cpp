@@ -1,16 +1,20 @@
 // KivProcess's tag entry points: the tag manager singleton in process slot
-// 21, made through the factory on first use, and the calls that reach it
-// under process lock 5.
-#include <KivString.h>
+// kivSlotTagManager, made through the factory on first use, and the calls
+// that reach it under the dictionary's lock (kivLockTags). They belong to
+// the tag dictionary's layer, above the process tables they use.
+#include "xml/KivProcessTags.h"
+
 #include <KivFactory.h>
 #include <KivProcess.h>
+#include <KivString.h>
 #include <KivTagManager.h>
+#include <KivTagNameSpace.h>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
 #include "core/KivSlots.h"
 #include "text/KivRString.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivRTagManager.h"
+#include "xml/KivTagKey.h"
 
 namespace {
 
@@ -21,7 +25,7 @@ inline KivTagManager *stored() {
 }
 
 // The stored manager, made on first use; null when none can be made. Under
-// lock 5 (the factory's lock 2 is taken after it).
+// kivLockTags (the factory's lock is taken after it).
 KivTagManager *manager() {
   KivTagManager *m = stored();
   if (m != nullptr) return m;
@@ -42,17 +46,9 @@ inline KivRTagManager *ownManager(KivTagManager *m) {
   return KivBridgeCore::asReal<KivRTagManager>(static_cast<KivRObject *>(t));
 }
 
-// A known name's number, straight from the current name space's index,
-// without the interning path (which also finds it, but adds when it is
-// new); false when the index cannot answer. Under lock 5.
-inline bool knownTag(KivRTagManager *own, KivTagKeyView const &key, long *tag) {
-  KivRTagNameSpace *ns = own->_current;
-  return ns != nullptr && ns->_index.complete && ns->_index.findTag(key, tag);
-}
-
 }  // namespace
 
-void kivProcessSetTagManager(KivTagManager const &m) {
+void kivProcessTagsSet(KivTagManager const &m) {
   KivTagManager *old;
   {
     kiv::NumberedLock lock(kivLockTags);
@@ -75,12 +71,14 @@ long KivProcess::nameToTag(KivString const &name) {
   KivTagManager *m = manager();
   if (m == nullptr) return 0;
   if (KivRTagManager *own = ownManager(m)) {
-    KivRString *s = kivRealString(name);
+    KivRString *s = kivStringUnwrap(name);
     if (s == nullptr) return 0;
     unsigned short const *const units = s->units();
     int32_t const length = s->size();
     long tag = 0;
-    if (knownTag(own, KivTagKeyView{kivtag::hashOf(units, length), length, units, nullptr}, &tag))
+    // A known name straight from the index, without the interning path
+    // (which also finds it, but adds when it is new).
+    if (own->_knownTag(KivTagKeyView{kivTagHash(units, length), length, units, nullptr}, &tag))
       return tag;
     return own->_add(s, nullptr);
   }

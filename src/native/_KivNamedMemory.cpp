@@ -1,5 +1,5 @@
 // Named shared memory blocks on POSIX shared-memory segments.
-#include <inttypes.h>
+#include <cinttypes>
 
 #include <KivMemory.h>
 
@@ -71,14 +71,14 @@ long kivNamedMemoryCreateNamed(char const *name, size_t size, KivNamedMemHandle 
                                void **view) {
   if (!clearOuts(mapping, view)) return KIV_ERR_NULL_ARGUMENT;
   char segmentName[KIV_SEGMENT_NAME_MAX + 1];
-  if (!kivSegmentName(name, segmentName)) return KIV_ERR_NMEM_CREATE;
+  if (kivSegmentName(name, segmentName) != KIV_SEGMENT_OK) return KIV_ERR_NMEM_CREATE;
   return create(segmentName, size, mapping, view);
 }
 
 long kivNamedMemoryOpenNamed(char const *name, KivNamedMemHandle *mapping, void **view) {
   if (!clearOuts(mapping, view)) return KIV_ERR_NULL_ARGUMENT;
   char segmentName[KIV_SEGMENT_NAME_MAX + 1];
-  if (!kivSegmentName(name, segmentName)) return KIV_ERR_NMEM_CREATE;
+  if (kivSegmentName(name, segmentName) != KIV_SEGMENT_OK) return KIV_ERR_NMEM_CREATE;
   return open(segmentName, mapping, view);
 }
 
@@ -94,7 +94,7 @@ long kivNamedMemoryClose(KivNamedMemHandle *mapping, void **view) {
   KivSegment *seg = segmentOf(*mapping);
   *mapping = 0;
   if (view) *view = nullptr;
-  bool ok = kivSegmentClose(seg);
+  bool ok = kivSegmentClose(seg) == KIV_SEGMENT_OK;
   seg->~KivSegment();
   kivFree(seg);
   return ok ? KIV_NATIVE_OK : KIV_ERR_NMEM_CLOSE;

@@ -15,8 +15,8 @@
 // A negative index is held by no block.
 //
 // No lock: the owner serialises access.
-#ifndef KIV_XML_KIVBLOCKLIST_H
-#define KIV_XML_KIVBLOCKLIST_H
+#ifndef KIV_COLLECTIONS_KIVBLOCKLIST_H
+#define KIV_COLLECTIONS_KIVBLOCKLIST_H
 
 #include <cstdint>
 

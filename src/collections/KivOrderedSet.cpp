@@ -1,8 +1,10 @@
-#include "collections/_KivOrderedSetObjects.h"
+#include "collections/KivROrderedSet.h"
 
 #include <KivString.h>
 
 #include <cstdint>
+
+#include "collections/KivROrderedSetIterator.h"
 
 namespace {
 
@@ -17,10 +19,6 @@ int identityLess(void *a, void *b) {
 }  // namespace
 
 KIV_BRIDGE_DEFINE(KivOrderedSet)
-KIV_BRIDGE_DEFINE(KivOrderedSetIterator)
-
-// ---------------------------------------------------------------------------
-// The set.
 
 KivROrderedSet::KivROrderedSet() : tree(identityLess) {}
 
@@ -69,42 +67,4 @@ long KivROrderedSet::remove(KivObject &key) {
 KivOrderedSetIterator KivROrderedSet::begin() {
   if (!tree.valid() || tree.header->left == tree.header) return KivOrderedSetIterator();
   return KivOrderedSetIterator(new KivROrderedSetIterator(this, tree.header->left));
-}
-
-// ---------------------------------------------------------------------------
-// The iterator.
-
-KivROrderedSetIterator::KivROrderedSetIterator() : set(nullptr), node(nullptr) {}
-
-KivROrderedSetIterator::KivROrderedSetIterator(KivROrderedSet *s, _KivRedBlackTreeNode *n)
-    : set(s), node(n) {
-  if (set) set->addRef();
-}
-
-KivROrderedSetIterator::~KivROrderedSetIterator() {
-  if (set) set->release();
-}
-
-KivObject KivROrderedSetIterator::createAnother() {
-  return KivOrderedSetIterator(new KivROrderedSetIterator());
-}
-
-int KivROrderedSetIterator::equals(KivObject const &) { return 0; }
-
-KivString KivROrderedSetIterator::toString() { return KivString(); }
-
-KivObject KivROrderedSetIterator::get() {
-  if (!set || !node || node == set->tree.header) return KivObject();
-  KivObject const *stored = static_cast<KivObject *>(node->value);
-  return stored ? KivObject(*stored) : KivObject();
-}
-
-KivObject KivROrderedSetIterator::nextElement() {
-  // At the end the position stays there: moving on from the header would
-  // start the walk again.
-  if (!set || !node || node == set->tree.header) return KivObject();
-  _KivOrderedSetIter it(node);
-  ++it;
-  node = it.node;
-  return get();
 }
