@@ -26,6 +26,7 @@ namespace {
 // child's own chain joins the queue while the loop below goes on.
 struct ReleaseQueue {
   KivRDOMChildNode *head = nullptr;
+  KivRDOMChildNode *tail = nullptr;
   bool draining = false;
 };
 thread_local ReleaseQueue tReleaseQueue;
@@ -93,8 +94,12 @@ void KivRDOMParentNode::_releaseContent() {
     } else {
       child->_parent = nullptr;
       child->_link = 0;
-      child->_next = queue.head;
-      queue.head = child;
+      // In chain order: the blocks go back to the allocator as they came.
+      if (queue.tail != nullptr)
+        queue.tail->_next = child;
+      else
+        queue.head = child;
+      queue.tail = child;
     }
     child = next;
   }
@@ -104,6 +109,7 @@ void KivRDOMParentNode::_releaseContent() {
   while (queue.head != nullptr) {
     KivRDOMChildNode *child = queue.head;
     queue.head = child->_next;
+    if (queue.head == nullptr) queue.tail = nullptr;
     child->_next = nullptr;
     child->release();
   }
