@@ -1,10 +1,26 @@
 // The process context: a static class through which every part of the
-// library reaches process-wide state.
+// library reaches process-wide state: its start-up and shut-down, the
+// singletons that other parts make on first use (tag manager, dispatcher,
+// configuration, registered errors, time zones), name-to-tag look-ups, the
+// logging entry points, a signal hook, and the thread services.
+//
+// Every member is static and may be called from any thread. A singleton
+// getter copies the stored handle under the singleton's lock and makes the
+// singleton once, under that lock, on first use; from notifyKivDestroy to the
+// next first init (the process is shutting down) getters make nothing and
+// answer what is stored, or an empty handle.
 #ifndef KIV_PROCESS_H
 #define KIV_PROCESS_H
 
 #include <KivAPI.h>
 
+class KivArray;
+class KivConfiguration;
+class KivDOMElement;
+class KivDOMNode;
+class KivDispatcher;
+class KivService;
+class KivServices;
 class KivString;
 class KivTagManager;
 class KivTagNameSpace;
@@ -14,6 +30,81 @@ typedef char const *const KivTagTable;
 class KIV_API KivProcess {
  public:
   KivProcess() = delete;
+
+  // Start-up and shut-down, counted under process lock 3: the first init
+  // starts the context (and clears the shutting-down flag), later ones only
+  // count. notifyKivDestroy, on the library's last stop before anything else
+  // goes, sets the shutting-down flag (work queues refuse work from then on),
+  // stops and joins the worker, listener and reader threads, frees the work
+  // queues, and clears the process ID, the instance handle and the
+  // dispatcher; the configuration (with its services), the tag manager, the
+  // registered errors and the time zones stay until the last destroy, which
+  // frees them and then the thread table. A destroy without a matching init
+  // logs a line and does nothing.
+  static void init();
+  static void notifyKivDestroy();
+  static void destroy();
+
+  // The dispatcher and the configuration, made on first use;
+  // setConfiguration stores a copy of c (an empty c clears it).
+  static KivDispatcher getDispatcher();
+  static KivConfiguration getConfiguration();
+  static void setConfiguration(KivConfiguration const &c);
+  // The configuration's "Services" child (an empty handle without a
+  // configuration, and, logged, when that child is not a services element).
+  static KivServices getServices();
+  // The service element whose tag is serviceID, or an empty handle.
+  static KivService getServiceFromID(long serviceID);
+  // The time-zone array, made on first use.
+  static KivArray getTimezones();
+  // The configuration's first child element "Timezone" (an empty node
+  // without a configuration or without one).
+  static KivDOMNode getTimezone();
+
+  // Registered errors: one element per error tag, holding the error's texts
+  // ("Message", "Level", "LocalName" children, the owning service as its
+  // service ID). The first registration of a tag stays in force.
+  // registerError answers the tag of name.
+  static long registerError(KivString const &name, KivString const &service,
+                            KivString const &text, KivString const &message);
+  // Registers each element child of table (the element itself) whose tag has
+  // no registered error; other children are skipped.
+  static void registerErrors(KivDOMElement &table);
+  // The registered error of tag, or an empty element.
+  static KivDOMElement getRegisteredError(long tag);
+
+  // Logging: one record per call through the library's log writer
+  // (KivLogger); logDebugString and logMessage write at info level, logError
+  // at error level followed by the programming-error notice. Source file,
+  // line and extra are accepted and not used.
+  static void logDebugString(char const *text);
+  static void logMessage(char const *text, char const *sourceFile, long line, char const *extra);
+  static void logError(long level, char const *text, char const *sourceFile, long line,
+                       char const *extra);
+
+  // The library's allocator; allocate answers null on failure or for a
+  // negative size.
+  static void *allocate(long size);
+  static void free(void *p);
+
+  // The process ID stored by the first init (0 before it and once shut-down
+  // has begun); the calling thread's system thread ID.
+  static long getProcessID();
+  static long getCurrThreadID();
+  // The library's module instance handle (the base address of the loaded
+  // library); setInstanceHandle stores another in its process slot.
+  static void *getInstanceHandle();
+  static void setInstanceHandle(void *handle);
+
+  // A process-wide signal hook: signal calls the stored handler with code
+  // (outside the hook's lock), or does nothing without one.
+  typedef void (*SignalHandler)(int code);
+  static void setSignalHandler(SignalHandler handler);
+  static void signal(int code);
+
+  // Kept for callers; they do nothing.
+  static void DumpToIP(KivDOMNode &node, KivString &address, long port);
+  static void DumpToFile(KivDOMNode &node, KivString &fileName);
 
   // The keyed process table: a system and a user pointer per key. Key 0 is
   // no key; setting both values of a key to null frees its bucket; a full
@@ -40,6 +131,9 @@ class KIV_API KivProcess {
   // it.
   static KivTagNameSpace setNameSpace(KivString const &name, KivString const &url);
   static KivTagManager getTagManager();
+
+  // ---- threads, thread table, queues, pools (threads layer) ----
+  // ---- end threads ----
 };
 
 // KivProcess::nameToTag, and the same for an 8-bit name (0 for null).

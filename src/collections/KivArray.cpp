@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/KivProcessUpper.h"
 #include "xml/_KivBlockList.h"
 
 KIV_BRIDGE_DEFINE(KivArray)
@@ -15,13 +16,7 @@ namespace {
 constexpr long kInlineMax = 4;
 
 // An index error of insert, for the calling thread's error stack.
-void reportIndexError(char const *name, int line) {
-  // ERROR STACK: push the error here once the thread class exists:
-  //   KivProcess::getCurrThread ().setError (KivString (name), "KivRArray", line);
-  // Until then the error is not recorded; the array is left unchanged either way.
-  (void)name;
-  (void)line;
-}
+void reportIndexError(char const *name, int line) { kivThreadSetError(name, "KivRArray", line); }
 
 inline KivRObject *designated(KivObject const *entry) {
   return entry == nullptr ? nullptr : entry->getRealKivObj();

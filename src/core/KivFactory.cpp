@@ -18,6 +18,7 @@
 #include "collections/_KivOrderedSetImpl.h"
 #include "core/KivFactoryInternals.h"
 #include "core/KivGlobals.h"
+#include "core/KivInstanceHooks.h"
 #include "core/KivLogSink.h"
 #include "core/KivObjectInternals.h"
 #include "core/KivThreadKey.h"
@@ -303,13 +304,22 @@ KivObject KivFactory::getObjectStatic(KivString const &name, long extra, long se
 // ---------------------------------------------------------------------------
 // Registration.
 
+namespace {
+
+// With the name table on, instance accounting learns the class's two
+// records: its handles by class ID, its real objects by their class key.
+void bindClassRecords(long classID, KivRObject *real) {
+  if (!kivNameTableOn()) return;
+  KivDebuggerBindClass(classID, 1, 0);
+  if (real != nullptr) KivDebuggerBindClass(classID, 0, kivDebuggerClassKey(real));
+}
+
+}  // namespace
+
 void KivFactory::registerInternalClass(long classID, KivObject *handle, void *real) {
   if (handle == nullptr) return;
-  // NAME TABLE: with the "NameTable" start-up option, record the class's two
-  // class records with instance accounting here (handle side without class
-  // key, real side with real's class key), once instance accounting has
-  // its class records.
   KivRObject *object = static_cast<KivRObject *>(real);
+  bindClassRecords(classID, object);
   if (object != nullptr && handle->getRealObj() != object) {
     KivObject target(object);
     handle->KivObject::operator=(target);
@@ -325,8 +335,7 @@ void KivFactory::registerInternalClass(KivObject *handle, void *real) {
 void KivFactory::registerClass(KivObject *handle, KivObject *prototype) {
   if (handle == nullptr || prototype == nullptr) return;
   long const classID = prototype->getClassID();
-  // NAME TABLE: record the two class records here as in
-  // registerInternalClass, with prototype's class key on the real side.
+  bindClassRecords(classID, prototype->getRealKivObj());
   handle->KivObject::operator=(*prototype);
   storePrototype(idOf(classID), handle);
 }

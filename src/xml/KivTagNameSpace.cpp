@@ -1,5 +1,6 @@
 #include "xml/KivTagObjects.h"
 
+#include "core/KivInstanceHooks.h"
 #include "core/KivSlots.h"
 
 #include <KivString.h>
@@ -96,9 +97,8 @@ bool KivRTagNameSpace::_insert(KivRTagEntry *entry) {
     return false;
   }
   _index.add(entry);
-  // NAME TABLE: with the "NameTable" start-up option, add the pair
-  // (name, tag) to the debugger's name table here (KivDebuggerAddName),
-  // once the debugger has it.
+  if (kivNameTableOn() && entry->_units != nullptr)
+    KivDebuggerAddName(entry->_units, entry->_length, entry->_tag);
   return true;
 }
 
