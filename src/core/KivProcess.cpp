@@ -1,9 +1,10 @@
 // KivProcess: start-up and shut-down of the process context, the singleton
 // slots, the process and thread IDs, the instance handle, the signal hook and
 // the allocator. The members that need a higher layer's classes are defined
-// in that layer's sources (src/xml/KivProcessErrors.cpp,
-// src/services/KivProcessSingletons.cpp, src/logger/KivProcessLog.cpp, and
-// the thread services in src/threads).
+// in that layer's sources: registered errors in src/xml/KivProcessErrors.cpp,
+// the configuration's singletons in src/services/KivProcessSingletons.cpp,
+// the logging entry points in src/logger/KivProcessLog.cpp and the thread
+// services in src/threads.
 #include <KivProcess.h>
 
 #include "core/KivAttach.h"
@@ -108,12 +109,6 @@ void KivProcess::destroy() {
     kivProcessThreadsDestroy();
   }
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockProcess);
-}
-
-void KivProcess::logDebugString(char const *text) { logMessage(text, nullptr, 0, nullptr); }
-
-void KivProcess::logMessage(char const *text, char const *, long, char const *) {
-  kivLogLine(2, text);
 }
 
 void *KivProcess::allocate(long size) {

@@ -1,5 +1,6 @@
 // Instance accounting: counting one late, the report and the name table.
 #include <KivFactory.h>
+#include <KivLogger.h>
 #include <KivString.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "core/KivFactoryInternals.h"
 #include "core/KivGlobals.h"
 #include "core/KivInstanceHooks.h"
+#include "logger/KivLoggerState.h"
 #include "memory/KivMemoryOptions.h"
 #include "object_test_classes.h"
 #include "support/LogCapture.h"
@@ -70,6 +72,7 @@ class Accounting : public ::testing::Test {
 };
 
 TEST_F(Accounting, LeakedRealObjectsAreReportedByName) {
+  KivLogger::init();
   kivSetNameTable(true);
   addName("TestCounter", kCounterID);
   for (int i = 0; i < 3; ++i) leak(new KivRTestCounter());
@@ -78,6 +81,8 @@ TEST_F(Accounting, LeakedRealObjectsAreReportedByName) {
   std::vector<std::string> lines = report();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "3 instances of TestCounter not freed");
+  EXPECT_EQ(kivLoggerAutoClose(), 0);  // a report keeps the log window open
+  KivLogger::destroy();
 }
 
 TEST_F(Accounting, OneLeakedObjectHasNoPlural) {
