@@ -329,55 +329,56 @@ _KivDebugTable *KivDebuggerLockTable() {
 
 void KivDebuggerUnlockTable() { KivGlobalUnlock(KIV_SCOPE_PROCESS, kLock); }
 
-void KivDebuggerRealCreated(KivRObject *object) {
+namespace {
+
+// A counted object's record (null when it can't be made); uncounted objects
+// have no class key or debugger key yet.
+inline bool counted(KivRObject const *o) { return o->_kivClassKey != 0; }
+inline bool counted(KivObject const *h) { return h->_kivTag != 0; }
+_KivDebugClassEntry *recordOf(_KivDebugTable *t, KivRObject const *o) {
+  return recordOfKey(t, o->_kivClassKey);
+}
+_KivDebugClassEntry *recordOf(_KivDebugTable *t, KivObject const *h) {
+  return recordOfClass(t, classOfKey(h->_kivTag), sideOfKey(h->_kivTag));
+}
+
+// A new object: the thread's pending one of its kind is counted, the new one
+// becomes pending.
+template <typename T>
+void created(T *o, T *Pending::*field, void (*count)(_KivDebugTable *, T *)) {
   if (tInside) return;
   TableScope s;
   Pending *p = s.table != nullptr ? mine() : nullptr;
   if (p == nullptr) return;
-  if (p->real != nullptr) countReal(s.table, p->real);
-  p->real = object;
+  if (p->*field != nullptr) count(s.table, p->*field);
+  p->*field = o;
 }
 
-void KivDebuggerRealDestroyed(KivRObject *object) {
-  if (tInside || object == nullptr) return;
+template <typename T>
+void destroyed(T *o, T *Pending::*field) {
+  if (tInside || o == nullptr) return;
   TableScope s;
   if (s.table == nullptr) return;
-  if (object->_kivClassKey == 0) {
-    // Never counted: pending here or on another thread, or made while the
-    // accounting was off. Counted neither way.
-    if (tPending.real == object)
-      tPending.real = nullptr;
+  if (!counted(o)) {
+    // Pending here or on another thread, or made while the accounting was
+    // off: counted neither way.
+    if (tPending.*field == o)
+      tPending.*field = nullptr;
     else
-      clearPending(object, &Pending::real);
+      clearPending(o, field);
     return;
   }
-  if (_KivDebugClassEntry *e = recordOfKey(s.table, object->_kivClassKey)) ++e->destroyed;
+  if (_KivDebugClassEntry *e = recordOf(s.table, o)) ++e->destroyed;
 }
 
+}  // namespace
+
+void KivDebuggerRealCreated(KivRObject *object) { created(object, &Pending::real, &countReal); }
+void KivDebuggerRealDestroyed(KivRObject *object) { destroyed(object, &Pending::real); }
 void KivDebuggerBridgeCreated(KivObject *handle) {
-  if (tInside) return;
-  TableScope s;
-  Pending *p = s.table != nullptr ? mine() : nullptr;
-  if (p == nullptr) return;
-  if (p->handle != nullptr) countHandle(s.table, p->handle);
-  p->handle = handle;
+  created(handle, &Pending::handle, &countHandle);
 }
-
-void KivDebuggerBridgeDestroyed(KivObject *handle) {
-  if (tInside || handle == nullptr) return;
-  TableScope s;
-  if (s.table == nullptr) return;
-  uint32_t const key = handle->_kivTag;
-  if (key == 0) {
-    if (tPending.handle == handle)
-      tPending.handle = nullptr;
-    else
-      clearPending(handle, &Pending::handle);
-    return;
-  }
-  if (_KivDebugClassEntry *e = recordOfClass(s.table, classOfKey(key), sideOfKey(key)))
-    ++e->destroyed;
-}
+void KivDebuggerBridgeDestroyed(KivObject *handle) { destroyed(handle, &Pending::handle); }
 
 void KivDebuggerBindClass(long classID, long side, uint32_t key) {
   TableScope s;
