@@ -25,8 +25,33 @@
   X(TagEntry, 0x4002F)           \
   X(TagManager, 0x40030)         \
   X(TagNameSpace, 0x40031)       \
-  /* element model */            \
-  X(DomElement, 0x40010)         \
+  /* element model: nodes, attributes, documents, writer, paths */ \
+  X(DomAttribute, 0x40007)                \
+  X(DomAttributeList, 0x40008)            \
+  X(DomCDataSection, 0x40009)             \
+  X(DomCharacterData, 0x4000A)            \
+  X(DomChildNode, 0x4000B)                \
+  X(DomComment, 0x4000C)                  \
+  X(DomDocument, 0x4000D)                 \
+  X(DomDocumentFragment, 0x4000E)         \
+  X(DomDocumentType, 0x4000F)             \
+  X(DomElement, 0x40010)                  \
+  X(DomEntity, 0x40011)                   \
+  X(DomEntityReference, 0x40012)          \
+  X(DomExternalID, 0x40013)               \
+  X(DomImplementation, 0x40015)           \
+  X(DomNamedNodeMap, 0x40016)             \
+  X(DomNameSpace, 0x40017)                \
+  X(DomNode, 0x40018)                     \
+  X(DomNodeList, 0x40019)                 \
+  X(DomNotation, 0x4001B)                 \
+  X(DomParentNode, 0x4001C)               \
+  X(DomProcessingInstruction, 0x4001E)    \
+  X(DomText, 0x4001F)                     \
+  X(DomWriter, 0x4011F)                   \
+  X(XPointer, 0x400DC)                    \
+  /* dates */                             \
+  X(Date, 78)                             \
   /* streams */                  \
   X(IOStream, 0x40039)           \
   /* events */                   \

@@ -31,6 +31,10 @@
 
 #include <KivObject.h>
 
+class KivDOMDocument;
+class KivDOMNode;
+class KivString;
+
 class KIV_API KivFactory : public KivObject {
  public:
   KivFactory();
@@ -53,6 +57,18 @@ class KIV_API KivFactory : public KivObject {
   // By the tag of a name (KivProcess::nameToTag, which interns it).
   static KivObject getObjectStatic(KivString const &name, long extra);
   static KivObject getObjectStatic(KivString const &name, long extra, long serviceID);
+  // By the node's node ID (its tag), owned by no service.
+  static KivObject getObjectStatic(KivDOMNode &node);
+  static KivObject getObjectStatic(KivDOMNode &node, long extra);
+
+  // The default document, which owns every node made without a document.
+  // getDefaultDoc answers a handle on it (empty when there is none);
+  // setDefaultDoc keeps a handle on doc in its place (an empty doc: none);
+  // haveDefaultDoc answers 1 when there is one. Thread-safe; the last
+  // destroy lets it go, after releasing its children and changes element.
+  static KivDOMDocument getDefaultDoc();
+  static void setDefaultDoc(KivDOMDocument const &doc);
+  static int haveDefaultDoc();
 
   // Registers a built-in class: handle (a heap handle) is made to target
   // real (a real object of the class), and becomes the class's prototype.

@@ -5,6 +5,8 @@
 // run code of other classes (a prototype's createAnother, a service's load,
 // a prototype's release) runs after the lock is released, on a counted copy
 // of the prototype handle or on an entry already taken out of the registry.
+#include <KivDOMDocument.h>
+#include <KivDOMNode.h>
 #include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
@@ -197,7 +199,64 @@ void storePrototype(int32_t id, KivObject *handle) {
   entry->prototype = handle;
 }
 
+// ---------------------------------------------------------------------------
+// The default document: a heap handle in its process slot, read and swapped
+// under a spin lock of its own, held only for a handle copy or a pointer
+// swap (never while a document is freed).
+
+std::atomic<bool> gDefaultDocBusy{false};
+
+class DefaultDocLock {
+ public:
+  DefaultDocLock() {
+    while (gDefaultDocBusy.exchange(true, std::memory_order_acquire)) kivCpuRelax();
+  }
+  ~DefaultDocLock() { gDefaultDocBusy.store(false, std::memory_order_release); }
+  DefaultDocLock(DefaultDocLock const &) = delete;
+  DefaultDocLock &operator=(DefaultDocLock const &) = delete;
+};
+
+// Under DefaultDocLock.
+KivDOMDocument *defaultDocSlot() {
+  return reinterpret_cast<KivDOMDocument *>(
+      KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotDefaultDocument));
+}
+
+// Replaces the slot's handle by fresh (null: none); answers the old one,
+// which the caller frees without the lock.
+KivDOMDocument *swapDefaultDoc(KivDOMDocument *fresh) {
+  DefaultDocLock lock;
+  KivDOMDocument *old = defaultDocSlot();
+  KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotDefaultDocument, reinterpret_cast<KivWord>(fresh));
+  if (defaultDocSlot() != fresh) return fresh;  // no process tables: nothing stored
+  return old;
+}
+
+// The last destroy: the default document goes. Its children and its
+// changes element name it as their document (detached records, clones),
+// so they are let go first, once no default document is left for them.
+void releaseDefaultDoc() {
+  KivDOMDocument old = KivFactory::getDefaultDoc();
+  KivFactory::setDefaultDoc(KivDOMDocument());
+  if (old.getRealObj() == nullptr) return;
+  old.captureChangesOFF();
+  for (KivDOMNode child = old.getFirstChild(); child.getRealObj() != nullptr;) {
+    old.removeChild(child);
+    KivDOMNode next = old.getFirstChild();
+    if (next == child) break;  // not removable: leave the rest to the document
+    child = next;
+  }
+}
+
 }  // namespace
+
+KivRObject *kivFactoryDefaultDocObject() {
+  DefaultDocLock lock;
+  KivDOMDocument *slot = defaultDocSlot();
+  KivRObject *doc = slot != nullptr ? slot->getRealKivObj() : nullptr;
+  if (doc != nullptr) doc->addRef();
+  return doc;
+}
 
 KivFactoryServiceLoader kivFactorySetServiceLoader(KivFactoryServiceLoader loader) {
   return gLoader.exchange(loader, std::memory_order_acq_rel);
@@ -248,7 +307,10 @@ void KivFactory::destroy() {
     kivSetCreateByClassID(nullptr);
   }
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
-  if (set == nullptr) return;
+  if (set == nullptr) {
+    if (count == 0) releaseDefaultDoc();
+    return;
+  }
   // The registry is out of reach now: free its entries without the lock.
   while (set->size() > 0) {
     _KivOrderedSetIter first = set->begin();
@@ -259,8 +321,7 @@ void KivFactory::destroy() {
   }
   set->~_KivOrderedSetImpl();
   KivGlobalFree(KIV_SCOPE_PROCESS, set);
-  // DEFAULT DOCUMENT: setDefaultDoc (KivDOMDocument ()) here once the
-  // document class exists; the factory keeps no default document until then.
+  releaseDefaultDoc();
 }
 
 // ---------------------------------------------------------------------------
@@ -299,6 +360,36 @@ KivObject KivFactory::getObjectStatic(KivString const &name, long extra) {
 
 KivObject KivFactory::getObjectStatic(KivString const &name, long extra, long serviceID) {
   return getObjectStatic(KivProcess::nameToTag(name), extra, serviceID);
+}
+
+KivObject KivFactory::getObjectStatic(KivDOMNode &node) { return getObjectStatic(node, 0L); }
+
+KivObject KivFactory::getObjectStatic(KivDOMNode &node, long extra) {
+  return getObjectStatic(node.getNodeID(), extra, 0L);
+}
+
+// ---------------------------------------------------------------------------
+// The default document.
+
+KivDOMDocument KivFactory::getDefaultDoc() {
+  DefaultDocLock lock;
+  KivDOMDocument *slot = defaultDocSlot();
+  return slot != nullptr ? KivDOMDocument(*slot) : KivDOMDocument();
+}
+
+void KivFactory::setDefaultDoc(KivDOMDocument const &doc) {
+  KivDOMDocument *fresh = nullptr;
+  if (doc.getRealObj() != nullptr) {
+    fresh = new KivDOMDocument(doc);
+    if (fresh == nullptr) return;  // the old document stays
+  }
+  KivDOMDocument *old = swapDefaultDoc(fresh);
+  if (old != nullptr) old->freeBridge();
+}
+
+int KivFactory::haveDefaultDoc() {
+  DefaultDocLock lock;
+  return defaultDocSlot() != nullptr ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,32 @@
+// KivVisitor: the six operations that traverse calls in document order
+// (a caller implements them). Each answers 1 to go on; any other value ends
+// the walk and becomes the answer of the outer traverse (walks over a named
+// node map go on for any value but 0). A visitor must not change the tree
+// under the node being walked.
+#ifndef KIV_KIVVISITOR_H
+#define KIV_KIVVISITOR_H
+
+#include <KivAPI.h>
+
+class KivDOMAttribute;
+class KivDOMDocument;
+class KivDOMElement;
+class KivDOMText;
+
+class KIV_API KivVisitor {
+ public:
+  KivVisitor() {}
+  KivVisitor(KivVisitor const &) {}
+  KivVisitor &operator=(KivVisitor const &) { return *this; }
+  virtual ~KivVisitor() {}
+
+  virtual int visitDocumentBegin(KivDOMDocument &document) = 0;
+  virtual int visitDocumentEnd(KivDOMDocument &document) = 0;
+  virtual int visitElementBegin(KivDOMElement &element) = 0;
+  virtual int visitElementEnd(KivDOMElement &element) = 0;
+  // A text node, a CDATA section, or the text form of an inline value.
+  virtual int visitText(KivDOMText &text) = 0;
+  virtual int visitAttribute(KivDOMAttribute &attribute) = 0;
+};
+
+#endif

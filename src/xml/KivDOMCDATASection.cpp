@@ -1,0 +1,23 @@
+// The CDATASection classes: bridges, handle boilerplate and the real object's code.
+#include <KivDOMCDATASection.h>
+
+#include <KivDOMAttribute.h>
+#include <KivDOMComment.h>
+#include <KivDOMDocument.h>
+#include <KivDOMDocumentType.h>
+#include <KivDOMElement.h>
+#include <KivDOMEntityReference.h>
+#include <KivDOMExternalID.h>
+#include <KivDOMImplementation.h>
+#include <KivDOMNamedNodeMap.h>
+#include <KivDOMNodeList.h>
+#include <KivDOMNotation.h>
+#include <KivDOMProcessingInstruction.h>
+#include <KivDOMText.h>
+#include <KivDate.h>
+#include <KivString.h>
+#include <KivXPointer.h>
+
+#include "xml/KivRDOMCDATASection.h"
+
+KIV_BRIDGE_DEFINE(KivDOMCDATASection)
