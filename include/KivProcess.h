@@ -19,11 +19,16 @@ class KivConfiguration;
 class KivDOMElement;
 class KivDOMNode;
 class KivDispatcher;
+class KivReaderThread;
+class KivRunnable;
 class KivService;
 class KivServices;
 class KivString;
 class KivTagManager;
 class KivTagNameSpace;
+class KivThread;
+class KivWorkerThread;
+class _KivWork;
 // A static table of names (see <KivTagManager.h>).
 typedef char const *const KivTagTable;
 
@@ -133,6 +138,55 @@ class KIV_API KivProcess {
   static KivTagManager getTagManager();
 
   // ---- threads, thread table, queues, pools (threads layer) ----
+  // The calling thread's object, adopting the thread when it has none (a
+  // host thread entering the library): the same object on every call of the
+  // thread. An empty handle without a thread table or room in it.
+  static KivThread &getCurrThread();
+  // Enter t into the thread table under its thread key (its home entry or
+  // the next free one), and remove it again. _addThreadToArray answers 1
+  // (a full table leaves t out, logged once), 0 without a table.
+  static int _addThreadToArray(KivThread &t);
+  static void _removeThreadFromArray(KivThread &t);
+
+  // Starts fn(arg) on a new thread whose native block goes with it.
+  static KivThread createThread(long (*fn)(void *), void *arg);
+  // Starts runnable on a new thread named by name (cut to 23 characters; the
+  // system's name of the thread keeps 15), with createFlags and a stack of at
+  // least stackSize bytes. The thread keeps the runnable alive. Answers the
+  // new thread's object (an empty handle when the thread can't start).
+  static KivThread createThread(long createFlags, KivString const &name, KivRunnable &runnable,
+                                long stackSize);
+  // t's destroyThread (which waits for the thread's body to return), then
+  // t leaves the table and becomes empty.
+  static void destroyThread(KivThread &t);
+
+  // The worker queue, first in first out. setWork answers 1 when w is
+  // queued (the queue owns it then), 0 once shut-down began or when the
+  // worker pool has no members (the caller keeps w). getWork waits for an
+  // item and answers it, or 0 once shut-down began.
+  static int setWork(_KivWork *w);
+  static _KivWork *getWork();
+  // The reader queue: setReaderWork queues item and wakes the first reader
+  // (0 once shut-down began or without readers); getReaderWork answers the
+  // oldest item or 0 at once.
+  static int setReaderWork(long item);
+  static long getReaderWork();
+
+  // The pools, made on first use: "WorkerCount" workers (10 when the
+  // configuration names none), "ReaderCount" readers (1). getWorkerThread and
+  // getReaderThread hand out their members in turn, starting at member 1.
+  static KivWorkerThread getWorkerThread();
+  static KivArray getWorkerThreads();
+  static KivReaderThread getReaderThread();
+  static KivArray getReaderThreads();
+
+  // Starts a TCP listener on port (streamType 0x4005E the buffered stream,
+  // -1 the reader pool's wake-up listener, else the packet stream) on its
+  // own thread; answers the thread. getListenerThreads: the listeners
+  // started so far (an empty handle before the first).
+  static KivThread startListenerThread(long port, long streamType, long publisher);
+  static KivThread startListenerThread(long port, long streamType, long publisher, int secure);
+  static KivArray getListenerThreads();
   // ---- end threads ----
 };
 
