@@ -1,6 +1,4 @@
 // The thread table and the thread data words that live in its entries.
-#include <KivObject.h>
-
 #include <atomic>
 #include <new>
 
@@ -9,6 +7,7 @@
 #include "core/KivSlots.h"
 #include "core/KivThreadKey.h"
 #include "core/KivThreadTable.h"
+#include "memory/KivAlloc.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ constexpr uint32_t kSize = KIV_THREAD_TABLE_SIZE;
 
 struct Entry {
   std::atomic<uint64_t> key;
-  std::atomic<KivObject *> thread;
+  std::atomic<void *> thread;
   // The owner's cache while the owner set it (cleared with the entry).
   std::atomic<std::atomic<uint64_t> *> cache;
   std::atomic<KivWord> words[KIV_THREAD_WORDS];
@@ -74,7 +73,7 @@ void own(Table *t, uint32_t index) {
 
 // Frees an entry under lock 18; answers its object, which the caller frees
 // once the lock is released.
-KivObject *release(Table *t, uint32_t index) {
+void *release(Table *t, uint32_t index) {
   Entry &e = t->entries[index];
   if (std::atomic<uint64_t> *cache = e.cache.exchange(nullptr, std::memory_order_relaxed))
     cache->store(0, std::memory_order_release);
@@ -83,8 +82,8 @@ KivObject *release(Table *t, uint32_t index) {
   return e.thread.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-void freeHandle(KivObject *handle) {
-  if (handle) handle->freeBridge();
+void freeHandle(void *handle) {
+  if (handle) kivThreadObjectFree(handle);
 }
 
 // The calling thread's entry, or null.
@@ -107,7 +106,7 @@ Entry *currentEntry() {
   if (!t) return nullptr;
   if (Entry *e = ownEntry(t)) return e;
   if (tBusy) return nullptr;
-  KivObject *reclaimed = nullptr;
+  void *reclaimed = nullptr;
   {
     kiv::NumberedLock guard(kivLockThreads);
     if (!guard.held() || table() != t) return nullptr;
@@ -116,8 +115,8 @@ Entry *currentEntry() {
       uint32_t i = 1;
       for (; i <= kSize; ++i) {
         uint32_t at = (home + i) % kSize;
-        KivObject *object = t->entries[at].thread.load(std::memory_order_acquire);
-        if (object && !kivThreadHasNativeBlock(*object)) break;
+        void *object = t->entries[at].thread.load(std::memory_order_acquire);
+        if (object && !kivThreadHasNativeBlock(object)) break;
       }
       if (i > kSize) return nullptr;
       reclaimed = release(t, (home + i) % kSize);
@@ -164,19 +163,18 @@ void kivThreadTableFree() {
   KivGlobalFree(KIV_SCOPE_PROCESS, t);
 }
 
-KivObject *kivThreadTableFind() {
+void *kivThreadTableFind() {
   Entry *e = ownEntry(table());
   return e ? e->thread.load(std::memory_order_acquire) : nullptr;
 }
 
-KivObject *kivThreadTableCurrent() {
+void *kivThreadTableCurrent() {
   Entry *e = currentEntry();
   return e ? e->thread.load(std::memory_order_acquire) : nullptr;
 }
 
-int kivThreadTableAdd(uint64_t key, KivObject const &thread) {
-  KivObject *copy = thread.newBridge();
-  KivObject *old = nullptr;
+int kivThreadTableAdd(uint64_t key, void *copy) {
+  void *old = nullptr;
   {
     kiv::NumberedLock guard(kivLockThreads);
     Table *t = guard.held() ? table() : nullptr;
@@ -210,7 +208,7 @@ int kivThreadTableAdd(uint64_t key, KivObject const &thread) {
 }
 
 void kivThreadTableRemove(uint64_t key) {
-  KivObject *old = nullptr;
+  void *old = nullptr;
   {
     kiv::NumberedLock guard(kivLockThreads);
     Table *t = guard.held() ? table() : nullptr;

@@ -326,14 +326,19 @@ KivPoolMemberOps const *kivPoolSetMemberOps(KivPoolMemberOps const *ops) {
 // The thread table.
 
 KivThread &KivProcess::getCurrThread() {
-  if (KivObject *thread = kivThreadTableCurrent()) return *static_cast<KivThread *>(thread);
+  if (void *thread = kivThreadTableCurrent()) return *static_cast<KivThread *>(thread);
   static thread_local KivThread empty;
   empty = KivThread();
   return empty;
 }
 
 int KivProcess::_addThreadToArray(KivThread &t) {
-  return kivThreadTableAdd(t.getThreadID(), t);
+  auto *copy = static_cast<KivThread *>(t.newBridge());
+  if (!copy) {
+    kivLogLine(KIV_LOG_ERROR, "A thread could not be entered into the thread table: no memory");
+    return 1;
+  }
+  return kivThreadTableAdd(t.getThreadID(), copy);
 }
 
 void KivProcess::_removeThreadFromArray(KivThread &t) { kivThreadTableRemove(t.getThreadID()); }

@@ -119,7 +119,9 @@ void kivThreadAdoptCurrent() {
   if (real) real->_init(0);
 }
 
-bool kivThreadHasNativeBlock(KivObject const &thread) {
-  KivRThread *real = KivRThread::of(thread);
+bool kivThreadHasNativeBlock(void const *thread) {
+  KivRThread *real = KivRThread::of(*static_cast<KivThread const *>(thread));
   return real && real->_hasNativeBlock();
 }
+
+void kivThreadObjectFree(void *thread) { static_cast<KivThread *>(thread)->freeBridge(); }

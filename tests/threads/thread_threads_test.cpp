@@ -158,8 +158,8 @@ TEST_F(Threads, EntryPastATakenHomeIsFoundAfterTheOtherLeaves) {
   // lands after it; then the first leaves.
   KivThread other(static_cast<KivBridgeToObject *>(new KivRThread()));
   KivThread own(static_cast<KivBridgeToObject *>(new KivRThread()));
-  ASSERT_EQ(kivThreadTableAdd(key + KIV_THREAD_TABLE_SIZE, other), 1);
-  ASSERT_EQ(kivThreadTableAdd(key, own), 1);
+  ASSERT_EQ(kivThreadTableAdd(key + KIV_THREAD_TABLE_SIZE, other.newBridge()), 1);
+  ASSERT_EQ(kivThreadTableAdd(key, own.newBridge()), 1);
   kivThreadTableRemove(key + KIV_THREAD_TABLE_SIZE);
   placed.open();
   owner.join();
