@@ -232,9 +232,12 @@ long poolCount(char const *name, long absent) {
   if (!configuration.getRealObj()) return absent;
   KivDOMElement child = kivElementChild(configuration, KivString(name));
   long count = absent;
-  if (child.getRealObj() && !kivElementInteger(child, &count)) {
-    kivLogf(KIV_LOG_WARNING, "The configuration's \"%s\" is no number: %ld is used", name, absent);
-    count = absent;
+  if (!child.getRealObj()) return absent;
+  if (!kivElementInteger(child, &count) || count > KIV_THREAD_TABLE_SIZE) {
+    kivLogf(KIV_LOG_WARNING,
+            "The configuration's \"%s\" is no number from 0 to %d: %ld is used", name,
+            KIV_THREAD_TABLE_SIZE, absent);
+    return absent;
   }
   return count;
 }
