@@ -13,7 +13,13 @@ KIV_BRIDGE_DEFINE(KivThread)
 
 KivRThread::KivRThread() : _threadKey(0), _nativeBlock(0), _bound(false) {}
 
-KivRThread::~KivRThread() { destroyThread(); }
+KivRThread::~KivRThread() {
+  destroyThread();
+  // Dropped by its own thread: nobody can reach the block any more.
+  KivThreadHandle block = _nativeBlock.exchange(0, std::memory_order_acq_rel);
+  if (block != 0 && _threadKey.load(std::memory_order_acquire) == kiv::threadKey())
+    _KivThreadDestroy(&block);
+}
 
 KivObject KivRThread::createAnother() { return KivObject(new KivRThread()); }
 
