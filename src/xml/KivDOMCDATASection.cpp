@@ -1,23 +1,34 @@
-// The CDATASection classes: bridges, handle boilerplate and the real object's code.
+// CDATA sections: text nodes of node type 2 that answer isOfType as text.
 #include <KivDOMCDATASection.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
+#include <KivVisitor.h>
 
+#include "xml/KivDOMInternals.h"
+#include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMCDATASection.h"
 
 KIV_BRIDGE_DEFINE(KivDOMCDATASection)
+
+KivRDOMCDATASection::KivRDOMCDATASection() : KivRDOMText(KivString()) {}
+
+KivRDOMCDATASection::KivRDOMCDATASection(KivString const &data) : KivRDOMText(data) {}
+
+KivRDOMCDATASection::KivRDOMCDATASection(KivString const &data, KivDOMOwner owner)
+    : KivRDOMText(data, owner) {}
+
+KivRDOMCDATASection::~KivRDOMCDATASection() {}
+
+KivObject KivRDOMCDATASection::createAnother() { return KivObject(new KivRDOMCDATASection()); }
+
+long KivRDOMCDATASection::getNodeType() { return 2; }
+
+KivString KivRDOMCDATASection::getNodeName() { return KivString("#cdata-section"); }
+
+KivDOMNode KivRDOMCDATASection::cloneNode(int) {
+  return kivDOMMakeFor<KivRDOMCDATASection>(this, _data);
+}
+
+int KivRDOMCDATASection::traverse(KivVisitor &visitor) {
+  KivDOMCDATASection self = kivDOMHandle<KivDOMCDATASection>(this);
+  return visitor.visitText(self);
+}

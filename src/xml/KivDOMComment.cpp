@@ -1,23 +1,29 @@
-// The Comment classes: bridges, handle boilerplate and the real object's code.
+// Comments: character data of node type 3. A comment has no visitor
+// operation: its traverse answers 0 (the node's), which ends a walk.
 #include <KivDOMComment.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
+#include "xml/KivDOMInternals.h"
+#include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMComment.h"
 
 KIV_BRIDGE_DEFINE(KivDOMComment)
+
+KivRDOMComment::KivRDOMComment(KivString const &data) : KivRDOMCharacterData(data) {}
+
+KivRDOMComment::KivRDOMComment(KivString const &data, KivDOMOwner owner)
+    : KivRDOMCharacterData(data, owner) {}
+
+KivRDOMComment::~KivRDOMComment() {}
+
+KivObject KivRDOMComment::createAnother() { return KivObject(new KivRDOMComment(KivString())); }
+
+int KivRDOMComment::isOfType(long classID) {
+  return classID == kivClassDomComment ? 1 : KivRDOMCharacterData::isOfType(classID);
+}
+
+long KivRDOMComment::getNodeType() { return 3; }
+
+KivString KivRDOMComment::getNodeName() { return KivString("#comment"); }
+
+KivDOMNode KivRDOMComment::cloneNode(int) { return kivDOMMakeFor<KivRDOMComment>(this, _data); }

@@ -1,23 +1,407 @@
-// The Element classes: bridges, handle boilerplate and the real object's code.
+// Elements: names as tag numbers, attributes, the search by name, cloning
+// and moving attributes.
 #include <KivDOMElement.h>
 
 #include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
+#include <KivDOMAttributeList.h>
 #include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
 #include <KivDOMNamedNodeMap.h>
+#include <KivDOMNode.h>
 #include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
 #include <KivDate.h>
+#include <KivProcess.h>
 #include <KivString.h>
 #include <KivXPointer.h>
 
+#include "core/KivObjectInternals.h"
+#include "xml/KivDOMInternals.h"
+#include "xml/KivRDOMAttribute.h"
+#include "xml/KivRDOMAttributeList.h"
+#include "xml/KivRDOMDocument.h"
 #include "xml/KivRDOMElement.h"
+#include "xml/KivRDOMNamedNodeMap.h"
 
 KIV_BRIDGE_DEFINE(KivDOMElement)
+
+namespace {
+
+// Equal texts; two null strings are equal too.
+bool sameText(KivString const &a, KivString const &b) {
+  if (a.getRealObj() == nullptr || b.getRealObj() == nullptr)
+    return a.getRealObj() == nullptr && b.getRealObj() == nullptr;
+  return a.equals(b) != 0;
+}
+
+}  // namespace
+
+KivRDOMElement::KivRDOMElement()
+    : _attributes(nullptr),
+      _preserveSpace(1),
+      _nodeID(0),
+      _localNameID(0),
+      _namespaceURIID(0),
+      _prefixID(0),
+      _dataType(0) {}
+
+KivRDOMElement::KivRDOMElement(KivString const &name) : KivRDOMElement() {
+  _nodeID = static_cast<int32_t>(KivProcess::nameToTag(name));
+}
+
+KivRDOMElement::KivRDOMElement(long tag) : KivRDOMElement() { _nodeID = static_cast<int32_t>(tag); }
+
+KivRDOMElement::KivRDOMElement(long tag, KivDOMOwner owner)
+    : KivRDOMParentNode(owner),
+      _attributes(nullptr),
+      _preserveSpace(1),
+      _nodeID(static_cast<int32_t>(tag)),
+      _localNameID(0),
+      _namespaceURIID(0),
+      _prefixID(0),
+      _dataType(0) {}
+
+KivRDOMElement::~KivRDOMElement() {
+  if (_attributes != nullptr) _attributes->release();
+}
+
+KivObject KivRDOMElement::createAnother() { return KivObject(new KivRDOMElement()); }
+
+int KivRDOMElement::isOfType(long classID) {
+  return classID == kivClassDomElement ? 1 : KivRDOMParentNode::isOfType(classID);
+}
+
+// ---------------------------------------------------------------------------
+// Names.
+
+long KivRDOMElement::getNodeType() { return 7; }
+KivString KivRDOMElement::getNodeName() { return KivProcess::tagToName(_nodeID); }
+KivString KivRDOMElement::getTagName() { return KivProcess::tagToName(_nodeID); }
+KivString KivRDOMElement::getLocalName() { return KivProcess::tagToName(_localNameID); }
+KivString KivRDOMElement::getNamespaceURI() { return KivProcess::tagToName(_namespaceURIID); }
+KivString KivRDOMElement::getPrefix() { return KivProcess::tagToName(_prefixID); }
+long KivRDOMElement::getNodeID() { return _nodeID; }
+long KivRDOMElement::getLocalNameID() { return _localNameID; }
+long KivRDOMElement::getNamespaceURIID() { return _namespaceURIID; }
+long KivRDOMElement::getPrefixID() { return _prefixID; }
+
+void KivRDOMElement::setNodeName(KivString const &name) {
+  _nodeID = static_cast<int32_t>(KivProcess::nameToTag(name));
+}
+void KivRDOMElement::setLocalName(KivString const &name) {
+  _localNameID = static_cast<int32_t>(KivProcess::nameToTag(name));
+}
+void KivRDOMElement::setNamespaceURI(KivString const &uri) {
+  _namespaceURIID = static_cast<int32_t>(KivProcess::nameToTag(uri));
+}
+void KivRDOMElement::setPrefix(KivString const &prefix) {
+  _prefixID = static_cast<int32_t>(KivProcess::nameToTag(prefix));
+}
+void KivRDOMElement::setNodeID(long tag) { _nodeID = static_cast<int32_t>(tag); }
+void KivRDOMElement::setNodeLocalID(long tag) { _localNameID = static_cast<int32_t>(tag); }
+void KivRDOMElement::setNodeNamespaceURI(long tag) { _namespaceURIID = static_cast<int32_t>(tag); }
+void KivRDOMElement::setNodePrefix(long tag) { _prefixID = static_cast<int32_t>(tag); }
+
+void KivRDOMElement::setPreserveSpace(int preserve) { _preserveSpace = preserve; }
+long KivRDOMElement::getDataType() { return _dataType; }
+void KivRDOMElement::setDataType(long code) { _dataType = static_cast<int32_t>(code); }
+
+KivString KivRDOMElement::_getDataTypeStr(long code) {
+  static char const *const kNames[] = {"int", "string", "date", "object",
+                                       "boolean", "i8", "r4", "float"};
+  if (code < 1 || code > 8) return KivString("");
+  return KivString(kNames[code - 1]);
+}
+
+// ---------------------------------------------------------------------------
+// Attributes.
+
+KivRDOMAttributeList *KivRDOMElement::_needAttributes() {
+  if (_attributes == nullptr) {
+    _attributes = new KivRDOMAttributeList();
+    if (_attributes != nullptr) _attributes->addRef();
+  }
+  return _attributes;
+}
+
+int KivRDOMElement::hasAttributes() { return _attributes != nullptr ? 1 : 0; }
+
+KivDOMNamedNodeMap KivRDOMElement::getAttributes() {
+  return kivDOMHandle<KivDOMNamedNodeMap>(_attributes);
+}
+
+KivString KivRDOMElement::getAttribute(KivString const &name) {
+  return _attributes != nullptr ? _attributes->getValue(name) : KivString();
+}
+
+KivDOMAttribute KivRDOMElement::getAttributeNode(KivString const &name) {
+  return _attributes != nullptr ? _attributes->getAttribute(name) : KivDOMAttribute();
+}
+
+KivString KivRDOMElement::getAttributeNS(KivString const &uri, KivString const &localName) {
+  return _attributes != nullptr ? _attributes->getValue(uri, localName) : KivString();
+}
+
+KivDOMAttribute KivRDOMElement::getAttributeNodeNS(KivString const &uri,
+                                                   KivString const &localName) {
+  return _attributes != nullptr ? _attributes->getAttribute(uri, localName) : KivDOMAttribute();
+}
+
+int KivRDOMElement::hasAttribute(KivString const &name) {
+  return _attributes != nullptr && _attributes->getNamedItem(name).getRealObj() != nullptr ? 1 : 0;
+}
+
+// Namespaced look-ups are not kept (attributes match by qualified name).
+int KivRDOMElement::hasAttributeNS(KivString const &, KivString const &) { return 0; }
+
+void KivRDOMElement::_storeAttribute(KivString const &uri, KivString const &name,
+                                     KivString const &value) {
+  KivRDOMAttributeList *list = _needAttributes();
+  if (list == nullptr) return;
+  // Parentless: the list owns what it stores.
+  KivRDOMAttribute *made = uri.getRealObj() != nullptr
+                               ? new KivRDOMAttribute(uri, name, KivDOMOwner{nullptr})
+                               : new KivRDOMAttribute(name, KivDOMOwner{nullptr});
+  if (made == nullptr) return;
+  KivDOMAttribute attribute;
+  KivObjectInternals::adoptFresh(attribute, made);
+  made->setNodeValue(value);
+  list->setAttribute(attribute);
+}
+
+void KivRDOMElement::setAttribute(KivString const &name, KivString const &value) {
+  if (capturingChanges() != 0) {
+    KivDOMElement record = _newRecord(kivTagSetAttribute);
+    record.setAttribute(name, value);
+    _addRecord(record);
+  }
+  _storeAttribute(KivString(), name, value);
+}
+
+void KivRDOMElement::setAttributeNS(KivString const &uri, KivString const &qualifiedName,
+                                    KivString const &value) {
+  if (capturingChanges() != 0) {
+    KivDOMElement record = _newRecord(kivTagSetAttribute);
+    record.setAttributeNS(uri, qualifiedName, value);
+    _addRecord(record);
+  }
+  _storeAttribute(uri, qualifiedName, value);
+}
+
+KivDOMAttribute KivRDOMElement::setAttributeNode(KivDOMAttribute &attribute) {
+  // Only an attribute is stored (and only then is the list made).
+  if (kivDOMReal<KivRDOMAttribute>(attribute) == nullptr) return KivDOMAttribute();
+  KivRDOMAttributeList *list = _needAttributes();
+  if (list != nullptr) list->setAttribute(attribute);
+  return attribute;
+}
+
+KivDOMAttribute KivRDOMElement::setAttributeNodeNS(KivDOMAttribute &attribute) {
+  return setAttributeNode(attribute);
+}
+
+void KivRDOMElement::_recordRemove(KivString const &name) {
+  KivDOMElement record = _newRecord(kivTagRemoveAttribute);
+  record.setAttribute(name, KivString(""));
+  _addRecord(record);
+}
+
+void KivRDOMElement::removeAttribute(KivString const &name) {
+  if (capturingChanges() != 0) _recordRemove(name);
+  if (_attributes != nullptr) _attributes->remove(name);
+}
+
+void KivRDOMElement::removeAttributeNS(KivString const &uri, KivString const &localName) {
+  if (capturingChanges() != 0) _recordRemove(localName);
+  if (_attributes != nullptr) _attributes->remove(uri, localName);
+}
+
+KivDOMAttribute KivRDOMElement::removeAttributeNode(KivDOMAttribute &attribute) {
+  if (_attributes == nullptr || attribute.getRealObj() == nullptr) return attribute;
+  KivString const name = attribute.getName();
+  KivDOMNode current = _attributes->getNamedItem(name);
+  if (current.getRealObj() != nullptr && sameText(current.getNodeValue(), attribute.getNodeValue()))
+    _attributes->remove(name);
+  return attribute;
+}
+
+// Adjacent texts are not merged.
+void KivRDOMElement::normalize() {}
+
+// ---------------------------------------------------------------------------
+// Search by name.
+
+// LATER(node lists): the result list comes with the node list class; until
+// then both forms answer an empty list and the search itself is reached
+// through kivDOMElementsByTagName.
+KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &, long) {
+  return KivDOMNodeList();
+}
+KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &name) {
+  return getElementsByTagName(name, 0x7FFFFFFF);
+}
+
+void KivRDOMElement::buildElementsByTagName(KivString const &name, long depth, KivRDOMNode *node,
+                                            KivRDOMNamedNodeMap *result) {
+  buildElementsByID(KivNameToTag(name), depth, node, result);
+}
+
+// Recurses once per level: a tree from outside is bounded by the parser's
+// nesting limit.
+void KivRDOMElement::buildElementsByID(long tag, long depth, KivRDOMNode *node,
+                                       KivRDOMNamedNodeMap *result) {
+  if (node->getNodeID() == tag) {
+    KivDOMNode found = kivDOMHandle<KivDOMNode>(node);
+    result->appendNamedItem(found);
+  }
+  if (depth <= 1 && depth != -1) return;
+  long const below = depth == -1 ? -1 : depth - 1;
+  // LATER(lists): the entries of a list node (0x40023) are searched before
+  // its element children once the list class exists.
+  KivRDOMParentNode *parent = KivBridgeCore::asReal<KivRDOMParentNode>(node);
+  if (parent == nullptr) return;
+  for (KivRDOMChildNode *c = parent->_firstChild(); c != nullptr; c = c->_nextLink())
+    if (c->getNodeType() == 7) buildElementsByID(tag, below, c, result);
+}
+
+KivDOMNamedNodeMap kivDOMElementsByTagName(KivRDOMElement *element, KivString const &name,
+                                           long depth) {
+  KivRDOMNamedNodeMap *map = new KivRDOMNamedNodeMap();
+  if (map == nullptr) return KivDOMNamedNodeMap();
+  KivDOMNamedNodeMap result;
+  KivObjectInternals::adoptFresh(result, map);
+  for (KivRDOMChildNode *c = element->_firstChild(); c != nullptr; c = c->_nextLink())
+    if (c->getNodeType() == 7) element->buildElementsByTagName(name, depth, c, map);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Cloning and moving attributes.
+
+KivDOMNode KivRDOMElement::cloneNode(int deep) {
+  // Through the outer handle, so that a caller's class gets a copy of its own.
+  KivObject *outer = getRealOuterObj();
+  KivDOMElement copy(outer != nullptr ? outer->createAnother() : createAnother());
+  if (copy.getRealObj() == nullptr) return KivDOMNode();
+  copy.setService(getService());
+  copy.setNodeID(_nodeID);
+  copy.setNodeLocalID(_localNameID);
+  copy.setNodeNamespaceURI(_namespaceURIID);
+  copy.setNodePrefix(_prefixID);
+  if (_attributes != nullptr) {
+    long const n = _attributes->getLength();
+    for (long i = 0; i < n; ++i) {
+      KivDOMNode attribute = _attributes->item(i);
+      KivString const uri = attribute.getNamespaceURI();
+      if (uri.getRealObj() != nullptr)
+        copy.setAttributeNS(uri, attribute.getNodeName(), attribute.getNodeValue());
+      else
+        copy.setAttribute(attribute.getNodeName(), attribute.getNodeValue());
+    }
+  }
+  if (deep != 0) {
+    for (KivRDOMChildNode *c = _firstChild(); c != nullptr; c = c->_nextLink())
+      copy.appendChild(kivDOMHandle<KivDOMNode>(c).cloneNode(deep));
+  }
+  return copy;
+}
+
+void KivRDOMElement::transferAttribs(KivDOMNode &target) {
+  if (kivDOMReal<KivRObject>(target) == this) return;
+  KivDOMNamedNodeMap map = target.getAttributes();
+  if (map.getRealObj() == nullptr) return;
+  // The target keeps none of its own.
+  for (long n = map.getLength(); n > 0;) {
+    map.removeNamedItem(map.item(0).getNodeName());
+    long const left = map.getLength();
+    if (left >= n) break;  // an entry without a name cannot be removed by name
+    n = left;
+  }
+  if (_attributes == nullptr) return;
+  for (long n = _attributes->getLength(); n > 0;) {
+    KivDOMNode attribute = _attributes->item(0);
+    _attributes->removeNamedItem(attribute.getNodeName());
+    long const left = _attributes->getLength();
+    if (left >= n) break;
+    map.setNamedItem(attribute);
+    n = left;
+  }
+}
+
+// LATER(node lists): the element walk (begin, attributes, content, end)
+// comes with the live child list; until then an element ends a walk as a
+// node without a visit of its own does.
+int KivRDOMElement::traverse(KivVisitor &visitor) { return KivRDOMParentNode::traverse(visitor); }
+
+// ---------------------------------------------------------------------------
+// Typed values and look-ups.
+
+void kivDOMSetString(KivRDOMElement *element, long tag, KivString const &value) {
+  // LATER(element values): the element's own set (tag, string) replaces
+  // this step (which makes the child without looking for one of that name).
+  KivDOMElement child = element->_newRecord(tag);
+  KivRDOMElement *c = kivDOMReal<KivRDOMElement>(child);
+  if (c == nullptr) return;
+  c->appendChild(value, nullptr);
+  c->setDataType(2);
+  element->appendChild(c, nullptr);
+}
+
+// LATER(element values): typed setters and getters answer empty results
+// and change nothing until the element values are built.
+KivDOMNode KivRDOMElement::set(long, KivDOMNode const &, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, KivDOMNode const &, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, KivDOMNode const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, KivDOMNode const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, KivDate const &, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, KivDate const &, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, KivDate const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, KivDate const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, KivString const &, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, KivString const &, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, KivString const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, KivString const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, double, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, double, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, double) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, double) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, float, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, float, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, float) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, float) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, long long, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, long long, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, long long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, long long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, long, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, long, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivDOMElement const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::set(KivString const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::setBool(long, int, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::setBool(KivString const &, int, long) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::setBool(long, int) { return KivDOMNode(); }
+KivDOMNode KivRDOMElement::setBool(KivString const &, int) { return KivDOMNode(); }
+KivString KivRDOMElement::getString(long) { return KivString(); }
+KivString KivRDOMElement::getString(KivString const &) { return KivString(); }
+KivString KivRDOMElement::getString() { return KivString(); }
+KivDate KivRDOMElement::getDate() { return KivDate(); }
+long KivRDOMElement::getInteger() { return 0; }
+int KivRDOMElement::getBool() { return 0; }
+long long KivRDOMElement::getLong() { return 0; }
+float KivRDOMElement::getFloat() { return 0; }
+double KivRDOMElement::getDouble() { return 0; }
+KivObject KivRDOMElement::getKivObject() { return KivObject(); }
+void KivRDOMElement::setString(KivString const &) {}
+
+// LATER(element look-ups): look-ups by tag, name and path, the object
+// conversion and the subscriptions answer empty results and do nothing
+// until the element look-ups are built.
+KivDOMElement KivRDOMElement::get(long, long) { return KivDOMElement(); }
+KivDOMElement KivRDOMElement::get(KivString const &, long) { return KivDOMElement(); }
+KivDOMElement KivRDOMElement::get(long) { return KivDOMElement(); }
+KivDOMElement KivRDOMElement::get(KivString const &) { return KivDOMElement(); }
+KivDOMElement KivRDOMElement::getNext() { return KivDOMElement(); }
+KivDOMNode KivRDOMElement::toKivObject() { return KivDOMNode(); }
+void KivRDOMElement::registerKnownInterest() {}
+KivDOMNode KivRDOMElement::find(KivXPointer const &, int) { return KivDOMNode(); }

@@ -1,24 +1,27 @@
-// The Entity classes: bridges, handle boilerplate and the real object's code.
+// Entities: three names that nothing sets.
 #include <KivDOMEntity.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
 #include "xml/KivRDOMEntity.h"
 
 KIV_BRIDGE_DEFINE(KivDOMEntity)
+
+KivRDOMEntity::KivRDOMEntity() : KivRDOMNode() {}
+
+KivRDOMEntity::~KivRDOMEntity() {}
+
+KivObject KivRDOMEntity::createAnother() { return KivObject(new KivRDOMEntity()); }
+
+KivDOMNode KivRDOMEntity::cloneNode(int) { return KivDOMNode(); }
+
+long KivRDOMEntity::getNodeType() { return 8; }
+
+KivString KivRDOMEntity::getNodeValue() { return KivString(); }
+
+void KivRDOMEntity::setNodeValue(KivString const &) {}
+
+KivString KivRDOMEntity::getNotationName() { return _notationName; }
+
+KivString KivRDOMEntity::getPublicId() { return _publicId; }
+
+KivString KivRDOMEntity::getSystemId() { return _systemId; }

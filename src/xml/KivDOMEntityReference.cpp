@@ -1,23 +1,30 @@
-// The EntityReference classes: bridges, handle boilerplate and the real object's code.
+// Entity references: the name given is not kept, so the node name is the
+// empty handle of the node base.
 #include <KivDOMEntityReference.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
+#include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMEntityReference.h"
 
 KIV_BRIDGE_DEFINE(KivDOMEntityReference)
+
+KivRDOMEntityReference::KivRDOMEntityReference(KivString const &) : KivRDOMChildNode() {}
+
+KivRDOMEntityReference::KivRDOMEntityReference(KivString const &, KivDOMOwner owner)
+    : KivRDOMChildNode(owner) {}
+
+KivRDOMEntityReference::~KivRDOMEntityReference() {}
+
+KivObject KivRDOMEntityReference::createAnother() {
+  return KivObject(new KivRDOMEntityReference(KivString()));
+}
+
+KivDOMNode KivRDOMEntityReference::cloneNode(int) {
+  return kivDOMMakeFor<KivRDOMEntityReference>(this, getNodeName());
+}
+
+long KivRDOMEntityReference::getNodeType() { return 9; }
+
+KivString KivRDOMEntityReference::getNodeValue() { return KivString(); }
+
+void KivRDOMEntityReference::setNodeValue(KivString const &) {}

@@ -1,23 +1,34 @@
-// The ExternalID classes: bridges, handle boilerplate and the real object's code.
+// External IDs: a system ID (no public literal) or a public ID.
 #include <KivDOMExternalID.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
 #include "xml/KivRDOMExternalID.h"
 
 KIV_BRIDGE_DEFINE(KivDOMExternalID)
+
+namespace {
+enum : int32_t { kSystem = 1, kPublic = 2 };
+}  // namespace
+
+KivRDOMExternalID::KivRDOMExternalID(KivString const &publicLiteral, KivString const &systemLiteral)
+    : KivRObject(),
+      _kind(publicLiteral.getRealObj() == nullptr ? kSystem : kPublic),
+      _publicLiteral(publicLiteral),
+      _systemLiteral(systemLiteral) {}
+
+KivRDOMExternalID::~KivRDOMExternalID() {}
+
+// A new ID of the same kind with the same literals.
+KivObject KivRDOMExternalID::createAnother() {
+  return KivObject(new KivRDOMExternalID(_publicLiteral, _systemLiteral));
+}
+
+int KivRDOMExternalID::isSystem() { return _kind == kSystem ? 1 : 0; }
+
+int KivRDOMExternalID::isPublic() { return _kind == kPublic ? 1 : 0; }
+
+KivString KivRDOMExternalID::getSystemLiteral() { return _systemLiteral; }
+
+KivString KivRDOMExternalID::getPublicLiteral() { return _publicLiteral; }
+
+KivString KivRDOMExternalID::toString() { return KivString(); }

@@ -1,23 +1,15 @@
-// The Implementation classes: bridges, handle boilerplate and the real object's code.
+// The DOM implementation object: every feature is there.
 #include <KivDOMImplementation.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
 #include "xml/KivRDOMImplementation.h"
 
 KIV_BRIDGE_DEFINE(KivDOMImplementation)
+
+KivRDOMImplementation::KivRDOMImplementation() : KivRObject() {}
+
+KivRDOMImplementation::~KivRDOMImplementation() {}
+
+KivObject KivRDOMImplementation::createAnother() { return KivObject(new KivRDOMImplementation()); }
+
+int KivRDOMImplementation::hasFeature(KivString const &, KivString const &) { return 1; }

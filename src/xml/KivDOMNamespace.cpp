@@ -1,24 +1,25 @@
-// The Namespace classes: bridges, handle boilerplate and the real object's code.
+// Namespace name pairs: four strings, two of them settable.
 #include <KivDOMNamespace.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
 #include "xml/KivRDOMNamespace.h"
 
 KIV_BRIDGE_DEFINE(KivDOMNamespace)
+
+KivRDOMNamespace::KivRDOMNamespace() : KivRObject() {}
+
+KivRDOMNamespace::~KivRDOMNamespace() {}
+
+KivObject KivRDOMNamespace::createAnother() { return KivObject(new KivRDOMNamespace()); }
+
+KivString KivRDOMNamespace::getName() { return _name; }
+
+KivString KivRDOMNamespace::getNSLocalName() { return _nsLocalName; }
+
+void KivRDOMNamespace::setNSLocalName(KivString const &text) { _nsLocalName = text; }
+
+KivString KivRDOMNamespace::getNSName() { return _nsName; }
+
+void KivRDOMNamespace::setNSName(KivString const &text) { _nsName = text; }
+
+KivString KivRDOMNamespace::getUniversalName() { return _universalName; }

@@ -1,23 +1,27 @@
-// The Notation classes: bridges, handle boilerplate and the real object's code.
+// Notations: a public ID; the name given is not kept.
 #include <KivDOMNotation.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMProcessingInstruction.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
 #include "xml/KivRDOMNotation.h"
 
 KIV_BRIDGE_DEFINE(KivDOMNotation)
+
+KivRDOMNotation::KivRDOMNotation(KivString const &) : KivRDOMChildNode() {}
+
+KivRDOMNotation::KivRDOMNotation(KivString const &, KivDOMOwner owner) : KivRDOMChildNode(owner) {}
+
+KivRDOMNotation::~KivRDOMNotation() {}
+
+KivObject KivRDOMNotation::createAnother() { return KivObject(new KivRDOMNotation(KivString())); }
+
+KivDOMNode KivRDOMNotation::cloneNode(int) { return KivDOMNode(); }
+
+long KivRDOMNotation::getNodeType() { return 10; }
+
+KivString KivRDOMNotation::getNodeValue() { return KivString(); }
+
+void KivRDOMNotation::setNodeValue(KivString const &) {}
+
+KivString KivRDOMNotation::getPublicId() { return _publicId; }
+
+void KivRDOMNotation::setPublicId(KivString const &id) { _publicId = id; }

@@ -1,23 +1,41 @@
-// The ProcessingInstruction classes: bridges, handle boilerplate and the real object's code.
+// Processing instructions: a target (the node name) and data (the value).
 #include <KivDOMProcessingInstruction.h>
-
-#include <KivDOMAttribute.h>
-#include <KivDOMCDATASection.h>
-#include <KivDOMComment.h>
-#include <KivDOMDocument.h>
-#include <KivDOMDocumentType.h>
-#include <KivDOMElement.h>
-#include <KivDOMEntityReference.h>
-#include <KivDOMExternalID.h>
-#include <KivDOMImplementation.h>
-#include <KivDOMNamedNodeMap.h>
-#include <KivDOMNodeList.h>
-#include <KivDOMNotation.h>
-#include <KivDOMText.h>
-#include <KivDate.h>
 #include <KivString.h>
-#include <KivXPointer.h>
 
+#include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMProcessingInstruction.h"
 
 KIV_BRIDGE_DEFINE(KivDOMProcessingInstruction)
+
+KivRDOMProcessingInstruction::KivRDOMProcessingInstruction(KivString const &target,
+                                                           KivString const &data)
+    : KivRDOMChildNode(), _data(data), _target(target) {}
+
+KivRDOMProcessingInstruction::KivRDOMProcessingInstruction(KivString const &target,
+                                                           KivString const &data, KivDOMOwner owner)
+    : KivRDOMChildNode(owner), _data(data), _target(target) {}
+
+KivRDOMProcessingInstruction::~KivRDOMProcessingInstruction() {}
+
+// A new instruction with the same target and data, in no tree.
+KivObject KivRDOMProcessingInstruction::createAnother() {
+  return KivObject(new KivRDOMProcessingInstruction(_target, _data));
+}
+
+KivDOMNode KivRDOMProcessingInstruction::cloneNode(int) {
+  return kivDOMMakeFor<KivRDOMProcessingInstruction>(this, _target, _data);
+}
+
+long KivRDOMProcessingInstruction::getNodeType() { return 11; }
+
+KivString KivRDOMProcessingInstruction::getNodeName() { return _target; }
+
+KivString KivRDOMProcessingInstruction::getTarget() { return _target; }
+
+KivString KivRDOMProcessingInstruction::getData() { return _data; }
+
+KivString KivRDOMProcessingInstruction::getNodeValue() { return _data; }
+
+void KivRDOMProcessingInstruction::setData(KivString const &data) { _data = data; }
+
+void KivRDOMProcessingInstruction::setNodeValue(KivString const &value) { _data = value; }

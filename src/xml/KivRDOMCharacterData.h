@@ -25,11 +25,17 @@ class KivRDOMCharacterData : public KivRDOMChildNode {
   KivRDOMCharacterData(signed char *text, long offset, long count, KivDOMOwner owner);
   ~KivRDOMCharacterData() override;
 
+  KivObject createAnother() override;
   KivString getNodeValue() override;
   void setNodeValue(KivString const &value) override;
   int equals(KivObject const &other) override;
 
  protected:
+  // The data with the units from..to-1 replaced by text: offset clamped to
+  // 0..length, to = offset + count, the end for a negative count or one
+  // past the end. Only for data that is not the null string.
+  KivString _spliced(long offset, long count, KivString const &text);
+
   KivString _data;
 };
 

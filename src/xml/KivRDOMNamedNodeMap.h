@@ -18,6 +18,13 @@ class KivRDOMNamedNodeMap : public KivRObject {
   KivObject createAnother() override;
 
  protected:
+  // The first entry from start on whose node name is name (and that is an
+  // element when elementsOnly), or -1.
+  long _find(KivString const &name, long start, bool elementsOnly);
+  // Where a search behind `after` starts: 0 for an empty after, one past
+  // after's first entry, or -1 when after is not in the map.
+  long _startBehind(KivDOMNode &after);
+
   KivRArray _nodes;
 };
 

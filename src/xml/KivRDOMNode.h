@@ -2,8 +2,9 @@
 // node kind that lacks a feature (empty results, nothing changed).
 //
 // It keeps the node flags (bit 0 capturing changes, bit 1 not persistent)
-// and the changes element, made on first request through the factory (an
-// element named "KIVDeltas", owned by the node's service). The change-record
+// and the changes element (one counted reference on its real object), made
+// on first request through the factory (an element named "KIVDeltas", owned
+// by the node's service). The change-record
 // steps below are the one way every node kind records an edit.
 #ifndef KIV_XML_KIVRDOMNODE_H
 #define KIV_XML_KIVRDOMNODE_H
@@ -44,7 +45,7 @@ class KivRDOMNode : public KivRObject {
 
  protected:
   uint32_t _nodeFlags;
-  KivDOMElement _changes;
+  KivRObject *_changes;
 };
 
 #endif

@@ -5,9 +5,8 @@
 // own field, one counted reference on each child), 1 an inline string
 // (counted), 2 a 32-bit integer, 3 a date (counted), 4 a boolean, 5 a 64-bit
 // integer, 6 a float, 7 a double, 8 an object appended as a value into the
-// empty node that is not a node (counted; it becomes a text child holding
-// its toString when the chain is first needed), 9 a heap handle that
-// setChild stored. Kinds 1 to 9 become a text child at the first operation
+// empty node that is not a node (counted). Kinds 1 to 8 become a text child
+// (holding the value's text, an object's toString) at the first operation
 // that needs the chain.
 //
 // Releasing a parent frees its chain without recursion: a child whose last
@@ -38,8 +37,7 @@ class KivRDOMParentNode : public KivRDOMChildNode {
     kivContentLongLong = 5,
     kivContentFloat = 6,
     kivContentDouble = 7,
-    kivContentObject = 8,
-    kivContentHandle = 9
+    kivContentObject = 8
   };
 
   // The content: the first child or an inline value.
@@ -52,7 +50,6 @@ class KivRDOMParentNode : public KivRDOMChildNode {
     long long longValue;
     float floatValue;
     double doubleValue;
-    KivObject *handle;
   };
 
   KivRDOMParentNode();
@@ -62,6 +59,7 @@ class KivRDOMParentNode : public KivRDOMChildNode {
   using KivRDOMNode::appendChild;
 
   KivObject createAnother() override;
+  int isOfType(long classID) override;
   KivDOMNode appendChild(KivDOMNode const &node) override;
   KivDOMNode getFirstChild() override;
   KivDOMNode getFirstChild(long nodeType) override;
@@ -77,12 +75,16 @@ class KivRDOMParentNode : public KivRDOMChildNode {
   ChildValue const &_content() const { return _value; }
   // The first child after converting an inline value; null when empty.
   KivRDOMChildNode *_firstChild();
+  // Links child right after ref (a child of this chain; else at the end),
+  // recording "AppendChild" when capturing, as appendChild does.
+  void _insertAfter(KivRDOMChildNode *child, KivRDOMChildNode *ref);
   // Whether node is this node or one of its ancestors through chains.
   bool _isSelfOrAncestor(KivRDOMNode *node);
 
  protected:
-  // Turns an inline value (kinds 1 to 9) into a text child.
-  void _unSmashLeaf(KivRPooledMemoryAllocator *memory);
+  // Turns an inline value (kinds 1 to 8) into a text child; false when the
+  // text node cannot be made (the value stays).
+  bool _unSmashLeaf(KivRPooledMemoryAllocator *memory);
   // Takes child out of this chain (links cleared; the reference stays with
   // the caller to release).
   void _unlink(KivRDOMChildNode *child);
@@ -90,14 +92,24 @@ class KivRDOMParentNode : public KivRDOMChildNode {
   void _releaseContent();
 
  private:
-  // The text of an inline value (kinds 1 to 9).
+  bool _isEmpty() const { return _kind == kivContentChain && _value.first == nullptr; }
+  // The text of an inline value (kinds 1 to 8).
   KivString _inlineText();
-  // Links child (one reference already taken for this chain) after last,
-  // or before next (null: at the end).
+  // Appends a new text child holding text.
+  void _appendText(KivString const &text);
+  // The guard of every step that links a node: false (with a debug line)
+  // when child is this node or one of its ancestors.
+  bool _mayHold(KivRDOMChildNode *child);
+  // The common step of append, insert and replace: converts an inline
+  // value, takes this node's reference on child and takes child out of a
+  // chain it is in. False (nothing changed) when the value cannot be
+  // converted. The caller links child (_linkBefore) and sets its link.
+  bool _adopt(KivRDOMChildNode *child, KivRPooledMemoryAllocator *memory);
+  // Links child before next (null: at the end).
   void _linkBefore(KivRDOMChildNode *child, KivRDOMChildNode *next);
-  // The common step of append and insert: a guarded child gets this
-  // node's reference, leaves another chain, and is linked before next.
-  bool _adopt(KivRDOMChildNode *child, KivRDOMChildNode *next, KivRPooledMemoryAllocator *memory);
+  // Detaches a child taken out of this chain onto the default document and
+  // releases this node's reference on it.
+  void _letGo(KivRDOMChildNode *child);
 
   int8_t _kind;
   ChildValue _value;

@@ -1,11 +1,18 @@
 // A test fixture with the process tables, the factory, the tag dictionary
 // with its built-in tables and the node classes registered (with a default
-// document), as start-up leaves them.
+// document), as start-up leaves them, and a new document `doc` made by the
+// factory; and a printer for node handles.
 #ifndef KIV_TEST_DOM_TEST_H
 #define KIV_TEST_DOM_TEST_H
 
+#include <KivDOMDocument.h>
+#include <KivDOMNode.h>
 #include <KivFactory.h>
+#include <KivString.h>
 
+#include <ostream>
+
+#include "support/StringText.h"
 #include "support/TagDictionaryTest.h"
 #include "xml/KivDOMInternals.h"
 
@@ -15,7 +22,23 @@ class DOMTest : public TagDictionaryTest {
     TagDictionaryTest::SetUp();
     kivDOMClassesRegister();
     ASSERT_EQ(KivFactory::haveDefaultDoc(), 1);
+    doc = KivFactory::getObjectStatic(kivClassDomDocument, 0L);
+    ASSERT_NE(doc.getRealObj(), nullptr);
   }
+  void TearDown() override {
+    doc = KivDOMDocument();
+    TagDictionaryTest::TearDown();
+  }
+  KivDOMDocument doc;
 };
+
+// "<none>" for an empty handle, else the node type and name.
+inline void PrintTo(KivDOMNode const &node, std::ostream *os) {
+  if (node.getRealObj() == nullptr) {
+    *os << "<none>";
+    return;
+  }
+  *os << "<node " << node.getNodeType() << ' ' << kivText(node.getNodeName()) << '>';
+}
 
 #endif
