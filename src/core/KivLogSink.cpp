@@ -35,13 +35,10 @@ SinkState &sinkState() {
 std::atomic<bool> gHasSink{false};
 std::atomic<int> gExplicitLevel{kUnset};
 std::atomic<int> gEnvironmentLevel{kUnset};
-// The output descriptor; changed under the writer's lock.
+// The log file's descriptor (-1: standard error) and whether writes to it
+// can break (a FIFO); changed under the writer's lock.
 std::atomic<int> gOutput{-1};
-
-int outputDescriptor() {
-  int fd = gOutput.load(std::memory_order_relaxed);
-  return fd < 0 ? kivLogSysStderr() : fd;
-}
+std::atomic<bool> gOutputMayBreak{false};
 
 // The calling thread's IDs and the text of the last second it logged in.
 struct ThreadStamp {
@@ -176,8 +173,15 @@ void writeRecord(int level, char const *text) {
   bool whole = appendText(record, text, length);
   record.finish(!whole);
   kivLogSysLock();
+  int fd = gOutput.load(std::memory_order_relaxed);
+  bool mayBreak = gOutputMayBreak.load(std::memory_order_relaxed);
+  if (fd < 0) {
+    // Standard error may be redirected at any time.
+    fd = kivLogSysStderr();
+    mayBreak = kivLogSysMayBreak(fd);
+  }
   // A reader that left, or a full disk: the record is dropped.
-  (void)kivLogSysWrite(outputDescriptor(), record.data(), record.length());
+  (void)kivLogSysWrite(fd, record.data(), record.length(), mayBreak);
   kivLogSysUnlock();
 }
 
@@ -260,8 +264,10 @@ int kivLogSetFile(char const *path) {
       return error;
     }
   }
+  bool mayBreak = fd >= 0 && kivLogSysMayBreak(fd);
   kivLogSysLock();
   int old = gOutput.exchange(fd, std::memory_order_relaxed);
+  gOutputMayBreak.store(mayBreak, std::memory_order_relaxed);
   kivLogSysUnlock();
   if (old >= 0) kivLogSysClose(old);
   return 0;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
@@ -34,16 +35,15 @@ void registerFork() { pthread_atfork(prepareFork, parentAfterFork, childAfterFor
 
 int kivLogSysStderr() { return STDERR_FILENO; }
 
-int kivLogSysWrite(int fd, char const *data, size_t n) {
-  // SIGPIPE is blocked in this thread for the write; one that the write
-  // raises is taken off again before the thread's mask is put back.
-  sigset_t pipeSet, old, pending;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  sigemptyset(&pending);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+bool kivLogSysMayBreak(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return true;
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+namespace {
+
+int writeAll(int fd, char const *data, size_t n) {
   int error = 0;
   while (n > 0) {
     ssize_t w = write(fd, data, n);
@@ -60,6 +60,23 @@ int kivLogSysWrite(int fd, char const *data, size_t n) {
     error = w < 0 ? errno : EIO;
     break;
   }
+  return error;
+}
+
+}  // namespace
+
+int kivLogSysWrite(int fd, char const *data, size_t n, bool mayBreak) {
+  if (!mayBreak) return writeAll(fd, data, n);
+  // SIGPIPE is blocked in this thread for the write; one that the write
+  // raises is taken off again before the thread's mask is put back.
+  sigset_t pipeSet, old, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  sigemptyset(&pending);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  int error = writeAll(fd, data, n);
   if (error == EPIPE && !wasPending) {
     timespec zero{0, 0};
     while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {

@@ -9,10 +9,13 @@
 
 // The standard error descriptor.
 KIV_INTERNAL int kivLogSysStderr();
+// Whether a write to fd can raise SIGPIPE (a pipe or a socket).
+KIV_INTERNAL bool kivLogSysMayBreak(int fd);
 // Writes all n bytes: resumes after signals and short writes, waits while
-// the descriptor would block. A reader that left (EPIPE) answers EPIPE and
-// no SIGPIPE reaches the process. Answers 0 or the error number.
-KIV_INTERNAL int kivLogSysWrite(int fd, char const *data, size_t n);
+// the descriptor would block. A reader that left (EPIPE) answers EPIPE; when
+// mayBreak is set no SIGPIPE reaches the process. Answers 0 or the error
+// number.
+KIV_INTERNAL int kivLogSysWrite(int fd, char const *data, size_t n, bool mayBreak);
 // Opens path for appending (created with mode 0600, never through a
 // symbolic link, closed on exec): 0 and *fd, or the error number.
 KIV_INTERNAL int kivLogSysOpen(char const *path, int *fd);
