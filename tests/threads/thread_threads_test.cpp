@@ -2,6 +2,7 @@
 // started on runnables and functions, commands, status, names, data words.
 #include <gtest/gtest.h>
 
+#include <KivDOMElement.h>
 #include <KivProcess.h>
 #include <KivRunnable.h>
 #include <KivString.h>
@@ -21,12 +22,15 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
+#include "core/KivProcessTags.h"
 #include "core/KivThreadKey.h"
 #include "core/KivThreadTable.h"
 #include "native/_KivThread.h"
 #include "support/ProcessTest.h"
 #include "threads/KivRThread.h"
 #include "threads/_KivRunnableWrapper.h"
+#include "xml/KivDOMInternals.h"
+#include "xml/KivTagObjects.h"
 
 namespace {
 
@@ -337,6 +341,34 @@ TEST(ThreadTableAbsent, NoTableMeansNoThreadObject) {
     EXPECT_EQ(KivGlobalGet(KIV_SCOPE_THREAD, 1), 0u);
   }).join();
   KivGlobalsDestroy();
+}
+
+// With the element classes, as start-up leaves them.
+class ThreadsWithElements : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    kivTagClassesRegister();
+    ASSERT_EQ(kivLoadBuiltinTagTables(), 8);
+    kivDOMClassesRegister();
+  }
+};
+
+TEST_F(ThreadsWithElements, ErrorsStayWithTheThreadThatExited) {
+  std::thread([] {
+    KivProcess::getCurrThread().setError(KivString("A"), __FILE__, __LINE__);
+    EXPECT_EQ(KivProcess::getCurrThread().errorOK(), 0);
+  }).join();
+  std::thread([] { EXPECT_EQ(KivProcess::getCurrThread().errorOK(), 1); }).join();
+}
+
+TEST_F(ThreadsWithElements, ScratchElementIsKeptPerThread) {
+  KivDOMElement first = KivProcess::getCurrThread().getXMLData();
+  ASSERT_NE(first.getRealObj(), nullptr);
+  EXPECT_EQ(KivProcess::getCurrThread().getXMLData().getRealObj(), first.getRealObj());
+  KivBridgeToObject *other = nullptr;
+  std::thread([&] { other = KivProcess::getCurrThread().getXMLData().getRealObj(); }).join();
+  EXPECT_NE(other, first.getRealObj());
 }
 
 }  // namespace
