@@ -26,6 +26,7 @@
 #include "core/KivThreadKey.h"
 #include "core/KivThreadTable.h"
 #include "native/_KivThread.h"
+#include "support/EmptyBridges.h"
 #include "support/ProcessTest.h"
 #include "threads/KivRThread.h"
 #include "threads/_KivRunnableWrapper.h"
@@ -329,6 +330,23 @@ TEST(RunnableWrapper, RunsTheCallersRunnableOrAnswersOne) {
     _KivRunnableWrapper copy(wrapper);
     EXPECT_EQ(copy.run(), 7);
     EXPECT_EQ(KivRunnable().run(), 0);
+  }
+  KivGlobalsDestroy();
+}
+
+TEST(ThreadBridges, EmptyOrOtherTargetsGiveTheEmptyResult) {
+  KivGlobalsInit();
+  {
+    KivRunnable runnableObject(static_cast<KivBridgeToObject *>(new KivRRunnable()));
+    KivThread threadObject(static_cast<KivBridgeToObject *>(new KivRThread()));
+    for (KivBridgeToObject *target : {static_cast<KivBridgeToObject *>(nullptr),
+                                      runnableObject.getRealObj()}) {
+      KivThread_BRIDGES(EMPTY_CHECK, KivThread_CLASS)
+    }
+    for (KivBridgeToObject *target : {static_cast<KivBridgeToObject *>(nullptr),
+                                      threadObject.getRealObj()}) {
+      KivRunnable_BRIDGES(EMPTY_CHECK, KivRunnable_CLASS)
+    }
   }
   KivGlobalsDestroy();
 }
