@@ -59,7 +59,7 @@ long KivProcess::registerError(KivString const &name, KivString const &service,
   if (error.getRealObj() == nullptr) return tag;
   error.setNodeID(tag);
   error.setService(nameToTag(service));
-  error.setString(text);
+  kivElementSetText(error, text);
   kivElementSetChildText(error, KivString("Message"), message);
   set.put(error);
   return tag;

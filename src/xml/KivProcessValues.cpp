@@ -58,9 +58,17 @@ bool kivElementInteger(KivDOMElement &element, long *out) {
   return true;
 }
 
+void kivElementSetText(KivDOMElement &element, KivString const &value) {
+  // LATER(element typed values): setString (value) does this; until then the
+  // string replaces the content as a value object, which walking the
+  // children turns into the text child that kivElementText reads.
+  KivString copy = value;
+  element.setChild(copy);
+}
+
 void kivElementSetChildText(KivDOMElement &element, KivString const &name, KivString const &value) {
   // LATER(element typed values): set (name, value) does this; until then the
-  // child is made and set here.
+  // child is made and its text set here.
   if (element.getRealObj() == nullptr) return;
   KivDOMElement child = kivElementChild(element, name);
   if (child.getRealObj() == nullptr) {
@@ -70,5 +78,5 @@ void kivElementSetChildText(KivDOMElement &element, KivString const &name, KivSt
     child.setDataType(kTypeString);
     element.appendChild(child);
   }
-  child.setString(value);
+  kivElementSetText(child, value);
 }

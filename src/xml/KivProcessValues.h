@@ -24,6 +24,8 @@ KIV_INTERNAL bool kivElementText(KivDOMElement &element, KivString *out);
 // The element's text read as a decimal integer (blanks around it allowed);
 // false when it holds none or something else.
 KIV_INTERNAL bool kivElementInteger(KivDOMElement &element, long *out);
+// Makes value the element's own text, replacing its content.
+KIV_INTERNAL void kivElementSetText(KivDOMElement &element, KivString const &value);
 // Sets the text of the first child named name, making the child (a
 // string-typed element of the element's document) when there is none.
 KIV_INTERNAL void kivElementSetChildText(KivDOMElement &element, KivString const &name,
