@@ -20,14 +20,24 @@
 namespace {
 
 pthread_mutex_t gWriter = PTHREAD_MUTEX_INITIALIZER;
+// Held around localtime_r, so that no thread of the writer is inside the C
+// library's time-zone lock when the process forks.
+pthread_mutex_t gLocalTime = PTHREAD_MUTEX_INITIALIZER;
 pthread_once_t gForkOnce = PTHREAD_ONCE_INIT;
 std::atomic<uint32_t> gForkGeneration{0};
 
-void prepareFork() { pthread_mutex_lock(&gWriter); }
-void parentAfterFork() { pthread_mutex_unlock(&gWriter); }
+void prepareFork() {
+  pthread_mutex_lock(&gLocalTime);
+  pthread_mutex_lock(&gWriter);
+}
+void parentAfterFork() {
+  pthread_mutex_unlock(&gWriter);
+  pthread_mutex_unlock(&gLocalTime);
+}
 void childAfterFork() {
   gForkGeneration.fetch_add(1, std::memory_order_relaxed);
   pthread_mutex_unlock(&gWriter);
+  pthread_mutex_unlock(&gLocalTime);
 }
 void registerFork() { pthread_atfork(prepareFork, parentAfterFork, childAfterFork); }
 
@@ -118,7 +128,11 @@ void kivLogSysLocalTime(int64_t seconds, char *out) {
   time_t t = static_cast<time_t>(seconds);
   tm local{};
   char text[64] = "0000-00-00 00:00:00";
-  if (localtime_r(&t, &local))
+  pthread_once(&gForkOnce, registerFork);
+  pthread_mutex_lock(&gLocalTime);
+  tm *converted = localtime_r(&t, &local);
+  pthread_mutex_unlock(&gLocalTime);
+  if (converted)
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   memcpy(out, text, 19);

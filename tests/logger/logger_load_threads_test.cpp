@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,12 +24,23 @@ constexpr int kThreads = 8;
 constexpr int kRecords = 10000;
 constexpr int kChildRecords = 200;
 
-// Record i of thread t: "T<t> <i> " and a payload of 1 to 3,000 bytes whose
-// length and letter follow from (t, i).
+// Record i of thread t into out (at least 3,100 bytes): "T<t> <i> " and a
+// payload of 1 to 3,000 bytes whose length and letter follow from (t, i).
+// The forked child's payloads stay below 1,500 bytes: it must not allocate
+// (another thread may have held an allocator's lock at the fork), and the
+// writer keeps such records on its stack.
+void fillRecord(char *out, int t, int i) {
+  size_t limit = t == kThreads ? 1500 : 3000;
+  size_t length = 1 + (static_cast<size_t>(t) * 7919 + static_cast<size_t>(i) * 104729) % limit;
+  int n = std::snprintf(out, 32, "T%d %d ", t, i);
+  std::memset(out + n, 'a' + (t + i) % 26, length);
+  out[n + length] = 0;
+}
+
 std::string recordText(int t, int i) {
-  size_t length = 1 + (static_cast<size_t>(t) * 7919 + static_cast<size_t>(i) * 104729) % 3000;
-  return "T" + std::to_string(t) + " " + std::to_string(i) + " " +
-         std::string(length, static_cast<char>('a' + (t + i) % 26));
+  char buffer[3100];
+  fillRecord(buffer, t, i);
+  return buffer;
 }
 
 TEST(LoggerLoad, RecordsOfManyThreadsStayWholeAndInOrder) {
@@ -50,8 +62,11 @@ TEST(LoggerLoad, RecordsOfManyThreadsStayWholeAndInOrder) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    for (int i = 0; i < kChildRecords; ++i)
-      KivLogger::logDebugString(recordText(kThreads, i).c_str());
+    char buffer[3100];
+    for (int i = 0; i < kChildRecords; ++i) {
+      fillRecord(buffer, kThreads, i);
+      KivLogger::logDebugString(buffer);
+    }
     _exit(0);
   }
   for (auto &th : threads) th.join();
