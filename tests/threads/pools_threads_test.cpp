@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <KivArray.h>
+#include <KivConfiguration.h>
+#include <KivDOMElement.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivReaderThread.h>
@@ -21,11 +23,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/KivProcessTags.h"
 #include "native/_KivThread.h"
 #include "support/LogCapture.h"
 #include "support/ProcessTest.h"
 #include "threads/KivPoolMembers.h"
 #include "threads/_KivWork.h"
+#include "xml/KivDOMInternals.h"
+#include "xml/KivProcessValues.h"
+#include "xml/KivTagObjects.h"
 
 namespace {
 
@@ -280,6 +286,73 @@ TEST_F(PoolsWithoutClasses, NoMembersMeansRefusedWork) {
   EXPECT_EQ(KivProcess::getWorkerThread().getRealObj(), nullptr);
   EXPECT_EQ(KivProcess::setReaderWork(1), 0);
   EXPECT_EQ(KivProcess::startListenerThread(80, 0, 0).getRealObj(), nullptr);
+}
+
+// Pools sized by the configuration: a plain element holding the counts.
+class ConfiguredPools : public Pools {
+ protected:
+  void SetUp() override {
+    Pools::SetUp();
+    kivTagClassesRegister();
+    ASSERT_EQ(kivLoadBuiltinTagTables(), 8);
+    kivDOMClassesRegister();
+  }
+  void configure(char const *name, char const *value) {
+    KivDOMElement config(KivFactory::getObjectStatic(kivClassDomElement, 0, 0L));
+    ASSERT_NE(config.getRealObj(), nullptr);
+    kivElementSetChildText(config, KivString(name), KivString(value));
+    KivProcess::setConfiguration(KivConfiguration(config));
+  }
+};
+
+TEST_F(ConfiguredPools, ThreeWorkersAreHandedOutFromMemberOne) {
+  configure("WorkerCount", "3");
+  KivArray workers = KivProcess::getWorkerThreads();
+  ASSERT_EQ(workers.size(), 3);
+  for (long expected : {1, 2, 0, 1})
+    EXPECT_EQ(KivProcess::getWorkerThread().getRealKivObj(), workers.at(expected).getRealKivObj())
+        << expected;
+}
+
+TEST_F(ConfiguredPools, OneWorkerRunsItemsInTheirOrder) {
+  configure("WorkerCount", "1");
+  WorkLog log;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(KivProcess::setWork(new TestWork(&log, i)), 1);
+  for (;;) {
+    std::lock_guard<std::mutex> g(log.mutex);
+    if (log.ran.size() == 3u) break;
+  }
+  EXPECT_EQ(log.ran, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ConfiguredPools, CountsBelowOneMakeNoMembers) {
+  configure("WorkerCount", "0");
+  LogCapture capture;
+  WorkLog log;
+  auto *w = new TestWork(&log, 1);
+  EXPECT_EQ(KivProcess::setWork(w), 0);
+  delete w;
+  EXPECT_EQ(KivProcess::getWorkerThreads().size(), 0);
+  EXPECT_TRUE(capture.contains("no workers"));
+}
+
+TEST_F(ConfiguredPools, ReaderCountSizesTheReaderPool) {
+  configure("ReaderCount", "2");
+  EXPECT_EQ(KivProcess::getReaderThreads().size(), 2);
+}
+
+TEST_F(ConfiguredPools, CountThatIsNoNumberGivesTheDefault) {
+  configure("ReaderCount", "many");
+  LogCapture capture;
+  EXPECT_EQ(KivProcess::getReaderThreads().size(), 1);
+  EXPECT_TRUE(capture.contains("\"ReaderCount\" is no number"));
+}
+
+TEST_F(ConfiguredPools, CountAboveTheThreadTableGivesTheDefault) {
+  configure("WorkerCount", "5000");
+  LogCapture capture;
+  EXPECT_EQ(KivProcess::getWorkerThreads().size(), 10);
+  EXPECT_TRUE(capture.contains("\"WorkerCount\" is no number"));
 }
 
 }  // namespace
