@@ -274,13 +274,13 @@ int kivLogSetFile(char const *path) {
 }
 
 void kivLogReadEnvironment() {
-  if (char const *text = kivLogSysEnv("KIV_LOG_LEVEL")) {
-    int level;
-    if (kivLogParseLevel(text, &level) == 0)
-      gEnvironmentLevel.store(level, std::memory_order_relaxed);
-    else
-      kivLogf(KIV_LOG_WARNING, "KIV_LOG_LEVEL \"%.64s\" is no log level: ignored", text);
+  int level = kUnset;
+  char const *text = kivLogSysEnv("KIV_LOG_LEVEL");
+  if (text && kivLogParseLevel(text, &level) != 0) {
+    level = kUnset;
+    kivLogf(KIV_LOG_WARNING, "KIV_LOG_LEVEL \"%.64s\" is no log level: ignored", text);
   }
+  gEnvironmentLevel.store(level, std::memory_order_relaxed);
   if (char const *path = kivLogSysEnv("KIV_LOG_FILE")) {
     if (path[0] != 0) kivLogSetFile(path);
   }

@@ -65,7 +65,8 @@ KIV_INTERNAL int kivLogParseLevel(char const *text, int *level);
 KIV_INTERNAL int kivLogSetFile(char const *path);
 
 // Reads KIV_LOG_LEVEL and KIV_LOG_FILE from the environment (ignored in a
-// set-user-ID process) and applies them. KivLogger's first init calls it.
+// set-user-ID process) and applies them; without KIV_LOG_LEVEL the default
+// threshold follows the mode word again. KivLogger's first init calls it.
 KIV_INTERNAL void kivLogReadEnvironment();
 
 #endif

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -259,6 +260,43 @@ TEST_F(LoggerStartup, InitsAreCountedAndTheLastDestroyFreesTheState) {
   EXPECT_TRUE(log.contains("invocation #1,"));
   EXPECT_EQ(kivLoggerAutoClose(), 1);
   KivLogger::destroy();
+}
+
+TEST_F(LoggerStartup, FirstInitReadsTheEnvironment) {
+  std::string dir = makeTempDir("/tmp", "logenv");
+  ASSERT_FALSE(dir.empty());
+  std::string path = dir + "/env.log";
+  uint32_t savedMode = gKivLoggerMode;
+  gKivLoggerMode = 0;
+  kivLogSetLevel(99);
+  setenv("KIV_LOG_LEVEL", "debug", 1);
+  setenv("KIV_LOG_FILE", path.c_str(), 1);
+  KivLogger::init();
+  unsetenv("KIV_LOG_LEVEL");
+  unsetenv("KIV_LOG_FILE");
+  EXPECT_EQ(kivLogThreshold(), KIV_LOG_DEBUG);
+  kivLogLine(KIV_LOG_DEBUG, "from the environment");
+  KivLogger::destroy();
+  kivLogLine(KIV_LOG_DEBUG, "after the last destroy");
+  std::string written = readWholeFile(path);
+  EXPECT_NE(written.find("debug: from the environment\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("after the last destroy"), std::string::npos) << "the file outlives it";
+  // The next first init reads again: no level, the mode word's default.
+  KivLogger::init();
+  EXPECT_EQ(kivLogThreshold(), KIV_LOG_WARNING);
+  setenv("KIV_LOG_LEVEL", "loud", 1);
+  KivLogger::destroy();
+  {
+    LogCapture log;
+    KivLogger::init();
+    EXPECT_TRUE(log.contains("KIV_LOG_LEVEL \"loud\" is no log level"));
+  }
+  unsetenv("KIV_LOG_LEVEL");
+  KivLogger::destroy();
+  kivLogSetFile(nullptr);
+  gKivLoggerMode = savedMode;
+  unlink(path.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace

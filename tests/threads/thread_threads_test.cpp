@@ -27,6 +27,7 @@
 #include "core/KivThreadTable.h"
 #include "native/_KivThread.h"
 #include "support/EmptyBridges.h"
+#include "support/LogCapture.h"
 #include "support/ProcessTest.h"
 #include "threads/KivRThread.h"
 #include "threads/_KivRunnableWrapper.h"
@@ -314,6 +315,28 @@ TEST_F(Threads, ThreadKeepsTheCallersRunnableAlive) {
   while (ran.load() == 0) std::this_thread::yield();
   KivProcess::destroyThread(t);
   EXPECT_EQ(ran.load(), 1);
+}
+
+TEST_F(Threads, FullTableReclaimsOnlyAnEntryWithoutNativeBlock) {
+  LogCapture log;
+  uint64_t const base = uint64_t{1} << 40;
+  auto bound = [] {
+    KivThread t(static_cast<KivBridgeToObject *>(new KivRThread()));
+    KivRThread::of(t)->_setCreatedBlock(1);  // a block handle that names no block
+    return t;
+  };
+  for (uint64_t i = 0; i < KIV_THREAD_TABLE_SIZE + 2; ++i)
+    ASSERT_EQ(kivThreadTableAdd(base + i, bound().newBridge()), 1) << "left out, still 1";
+  EXPECT_EQ(log.count("The thread table is full"), 1) << "logged once";
+  std::thread([] { EXPECT_EQ(KivProcess::getCurrThread().getRealObj(), nullptr); }).join();
+  // An entry whose object has no native block can be taken.
+  kivThreadTableRemove(base + 5);
+  KivThread adopted(static_cast<KivBridgeToObject *>(new KivRThread()));
+  ASSERT_EQ(kivThreadTableAdd(base + 5, adopted.newBridge()), 1);
+  std::thread([] {
+    EXPECT_NE(KivProcess::getCurrThread().getRealObj(), nullptr);
+    EXPECT_EQ(KivProcess::getCurrThread().getThreadID(), kiv::threadKey());
+  }).join();
 }
 
 TEST(RunnableWrapper, RunsTheCallersRunnableOrAnswersOne) {
