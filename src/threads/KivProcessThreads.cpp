@@ -272,9 +272,14 @@ Pool *makePool(PoolKind const &kind) {
   return pool;
 }
 
-Pool *pool(PoolKind const &kind) {
+// The pool's size (made if needed), and its first member when asked: read
+// under the pool's lock, which shut-down takes to remove the pool.
+long poolSize(PoolKind const &kind, KivObject *first = nullptr) {
   kiv::NumberedLock guard(kind.lock);
-  return guard.held() ? makePool(kind) : nullptr;
+  Pool *p = guard.held() ? makePool(kind) : nullptr;
+  if (!p) return 0;
+  if (first) *first = p->members.at(0);
+  return p->members.size();
 }
 
 KivObject nextMember(PoolKind const &kind) {
@@ -390,8 +395,7 @@ void KivProcess::destroyThread(KivThread &t) {
 
 int KivProcess::setWork(_KivWork *w) {
   if (!w || kivProcessShuttingDown()) return 0;
-  Pool *p = pool(kWorkers);
-  if (!p || p->members.size() < 1) {
+  if (poolSize(kWorkers) < 1) {
     if (!gNoWorkersLogged.exchange(true, std::memory_order_relaxed))
       kivLogLine(KIV_LOG_WARNING, "The worker pool has no workers: work is refused");
     return 0;
@@ -423,13 +427,12 @@ _KivWork *KivProcess::getWork() {
 
 int KivProcess::setReaderWork(long item) {
   if (kivProcessShuttingDown()) return 0;
-  Pool *p = pool(kReaders);
-  if (!p || p->members.size() < 1) {
+  KivObject reader;
+  if (poolSize(kReaders, &reader) < 1) {
     if (!gNoReadersLogged.exchange(true, std::memory_order_relaxed))
       kivLogLine(KIV_LOG_WARNING, "The reader pool has no readers: reader work is refused");
     return 0;
   }
-  KivObject reader = p->members.at(0);
   {
     kiv::NumberedLock guard(kivLockReaderQueue);
     ReaderRing *r = guard.held() ? ring<ReaderRing>(kivSlotReaderQueue, true) : nullptr;
@@ -481,19 +484,31 @@ KivThread KivProcess::startListenerThread(long port, long streamType, long publi
   char const *name = streamType == 0x4005E ? "KIV HTTP Listener"
                      : streamType == -1    ? "KIV Reader Listener"
                                            : "KIV TCP/IP Listener";
-  kiv::NumberedLock guard(kivLockListeners);
-  if (!guard.held()) return KivThread();
-  Pool *listeners = storedPool(kivSlotListeners);
-  if (!listeners) {
-    listeners = new Pool{newArray(), newArray()};
+  Pool *listeners;
+  {
+    kiv::NumberedLock guard(kivLockListeners);
+    listeners = guard.held() ? storedPool(kivSlotListeners) : nullptr;
+    if (guard.held() && !listeners) {
+      listeners = new Pool{newArray(), newArray()};
+      if (listeners)
+        KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotListeners, reinterpret_cast<KivWord>(listeners));
+    }
     if (!listeners) return KivThread();
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotListeners, reinterpret_cast<KivWord>(listeners));
+    listeners->members.addElement(listener);
   }
-  listeners->members.addElement(listener);
   KivRunnable runnable(listener);
   KivThread thread = createThread(0, KivString(name), runnable, kPoolStackSize);
   memberSetThread(listener, thread);
-  listeners->threads.addElement(thread);
+  bool kept = false;
+  {
+    kiv::NumberedLock guard(kivLockListeners);
+    if (guard.held() && storedPool(kivSlotListeners) == listeners) {
+      listeners->threads.addElement(thread);
+      kept = true;
+    }
+  }
+  // Shut-down took the listeners meanwhile: this one stops too.
+  if (!kept) destroyThread(thread);
   return thread;
 }
 
