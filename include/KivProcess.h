@@ -6,9 +6,9 @@
 //
 // Every member is static and may be called from any thread. A singleton
 // getter copies the stored handle under the singleton's lock and makes the
-// singleton once, under that lock, on first use; from notifyKivDestroy to the
-// next first init (the process is shutting down) getters make nothing and
-// answer what is stored, or an empty handle.
+// singleton once, under that lock, on first use; from notifyKivDestroy (or a
+// last destroy without it) to the next first init, the process is shutting
+// down: getters make nothing and answer what is stored, or an empty handle.
 #ifndef KIV_PROCESS_H
 #define KIV_PROCESS_H
 
