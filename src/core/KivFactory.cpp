@@ -400,7 +400,7 @@ namespace {
 // With the name table on, instance accounting learns the class's two
 // records: its handles by class ID, its real objects by their class key.
 void bindClassRecords(long classID, KivRObject *real) {
-  if (!kivNameTableOn()) return;
+  if (!kivInstanceNameTableOn()) return;
   KivDebuggerBindClass(classID, 1, 0);
   if (real != nullptr) KivDebuggerBindClass(classID, 0, kivDebuggerClassKey(real));
 }

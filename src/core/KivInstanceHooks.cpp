@@ -19,7 +19,7 @@
 
 std::atomic<bool> gKivInstanceCounting{false};
 
-void kivSetInstanceCounting(bool on) { gKivInstanceCounting.store(on, std::memory_order_relaxed); }
+void kivInstanceSetCounting(bool on) { gKivInstanceCounting.store(on, std::memory_order_relaxed); }
 
 namespace {
 
@@ -263,8 +263,8 @@ void freeTable(_KivDebugTable *t) {
 
 }  // namespace
 
-bool kivNameTableOn() { return gNameTable.load(std::memory_order_relaxed); }
-void kivSetNameTable(bool on) { gNameTable.store(on, std::memory_order_relaxed); }
+bool kivInstanceNameTableOn() { return gNameTable.load(std::memory_order_relaxed); }
+void kivInstanceSetNameTable(bool on) { gNameTable.store(on, std::memory_order_relaxed); }
 
 uint32_t kivDebuggerClassKey(KivRObject const *object) {
   uint32_t const *kind = object->_kivKindWords();
@@ -292,7 +292,7 @@ void KivDebuggerInit() {
       KivGlobalSet(KIV_SCOPE_PROCESS, kTableSlot, reinterpret_cast<KivWord>(t));
       if (t == nullptr) kivLogLine(0, "KivDebugger: out of memory, no instance accounting");
       clearAllPending();
-      kivSetInstanceCounting(t != nullptr &&
+      kivInstanceSetCounting(t != nullptr &&
                              (kivMemOption(KIV_MEM_OPTION_KIV) & KIV_MEM_DIAG_COUNT) != 0);
     }
     if (count > 0) KivGlobalUnlock(KIV_SCOPE_PROCESS, kLock);
@@ -313,7 +313,7 @@ void KivDebuggerDestroy() {
       freeTable(t);
     }
     KivGlobalSet(KIV_SCOPE_PROCESS, kTableSlot, 0);
-    kivSetInstanceCounting(false);
+    kivInstanceSetCounting(false);
     clearAllPending();
   }
   if (count >= 0) KivGlobalUnlock(KIV_SCOPE_PROCESS, kLock);

@@ -28,13 +28,13 @@ class KivRObject;
 extern KIV_INTERNAL std::atomic<bool> gKivInstanceCounting;
 
 inline bool kivInstanceCountingOn() { return gKivInstanceCounting.load(std::memory_order_relaxed); }
-KIV_INTERNAL void kivSetInstanceCounting(bool on);
+KIV_INTERNAL void kivInstanceSetCounting(bool on);
 
 // The name-table switch: while on, the factory binds each registered class
 // to its class records and the tag dictionary adds each new name, so that
 // the report names classes. Off unless switched on.
-KIV_INTERNAL bool kivNameTableOn();
-KIV_INTERNAL void kivSetNameTable(bool on);
+KIV_INTERNAL bool kivInstanceNameTableOn();
+KIV_INTERNAL void kivInstanceSetNameTable(bool on);
 
 // From every handle constructor and from the handle destructor.
 KIV_INTERNAL void KivDebuggerBridgeCreated(KivObject *handle);

@@ -97,7 +97,7 @@ bool KivRTagNameSpace::_insert(KivRTagEntry *entry) {
     return false;
   }
   _index.add(entry);
-  if (kivNameTableOn() && entry->_units != nullptr)
+  if (kivInstanceNameTableOn() && entry->_units != nullptr)
     KivDebuggerAddName(entry->_units, entry->_length, entry->_tag);
   return true;
 }

@@ -42,7 +42,7 @@ class Accounting : public ::testing::Test {
   }
   void TearDown() override {
     if (!reported) KivDebuggerDestroy();
-    kivSetNameTable(false);
+    kivInstanceSetNameTable(false);
     kivMemClearOptions();
     for (KivRObject *o : leaked) o->release();
     KivGlobalsDestroy();
@@ -73,7 +73,7 @@ class Accounting : public ::testing::Test {
 
 TEST_F(Accounting, LeakedRealObjectsAreReportedByName) {
   KivLogger::init();
-  kivSetNameTable(true);
+  kivInstanceSetNameTable(true);
   addName("TestCounter", kCounterID);
   for (int i = 0; i < 3; ++i) leak(new KivRTestCounter());
   KivDebuggerBindClass(kCounterID, 0, kivDebuggerClassKey(leaked[0]));
@@ -86,7 +86,7 @@ TEST_F(Accounting, LeakedRealObjectsAreReportedByName) {
 }
 
 TEST_F(Accounting, OneLeakedObjectHasNoPlural) {
-  kivSetNameTable(true);
+  kivInstanceSetNameTable(true);
   addName("TestCounter", kCounterID);
   KivDebuggerBindClass(kCounterID, 0, kivDebuggerClassKey(leak(new KivRTestCounter())));
   flush();
@@ -120,7 +120,7 @@ TEST_F(Accounting, PendingObjectDestroyedFirstIsCountedNeitherWay) {
 }
 
 TEST_F(Accounting, LeakedHandlesAreCountedOnTheHandleSide) {
-  kivSetNameTable(true);
+  kivInstanceSetNameTable(true);
   addName("TestCounter", kCounterID);
   KivDebuggerBindClass(kCounterID, 1, 0);
   KivTestCounter *h = new KivTestCounter();
@@ -143,7 +143,7 @@ TEST_F(Accounting, ObjectPendingAtThreadExitIsCounted) {
 
 TEST_F(Accounting, FactoryBindsRegisteredClassesWithTheNameTable) {
   KivFactory::init();
-  kivSetNameTable(true);
+  kivInstanceSetNameTable(true);
   addName("TestCounter", kCounterID);
   KivFactory::registerInternalClass(kCounterID, new KivTestCounter(), new KivRTestCounter());
   leak(new KivRTestCounter());
