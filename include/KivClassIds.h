@@ -56,7 +56,18 @@
   /* streams */                  \
   X(IOStream, 0x40039)           \
   /* events */                   \
-  X(Event, 0x400E4)
+  X(Event, 0x400E4)                         \
+  /* threads, pools and process services */ \
+  X(Configuration, 0x400D6)                 \
+  X(Dispatcher, 0x40006)                    \
+  X(IPC, 0x4004D)                           \
+  X(ReaderThread, 0x4006E)                  \
+  X(Runnable, 0x40038)                      \
+  X(Service, 0x40028)                       \
+  X(Services, 0x40029)                      \
+  X(TCPListenerThread, 0x40054)             \
+  X(Thread, 418)                            \
+  X(WorkerThread, 0x40055)
 
 #define KIV_CLASS_ID_ENUM_(name, id) kivClass##name = id,
 enum KivClassId : long { KIV_CLASS_ID_TABLE(KIV_CLASS_ID_ENUM_) };

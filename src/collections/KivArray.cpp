@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "collections/_KivBlockList.h"
+#include "core/KivProcessUpper.h"
 
 KIV_BRIDGE_DEFINE(KivArray)
 
@@ -13,14 +14,7 @@ namespace {
 constexpr long kInlineMax = 4;
 
 // An index error of insert, for the calling thread's error stack.
-void reportIndexError(char const *name, int line) {
-  // LATER(thread error stack): push the error here once the thread class
-  // exists:
-  //   KivProcess::getCurrThread ().setError (KivString (name), "KivRArray", line);
-  // until then the error is not recorded; the array is left unchanged either way.
-  (void)name;
-  (void)line;
-}
+void reportIndexError(char const *name, int line) { kivThreadSetError(name, "KivRArray", line); }
 
 inline KivRObject *designated(KivObject const *entry) {
   return entry == nullptr ? nullptr : entry->getRealKivObj();

@@ -18,6 +18,7 @@
 #include "collections/_KivOrderedSetImpl.h"
 #include "core/KivFactoryInternals.h"
 #include "core/KivGlobals.h"
+#include "core/KivInstanceHooks.h"
 #include "core/KivLogSink.h"
 #include "core/KivObjectInternals.h"
 #include "core/KivThreadKey.h"
@@ -310,12 +311,22 @@ KivObject KivFactory::getObjectStatic(KivString const &name, long extra, long se
 // ---------------------------------------------------------------------------
 // Registration.
 
+namespace {
+
+// With the name table on, instance accounting learns the class's two
+// records: its handles by class ID, its real objects by their class key.
+void bindClassRecords(long classID, KivRObject *real) {
+  if (!kivInstanceNameTableOn()) return;
+  KivDebuggerBindClass(classID, 1, 0);
+  if (real != nullptr) KivDebuggerBindClass(classID, 0, kivDebuggerClassKey(real));
+}
+
+}  // namespace
+
 void KivFactory::registerInternalClass(long classID, KivObject *handle, void *real) {
   if (handle == nullptr) return;
-  // LATER(instance accounting): with the "NameTable" start-up option, record
-  // the class's two class records here (handle side without class key, real
-  // side with real's class key); until then no class record is kept.
   KivRObject *object = static_cast<KivRObject *>(real);
+  bindClassRecords(classID, object);
   if (object != nullptr && handle->getRealObj() != object) {
     KivObject target(object);
     handle->KivObject::operator=(target);
@@ -331,9 +342,7 @@ void KivFactory::registerInternalClass(KivObject *handle, void *real) {
 void KivFactory::registerClass(KivObject *handle, KivObject *prototype) {
   if (handle == nullptr || prototype == nullptr) return;
   long const classID = prototype->getClassID();
-  // LATER(instance accounting): record the two class records here as in
-  // registerInternalClass, with prototype's class key on the real side;
-  // until then no class record is kept.
+  bindClassRecords(classID, prototype->getRealKivObj());
   handle->KivObject::operator=(*prototype);
   storePrototype(idOf(classID), handle);
 }

@@ -11,6 +11,7 @@
 #include <KivTagNameSpace.h>
 
 #include "core/KivGlobals.h"
+#include "core/KivProcessUpper.h"
 #include "core/KivSlots.h"
 #include "text/KivRString.h"
 #include "xml/KivRTagManager.h"
@@ -24,11 +25,13 @@ inline KivTagManager *stored() {
   return reinterpret_cast<KivTagManager *>(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTagManager));
 }
 
-// The stored manager, made on first use; null when none can be made. Under
-// kivLockTags (the factory's lock is taken after it).
+// The stored manager, made on first use; null when none can be made, and
+// nothing is made while the process is shutting down (a manager made then
+// would lack the built-in tables). Under kivLockTags (the factory's lock is
+// taken after it).
 KivTagManager *manager() {
   KivTagManager *m = stored();
-  if (m != nullptr) return m;
+  if (m != nullptr || kivProcessShuttingDown()) return m;
   KivObject made = KivFactory::getObjectStatic(kManagerClassID, 0, 0L);
   if (made.getRealObj() == nullptr) return nullptr;
   m = new KivTagManager(made);
@@ -60,7 +63,7 @@ void kivProcessTagsSet(KivTagManager const &m) {
 }
 
 KivTagManager KivProcess::getTagManager() {
-  if (KivTagManager *m = stored()) return *m;
+  // Copied under the lock: kivProcessSetTagManager may free the stored one.
   kiv::NumberedLock lock(kivLockTags);
   KivTagManager *m = manager();
   return m != nullptr ? *m : KivTagManager();

@@ -4,6 +4,7 @@
 #include <KivTagEntry.h>
 #include <KivTagRange.h>
 
+#include "core/KivInstanceHooks.h"
 #include "core/KivSlots.h"
 #include "text/KivRString.h"
 #include "xml/KivRTagManager.h"
@@ -105,9 +106,10 @@ bool KivRTagNameSpace::_insert(KivRTagEntry *entry) {
     return false;
   }
   _index.add(entry);
-  // LATER(debugger name table): with the "NameTable" start-up option, add
-  // the pair (name, tag) to the debugger's name table here
-  // (KivDebuggerAddName); until then no name table is kept.
+  if (kivInstanceNameTableOn()) {
+    KivTagKeyView const name = entry->_view();
+    if (name.units != nullptr) KivDebuggerAddName(name.units, name.length, entry->_getTag());
+  }
   return true;
 }
 

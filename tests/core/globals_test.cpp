@@ -182,6 +182,9 @@ int gDestroyed = 0;
 void countDestroy(KivWord v) { gDestroyed += static_cast<int>(v); }
 
 TEST_F(Globals, ThreadWordsAreTheCallersOwn) {
+  // Thread data lives in the thread table of a started process context.
+  KivGlobalsInit();
+  KivProcess::init();
   KivGlobalSetWithDestructor(T, 2, 40, countDestroy);
   EXPECT_EQ(KivGlobalGet(T, 2), 40u);
   EXPECT_EQ(KivGlobalGetDestructor(T, 2), &countDestroy);
@@ -196,7 +199,12 @@ TEST_F(Globals, ThreadWordsAreTheCallersOwn) {
   gDestroyed = 0;
   KivGlobalThreadExit();
   EXPECT_EQ(gDestroyed, 2);
-  EXPECT_EQ(KivGlobalGet(T, 2), 0u);
+  // A word without a destroy function stays in the entry for its next
+  // thread, here this one again.
+  EXPECT_EQ(KivGlobalGet(T, 2), 41u);
+  EXPECT_EQ(KivGlobalGet(T, 3), 0u);
+  KivProcess::destroy();
+  EXPECT_EQ(KivGlobalGet(T, 2), 0u) << "no table, no words";
 }
 
 TEST_F(Globals, AttachHasRunAtLoad) {

@@ -10,7 +10,7 @@
 
 #include "core/KivGlobals.h"
 #include "core/KivRecursiveLock.h"
-#include "core/KivSlots.h"
+#include "support/ProcessTest.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(RecursiveLock, WaiterGetsTheLockOnRelease) {
 }
 
 TEST(GlobalsThreads, ConcurrentFirstInitsBuildOneTable) {
-  ASSERT_EQ(KivGlobalGet(P, kivSlotTablesUses), 0u);
+  ASSERT_EQ(KivGlobalGet(P, 45), 0u);
   std::vector<std::thread> threads;
   std::atomic<int> go{0};
   for (int t = 0; t < 8; ++t)
@@ -92,19 +92,22 @@ TEST(GlobalsThreads, ConcurrentFirstInitsBuildOneTable) {
     });
   go = 1;
   for (auto &t : threads) t.join();
-  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 8u);
+  EXPECT_EQ(KivGlobalGet(P, 45), 8u);
   EXPECT_EQ(KivGlobalGet(P, 60), 8u);
   threads.clear();
   for (int t = 0; t < 8; ++t) threads.emplace_back([] { KivGlobalsDestroy(); });
   for (auto &t : threads) t.join();
-  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 0u);
+  EXPECT_EQ(KivGlobalGet(P, 45), 0u);
   EXPECT_EQ(KivGlobalLock(P, 0), 0);
 }
 
 std::atomic<int> gExitSum{0};
 void addOnExit(KivWord v) { gExitSum += static_cast<int>(v); }
 
-TEST(GlobalsThreads, ThreadExitRunsDestroyFunctions) {
+// Thread data lives in the thread table of a started process context.
+using GlobalsThreadData = ProcessTest;
+
+TEST_F(GlobalsThreadData, ThreadExitRunsDestroyFunctions) {
   gExitSum = 0;
   std::thread t([] {
     KivGlobalSetWithDestructor(T, 0, 3, addOnExit);
@@ -150,7 +153,7 @@ class Parked {
   std::vector<KivWord> seen_;
 };
 
-TEST(GlobalsThreads, IteratorVisitsEveryThreadsWordAndSetsIt) {
+TEST_F(GlobalsThreadData, IteratorVisitsEveryThreadsWordAndSetsIt) {
   KivGlobalSet(T, 6, 0);  // this thread has data too, with word 0
   Parked parked(3);
   KivThreadSlotIterator *it = KivThreadSlotIteratorNew(T, 6);

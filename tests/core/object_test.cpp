@@ -5,11 +5,9 @@
 #include <KivString.h>
 #include <gtest/gtest.h>
 
-#include <tuple>
-#include <type_traits>
-
 #include "core/KivObjectInternals.h"
 #include "object_test_classes.h"
+#include "support/EmptyBridges.h"
 
 namespace {
 
@@ -219,36 +217,7 @@ TEST(ObjectFlagsAndState, CreationByClassID) {
 
 // ---------------------------------------------------------------------------
 // Every bridge of a list, called with each kind of target that must give the
-// empty result.
-
-namespace {
-
-template <class T>
-bool isEmptyResult(T const &value) {
-  if constexpr (std::is_base_of<KivObject, T>::value)
-    return value == 0;
-  else
-    return value == T();
-}
-
-template <class Ret, class... Args>
-bool callsEmpty(Ret (*bridge)(KivBridgeToObject *, Args...), KivBridgeToObject *target) {
-  std::tuple<std::decay_t<Args>...> args{};
-  if constexpr (std::is_void<Ret>::value) {
-    std::apply([&](auto &...a) { bridge(target, a...); }, args);
-    return true;
-  } else {
-    return std::apply([&](auto &...a) { return isEmptyResult(bridge(target, a...)); }, args);
-  }
-}
-
-#define EMPTY_CHECK(C, Ret, name, params, args)                                         \
-  EXPECT_TRUE(callsEmpty(static_cast<Ret(*) KIV_PREPEND(KivBridgeToObject *, params)>(  \
-                             &KIV_BRIDGE_NAME(C, name)),                                \
-                         target))                                                       \
-      << #name " " #params;
-
-}  // namespace
+// empty result (support/EmptyBridges.h).
 
 TEST(ObjectBridges, EmptyTargetsGiveEmptyResults) {
   KivBridgeToObject *target = nullptr;
