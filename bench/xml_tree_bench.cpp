@@ -2,8 +2,8 @@
 // node tree beside pugixml and POCO's DOM, each building the same tree (an
 // element "item" with an attribute id holding i and a text child "text").
 // Each reports the build time (the benchmark's time), the release time of
-// the whole tree and the heap bytes per element (C heap in use after the
-// build, less before, over the element count).
+// the whole tree and the heap bytes per element (C heap in use after a build,
+// less before, over the element count).
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivDOMText.h>
@@ -22,52 +22,41 @@
 #include <string>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
 #include "support/HeapUsage.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
 
 constexpr int kElements = 100000;
 
-// The release time and heap bytes of one run, kept as counters.
-class Costs {
- public:
-  explicit Costs(benchmark::State &state) : state_(state) {}
-  // The heap statistics walk the allocator's bins: read outside the timing.
-  long long heapNow() {
-    state_.PauseTiming();
-    long long const bytes = kivBenchHeapInUse();
-    state_.ResumeTiming();
-    return bytes;
-  }
-  void built(long long heapBefore) { heap_ += heapNow() - heapBefore; }
-  template <class F>
-  void release(F const &drop) {
-    state_.PauseTiming();
+// One contender: build () makes the tree and answers a function that drops
+// it. The heap bytes come from one build before the timed runs (reading the
+// allocator's statistics consolidates its free lists, which would slow the
+// runs after it); the release time is kept as a counter.
+template <class Build>
+void runContender(benchmark::State &state, Build const &build) {
+  long long const before = kivBenchHeapInUse();
+  auto drop = build();
+  long long const heap = kivBenchHeapInUse() - before;
+  drop();
+  double release = 0;
+  for (auto _ : state) {
+    auto dropIt = build();
+    state.PauseTiming();
     auto const t0 = std::chrono::steady_clock::now();
-    drop();
-    release_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    state_.ResumeTiming();
+    dropIt();
+    release += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.ResumeTiming();
   }
-  ~Costs() {
-    double const runs = static_cast<double>(state_.iterations());
-    state_.counters["release_ms"] = release_ / runs;
-    state_.counters["heap_B_per_elem"] = static_cast<double>(heap_) / runs / kElements;
-  }
-
- private:
-  benchmark::State &state_;
-  double release_ = 0;
-  long long heap_ = 0;
-};
+  state.counters["release_ms"] = release / static_cast<double>(state.iterations());
+  state.counters["heap_B_per_elem"] = static_cast<double>(heap) / kElements;
+}
 
 void BM_KivNodeTree(benchmark::State &state) {
-  Costs costs(state);
   KivString const itemName("item"), idName("id"), text("text"), rootName("root");
-  for (auto _ : state) {
-    long long const heap = costs.heapNow();
+  runContender(state, [&] {
     KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0L));
     KivDOMElement root = doc.createElement(rootName);
     doc.appendChild(root);
@@ -77,18 +66,12 @@ void BM_KivNodeTree(benchmark::State &state) {
       item.appendChild(doc.createTextNode(text));
       root.appendChild(item);
     }
-    costs.built(heap);
-    costs.release([&] {
-      root = KivDOMElement();
-      doc = KivDOMDocument();
-    });
-  }
+    return [doc]() mutable { doc = KivDOMDocument(); };
+  });
 }
 
 void BM_PugixmlTree(benchmark::State &state) {
-  Costs costs(state);
-  for (auto _ : state) {
-    long long const heap = costs.heapNow();
+  runContender(state, [] {
     auto *doc = new pugi::xml_document();
     pugi::xml_node root = doc->append_child("root");
     for (int i = 0; i < kElements; ++i) {
@@ -96,16 +79,13 @@ void BM_PugixmlTree(benchmark::State &state) {
       item.append_attribute("id") = i;
       item.append_child(pugi::node_pcdata).set_value("text");
     }
-    costs.built(heap);
-    costs.release([&] { delete doc; });
-  }
+    return [doc] { delete doc; };
+  });
 }
 
 void BM_PocoTree(benchmark::State &state) {
-  Costs costs(state);
   std::string const itemName("item"), idName("id"), text("text");
-  for (auto _ : state) {
-    long long const heap = costs.heapNow();
+  runContender(state, [&] {
     Poco::AutoPtr<Poco::XML::Document> doc = new Poco::XML::Document;
     Poco::AutoPtr<Poco::XML::Element> root = doc->createElement("root");
     doc->appendChild(root);
@@ -116,12 +96,8 @@ void BM_PocoTree(benchmark::State &state) {
       item->appendChild(t);
       root->appendChild(item);
     }
-    costs.built(heap);
-    costs.release([&] {
-      root = nullptr;
-      doc = nullptr;
-    });
-  }
+    return [doc]() mutable { doc = nullptr; };
+  });
 }
 
 BENCHMARK(BM_KivNodeTree)->Unit(benchmark::kMillisecond);
@@ -137,13 +113,13 @@ int main(int argc, char **argv) {
   KivGlobalsInit();
   KivFactory::init();
   kivTagClassesRegister();
-  kivLoadBuiltinTagTables();
+  kivTagTablesLoad();
   kivDOMClassesRegister();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  kivProcessSetTagManager(KivTagManager());
+  kivProcessTagsSet(KivTagManager());
   KivFactory::destroy();
   KivGlobalsDestroy();
   return 0;

@@ -28,10 +28,11 @@
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivArray_CLASS (KivArray, KivObject, KivRArray, KivRObject, kivClassArray, PLAIN)
-// clone is the one thread-safe method: a list of its own with the SAFE shape.
-#define KivArray_SAFE_CLASS (KivArray, KivObject, KivRArray, KivRObject, kivClassArray, SAFE)
-#define KivArray_SAFE_BRIDGES(X, C) X(C, KivObject, clone, (), ())
+// clone (a new array on the same objects) is the one thread-safe method;
+// equals (KivObject const &) is re-listed beside the array overload, which
+// would hide it.
 #define KivArray_BRIDGES(X, C)                                                  \
+  KIV_SAFE_LINE(X, C, KivObject, clone, (), ())                                 \
   X(C, int, equals, (KivArray const &other), (other))                           \
   X(C, long, hashCode, (), ())                                                  \
   X(C, void, copy, (KivArray const &other), (other))                            \
@@ -44,17 +45,13 @@
   X(C, void, addElement, (KivObject const &element), (element))                 \
   X(C, void, insert, (long index, KivObject const &element), (index, element))  \
   X(C, long, indexOf, (KivObject const &element), (element))                    \
-  X(C, void, setSize, (long size), (size))
+  X(C, void, setSize, (long size), (size))                                      \
+  X(C, int, equals, (KivObject const &other), (other))
 
 class KIV_API KivArray : public KivObject {
- public:
-  // A new array on the same objects.
-  KivArray_SAFE_BRIDGES(KIV_X_HANDLE_DECL, KivArray_SAFE_CLASS)
   KIV_HANDLE_CLASS(KivArray)
-  using KivObject::equals;
 };
 
 KIV_BRIDGE_DECLARE(KivArray)
-KivArray_SAFE_BRIDGES(KIV_X_BRIDGE_DECL, KivArray_SAFE_CLASS)
 
 #endif

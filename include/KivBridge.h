@@ -41,6 +41,29 @@
 // (each call on a real object is bracketed by the per-object lock). A class
 // with no methods of its own writes an empty list: #define KivEvent_BRIDGES(X, C)
 //
+// Special lines, in the same list (their macros are defined below):
+//   KIV_SAFE_LINE(X, C, result, name, (parameters), (arguments))
+//       a method whose lock shape differs from its class's: its bridge takes
+//       the object's lock in a PLAIN class (KivArray's clone);
+//   KIV_OPERATOR_LINE(X, C, result, declared result, operator, suffix,
+//                     (parameters), (arguments))
+//       an operator, whose bridge is named by the suffix (KivString's
+//       operator+, bridge ..._operatorPlus);
+//   KIV_REAL_ONLY_LINE(X, declaration)
+//       a virtual of the real class alone: no bridge, no handle method.
+//
+// Hidden base overloads. A line that adds an overload of a base class's
+// method (KivString's equals (KivString const &)) hides the base's overloads
+// of that name in the handle class. They are brought back one way only: by
+// re-listing each hidden overload as a line of the class's own list, after
+// the class's own lines:
+//     X(C, int, equals, (KivObject const &other), (other))
+// (never by `using Base::name;`). The handle method then overrides the
+// base's, the call goes through the class's own bridge (so a target of
+// another class answers the empty result, as for every bridge of the class),
+// and the real class gets the method's declaration from the list: it
+// defines the body, and declares no override of it by hand.
+//
 // The implementation class (in a public or an internal header) takes the
 // class functions and one virtual declaration per method line from
 // KIV_REAL_CLASS, and defines the methods in its source:
@@ -351,7 +374,10 @@ struct KivBridgeCore {
 
 // A method whose lock shape differs from its class's: KIV_SAFE_LINE(X, C,
 // result, name, (parameters), (arguments)) is a method line whose bridge
-// takes the object's lock in a PLAIN class.
+// takes the object's lock in a PLAIN class. Every expansion of the list
+// sees it as an ordinary line of the class with the SAFE shape, so the
+// handle method, the real class's virtual, the bridge and its body all come
+// from the one line.
 #define KIV_SAFE_LINE(X, C, Ret, name, params, args) X(KIV_C_SAFE(C), Ret, name, params, args)
 #define KIV_C_SAFE(C) KIV_C_SAFE_ C
 #define KIV_C_SAFE_(h, hb, r, rb, id, s) (h, hb, r, rb, id, SAFE)

@@ -67,7 +67,8 @@ class KIV_API KivCharacter : public KivObject {
   static constexpr long MIN_RADIX = 2;
   static constexpr long MAX_RADIX = 36;
 
-  // Counted start and stop of this class for the process (lock 1, slots 1-5).
+  // Counted start and stop of this class for the process (kivLockCharacter and
+  // its start-up and table process slots).
   static void init();
   static void destroy();
 

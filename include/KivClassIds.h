@@ -21,6 +21,7 @@
   /* collections */              \
   X(Array, 0x40000)              \
   X(OrderedSet, 0x40049)         \
+  X(OrderedSetIterator, 0x4004A) \
   /* tag dictionary */           \
   X(TagEntry, 0x4002F)           \
   X(TagManager, 0x40030)         \
@@ -56,14 +57,24 @@
   /* streams */                  \
   X(IOStream, 0x40039)           \
   /* events */                   \
-  X(Event, 0x400E4)
+  X(Event, 0x400E4)                         \
+  /* threads, pools and process services */ \
+  X(Configuration, 0x400D6)                 \
+  X(Dispatcher, 0x40006)                    \
+  X(IPC, 0x4004D)                           \
+  X(ReaderThread, 0x4006E)                  \
+  X(Runnable, 0x40038)                      \
+  X(Service, 0x40028)                       \
+  X(Services, 0x40029)                      \
+  X(TCPListenerThread, 0x40054)             \
+  X(Thread, 418)                            \
+  X(WorkerThread, 0x40055)
 
 #define KIV_CLASS_ID_ENUM_(name, id) kivClass##name = id,
 enum KivClassId : long { KIV_CLASS_ID_TABLE(KIV_CLASS_ID_ENUM_) };
 #undef KIV_CLASS_ID_ENUM_
 
 namespace kiv {
-namespace detail {
 #define KIV_CLASS_ID_VALUE_(name, id) id,
 constexpr long kClassIdValues[] = {KIV_CLASS_ID_TABLE(KIV_CLASS_ID_VALUE_)};
 #undef KIV_CLASS_ID_VALUE_
@@ -75,7 +86,6 @@ constexpr bool classIdsDistinct() {
   return true;
 }
 static_assert(classIdsDistinct(), "two classes share a class ID");
-}  // namespace detail
 }  // namespace kiv
 
 // The numbers other code relies on, pinned once.

@@ -10,7 +10,8 @@
 //
 // getElementsByTagName searches the descendants (never the element itself)
 // in document order: depth 1 the children, 2 also the grandchildren, -1 or
-// the one-argument form without limit. cloneNode copies the class, service,
+// the one-argument form without limit (its result list comes with the node
+// lists: until then it answers an empty list, as traverse answers 0). cloneNode copies the class, service,
 // name and namespace IDs and the attributes (deep: also a clone of every
 // child); transferAttribs moves every attribute to a target that has an
 // attribute list, replacing the target's own.

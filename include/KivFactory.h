@@ -16,10 +16,11 @@
 // already, or the factory is not started) stays the caller's, with its
 // target set all the same.
 //
-// An unknown class ID gives an empty handle, except the base class 0x40024,
-// which gives a new base object. A class provided by a service is loaded on
-// first use: the service is loaded (once, whichever thread asks first; other
-// threads wait for it) and registers its classes. A service that cannot be
+// An unknown class ID gives an empty handle, except the base class
+// (kivClassObject of <KivClassIds.h>), which gives a new base object. A
+// class provided by a service is loaded on first use: the service is loaded
+// (once, whichever thread asks first; other threads wait for it) and
+// registers its classes. A service that cannot be
 // loaded or does not register the class gives an empty handle. Nothing here
 // logs or reports a failure.
 //

@@ -19,8 +19,10 @@
 
 #include <KivObject.h>
 
-#define KivOrderedSetIterator_CLASS \
-  (KivOrderedSetIterator, KivObject, KivROrderedSetIterator, KivRObject, 0x4004A, SAFE)
+// (handle, handle base, real class, real base, class ID, shape)
+#define KivOrderedSetIterator_CLASS                                  \
+  (KivOrderedSetIterator, KivObject, KivROrderedSetIterator, KivRObject, \
+   kivClassOrderedSetIterator, SAFE)
 // nextElement moves one entry forward (staying at the end), then answers as
 // get: a new handle on the entry's object, or empty at the end.
 #define KivOrderedSetIterator_BRIDGES(X, C) \
@@ -33,6 +35,7 @@ class KIV_API KivOrderedSetIterator : public KivObject {
 
 KIV_BRIDGE_DECLARE(KivOrderedSetIterator)
 
+// (handle, handle base, real class, real base, class ID, shape)
 #define KivOrderedSet_CLASS (KivOrderedSet, KivObject, KivROrderedSet, KivRObject, kivClassOrderedSet, SAFE)
 // put always answers an empty handle; find and begin answer an empty
 // iterator when there is no such entry; remove answers 1 when it removed one.

@@ -24,6 +24,8 @@ class KivByteArray;
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivString_CLASS (KivString, KivObject, KivRString, KivRObject, kivClassString, PLAIN)
+// equals (KivObject const &) is re-listed last beside the string overload,
+// which would hide it.
 #define KivString_BRIDGES(X, C)                                                                  \
   X(C, unsigned short, charAt, (long index), (index))                                            \
   KIV_REAL_ONLY_LINE(X, virtual int compareTo(signed char *text);)                               \
@@ -106,7 +108,5 @@ class KIV_API KivString : public KivObject {
 };
 
 KIV_BRIDGE_DECLARE(KivString)
-
-#include <KivByteArray.h>
 
 #endif

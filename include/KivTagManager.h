@@ -17,15 +17,16 @@
 // number. Numbers never pass 0x7FFFFFFF: a name that would need one is not
 // added (the answer is 0).
 //
-// Every call takes the dictionary's process-wide lock (process lock 5), so a
+// Every call takes the dictionary's process-wide lock (kivLockTags), so a
 // manager may be shared between threads.
 #ifndef KIV_KIVTAGMANAGER_H
 #define KIV_KIVTAGMANAGER_H
 
 #include <KivObject.h>
-#include <KivTagNameSpace.h>
 
-#include <KivTagEntry.h>
+class KivTagEntry;
+class KivTagNameSpace;
+class KivTagRange;
 
 // A static table of names: consecutive pointers to NUL-terminated 8-bit
 // names (null for an unnamed number).

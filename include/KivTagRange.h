@@ -9,6 +9,7 @@
 #ifndef KIV_KIVTAGRANGE_H
 #define KIV_KIVTAGRANGE_H
 
+#include <KivMemory.h>
 #include <KivTagNameSpace.h>
 
 #include <cstdint>

@@ -18,7 +18,7 @@ class KIV_API KivVisitor {
   KivVisitor() {}
   KivVisitor(KivVisitor const &) {}
   KivVisitor &operator=(KivVisitor const &) { return *this; }
-  virtual ~KivVisitor() {}
+  virtual ~KivVisitor();
 
   virtual int visitDocumentBegin(KivDOMDocument &document) = 0;
   virtual int visitDocumentEnd(KivDOMDocument &document) = 0;

@@ -13,10 +13,10 @@
 #include <ctime>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
 #include "datetime/KivDateInternals.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -60,14 +60,14 @@ int main(int argc, char **argv) {
   KivGlobalsInit();
   KivFactory::init();
   kivTagClassesRegister();
-  kivLoadBuiltinTagTables();
+  kivTagTablesLoad();
   kivDOMClassesRegister();
   kivDateClassesRegister();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  kivProcessSetTagManager(KivTagManager());
+  kivProcessTagsSet(KivTagManager());
   KivFactory::destroy();
   KivGlobalsDestroy();
   return 0;

@@ -19,7 +19,7 @@ void startFactory() {
     // A registry of realistic size: the array among a few hundred classes.
     for (long id = 0x40100; id < 0x40300; ++id)
       KivFactory::registerInternalClass(id, new KivObject(), new KivRObject());
-    KivFactory::registerInternalClass(0x40000, new KivArray(), new KivRArray());
+    KivFactory::registerInternalClass(kivClassArray, new KivArray(), new KivRArray());
     return true;
   }();
   (void)started;
@@ -34,7 +34,7 @@ void CreateAndRelease(benchmark::State &state) {
   }
 }
 
-BENCHMARK(CreateAndRelease)->Arg(0x40000)->Arg(0x40024)->Arg(0x4077F);
+BENCHMARK(CreateAndRelease)->Arg(kivClassArray)->Arg(kivClassObject)->Arg(0x4077F);
 
 }  // namespace
 

@@ -27,7 +27,8 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "xml/KivTagObjects.h"
+#include "core/KivSlots.h"
+#include "xml/KivTagBuiltin.h"
 #include "xml/KivTagTables.h"
 
 namespace {
@@ -54,7 +55,7 @@ void startDictionary() {
     KivGlobalsInit();
     KivFactory::init();
     kivTagClassesRegister();
-    return kivLoadBuiltinTagTables() == 8;
+    return kivTagTablesLoad() == 8;
   }();
   if (!started) abort();
 }
@@ -126,7 +127,7 @@ void VectorIndexRef(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(index.tags.size()));
 }
 
-// The dictionary's lock alone (process lock 5, taken and released once per
+// The dictionary's lock alone (kivLockTags, taken and released once per
 // look-up, as every entry point does): the part of each figure above that no
 // lock-free baseline pays.
 void LockOnly(benchmark::State &state) {
@@ -134,8 +135,8 @@ void LockOnly(benchmark::State &state) {
   int64_t const n = static_cast<int64_t>(named().size());
   for (auto _ : state)
     for (int64_t i = 0; i < n; ++i) {
-      KivGlobalLock(KIV_SCOPE_PROCESS, 5);
-      KivGlobalUnlock(KIV_SCOPE_PROCESS, 5);
+      KivGlobalLock(KIV_SCOPE_PROCESS, kivLockTags);
+      KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockTags);
     }
   state.SetItemsProcessed(state.iterations() * n);
 }

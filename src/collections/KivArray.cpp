@@ -4,24 +4,17 @@
 
 #include <cstdint>
 
-#include "xml/_KivBlockList.h"
+#include "collections/_KivBlockList.h"
+#include "core/KivProcessUpper.h"
 
 KIV_BRIDGE_DEFINE(KivArray)
-KivArray_SAFE_BRIDGES(KIV_X_FORWARDER, KivArray_SAFE_CLASS)
-KivArray_SAFE_BRIDGES(KIV_X_BRIDGE_BODY, KivArray_SAFE_CLASS)
 
 namespace {
 
 constexpr long kInlineMax = 4;
 
 // An index error of insert, for the calling thread's error stack.
-void reportIndexError(char const *name, int line) {
-  // ERROR STACK: push the error here once the thread class exists:
-  //   KivProcess::getCurrThread ().setError (KivString (name), "KivRArray", line);
-  // Until then the error is not recorded; the array is left unchanged either way.
-  (void)name;
-  (void)line;
-}
+void reportIndexError(char const *name, int line) { kivThreadSetError(name, "KivRArray", line); }
 
 inline KivRObject *designated(KivObject const *entry) {
   return entry == nullptr ? nullptr : entry->getRealKivObj();

@@ -8,8 +8,8 @@
 // KivRArray::InPlace: the owner then holds one reference, so no handle on the
 // array can delete it. A copy of an array is such an array too (copying is
 // what embedding classes do), with its own handle copies and block list.
-#ifndef KIV_COLLECTIONS_KIVARRAYOBJECT_H
-#define KIV_COLLECTIONS_KIVARRAYOBJECT_H
+#ifndef KIV_COLLECTIONS_KIVRARRAY_H
+#define KIV_COLLECTIONS_KIVRARRAY_H
 
 #include <KivArray.h>
 
@@ -20,7 +20,6 @@ struct _KivBlockNode;
 
 class KivRArray : public KivRObject {
   KIV_REAL_CLASS(KivArray)
-  KIV_LIST_BEGIN KivArray_SAFE_BRIDGES(KIV_X_REAL_DECL, KivArray_SAFE_CLASS) KIV_LIST_END
 
  public:
   struct InPlace {};
@@ -32,7 +31,6 @@ class KivRArray : public KivRObject {
   ~KivRArray() override;
 
   KivObject createAnother() override;
-  int equals(KivObject const &other) override;
   KivString toString() override;
 
  private:

@@ -5,23 +5,17 @@
 // covers a static link and any caller that runs before the constructors.
 #include "core/KivAttach.h"
 
-#include <dlfcn.h>
-#include <linux/membarrier.h>
-#include <semaphore.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 
+#include "core/KivAttachLinux.h"
 #include "core/KivLogSink.h"
+#include "core/KivMembarrierLinux.h"
 
 namespace {
 
 std::once_flag gAttachOnce;
-// The attach semaphore lives for the process: it is never closed, so it is
-// static storage rather than a heap block.
-sem_t gAttachSem;
+// The attach semaphore lives for the process: it is never closed.
 KivSemHandle gAttachHandle = 0;
 void *gModule = nullptr;
 std::atomic<bool> gMembarrier{false};
@@ -32,16 +26,12 @@ KivUnloadHook gHooks[kMaxHooks];
 int gHookCount = 0;
 
 void attachStep() {
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void *>(&attachStep), &info) != 0) gModule = info.dli_fbase;
-  if (sem_init(&gAttachSem, 0, 1) == 0)
-    gAttachHandle = reinterpret_cast<KivSemHandle>(&gAttachSem);
-  else
+  gModule = kivAttachModuleOf(reinterpret_cast<void const *>(&attachStep));
+  if (kivAttachSemaphoreMake(&gAttachHandle) != 0)
     kivLogLine(0, "Library attach failed: the attach semaphore cannot be created");
   // Lets a thread make the others' plain stores visible with one system call
   // (used when an object is first shared between threads).
-  if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0)
-    gMembarrier.store(true, std::memory_order_release);
+  if (kivMembarrierRegister() == 0) gMembarrier.store(true, std::memory_order_release);
 }
 
 __attribute__((constructor)) void attachAtLoad() { kivAttach(); }
@@ -62,7 +52,7 @@ __attribute__((destructor)) void detachAtUnload() {
 
 int kivAttach() {
   std::call_once(gAttachOnce, attachStep);
-  return gAttachHandle != 0;
+  return gAttachHandle != 0 ? 0 : static_cast<int>(KIV_ERR_LOCK_FAILED);
 }
 
 KivSemHandle *kivAttachSemaphore() {
@@ -81,9 +71,9 @@ bool kivAttachMembarrierReady() {
 }
 
 int kivAttachAddUnloadHook(KivUnloadHook hook) {
-  if (!hook) return 0;
+  if (!hook) return static_cast<int>(KIV_ERR_NULL_ARGUMENT);
   std::lock_guard<std::mutex> guard(gHookMutex);
-  if (gHookCount >= kMaxHooks) return 0;
+  if (gHookCount >= kMaxHooks) return static_cast<int>(KIV_ERR_NULL_ARGUMENT);
   gHooks[gHookCount++] = hook;
-  return 1;
+  return 0;
 }

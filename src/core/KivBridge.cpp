@@ -5,31 +5,28 @@
 // Hand-over. Until an object is shared, its creator runs thread-safe calls
 // without a lock, each inside an unlocked section counted in _kivSection
 // (written by the creator only). The first other thread installs the lock
-// record, takes it, sets flag 4 and then waits until the section count is 0;
-// from then on every thread, the creator included, takes the lock. The
-// creator opens a section with a plain store and reads flag 4 after it; the
-// sharer sets flag 4 and reads the count after a process-wide barrier
-// (membarrier), which orders both sides without a fence on the creator's
-// path. Without membarrier (or under ThreadSanitizer) both sides use
-// sequentially consistent operations instead.
+// record, takes it, sets kivFlagShared and then waits until the section
+// count is 0; from then on every thread, the creator included, takes the
+// lock. The creator opens a section with a plain store and reads
+// kivFlagShared after it; the sharer sets kivFlagShared and reads the count
+// after a process-wide barrier (membarrier), which orders both sides without
+// a fence on the creator's path. Without membarrier (or under
+// ThreadSanitizer) both sides use sequentially consistent operations
+// instead.
 #include <KivObject.h>
 #include <KivDOMElement.h>
-#include <KivEvent.h>
 #include <KivIOStream.h>
 #include <KivString.h>
 
-#include <linux/futex.h>
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
+#include "core/KivAttach.h"
+#include "core/KivFutexLinux.h"
 #include "core/KivLogSink.h"
+#include "core/KivMembarrierLinux.h"
 #include "core/KivObjectInternals.h"
 #include "core/KivRecursiveLock.h"
 #include "core/KivThreadKey.h"
@@ -41,22 +38,12 @@ namespace {
 // 1 once the process is registered for expedited private barriers.
 std::atomic<int> gAsymmetricBarrier{0};
 
-long membarrierCall(int cmd) { return syscall(__NR_membarrier, cmd, 0, 0); }
-
-bool registerBarrier() {
-  long cmds = membarrierCall(MEMBARRIER_CMD_QUERY);
-  if (cmds < 0 || !(cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED) ||
-      !(cmds & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED))
-    return false;
-  return membarrierCall(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
-}
-
 // Runs when the library is loaded, before any object exists.
 __attribute__((constructor)) void kivBridgeLoad() {
-  if (registerBarrier()) gAsymmetricBarrier.store(1, std::memory_order_release);
+  if (kivAttachMembarrierReady()) gAsymmetricBarrier.store(1, std::memory_order_release);
 }
 
-// The sharer's side of the hand-over, after setting flag 4. The fence
+// The sharer's side of the hand-over, after setting kivFlagShared. The fence
 // serves creators compiled with sequentially consistent sections; the
 // process barrier serves creators that only order their own instructions
 // (code compiled with and without a thread sanitizer may meet).
@@ -65,15 +52,13 @@ void heavyBarrier() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
 #endif
   if (gAsymmetricBarrier.load(std::memory_order_acquire)) {
-    if (membarrierCall(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    if (kivMembarrierIssue() == 0) return;
     // A forked child may need to register again.
-    if (registerBarrier() && membarrierCall(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return;
+    if (kivMembarrierRegister() == 0 && kivMembarrierIssue() == 0) return;
     kivLogLine(0, "KivRObject: the process barrier failed; objects fall back to fences");
     gAsymmetricBarrier.store(0, std::memory_order_release);
   }
 }
-
-inline uint32_t *futexWord(std::atomic<uint32_t> &a) { return reinterpret_cast<uint32_t *>(&a); }
 
 }  // namespace
 
@@ -89,6 +74,12 @@ uint64_t KivBridgeThreadAttach() {
 // ---------------------------------------------------------------------------
 // Slow paths of the thread-safe bracket.
 
+namespace {
+__attribute__((noinline, cold)) void pauseForMemory() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+}  // namespace
+
 KivRecursiveLock *KivRObject::_kivLockRecord() {
   KivRecursiveLock *lock = _kivLock.load(std::memory_order_acquire);
   if (lock != nullptr) return lock;
@@ -98,8 +89,7 @@ KivRecursiveLock *KivRObject::_kivLockRecord() {
   while ((block = kivAlloc(sizeof(KivRecursiveLock))) == nullptr) {
     if (!logged) kivLogLine(0, "KivRObject: no memory for an object lock; retrying");
     logged = true;
-    struct timespec ms = {0, 1000000};
-    nanosleep(&ms, nullptr);
+    pauseForMemory();
   }
   std::memset(block, 0, sizeof(KivRecursiveLock));
   KivRecursiveLock *mine = new (block) KivRecursiveLock();
@@ -156,7 +146,8 @@ void KivRObject::_kivEndSlow(int mode) {
 }
 
 void KivRObject::_kivLockShared() {
-  KivRecursiveLock *lock = _kivLockRecord();
+  KivRecursiveLock *lock = _kivLock.load(std::memory_order_acquire);
+  if (lock == nullptr) lock = _kivLockRecord();
   lock->acquire();
   if (_kivFlags.load(std::memory_order_acquire) & kivFlagShared) return;
   // The first thread to share the object: from now on the creator takes
@@ -170,7 +161,7 @@ void KivRObject::_kivLockShared() {
   for (;;) {
     uint32_t depth = _kivSection.load(std::memory_order_seq_cst);
     if (depth == 0) return;
-    syscall(SYS_futex, futexWord(_kivSection), FUTEX_WAIT_PRIVATE, depth, nullptr, nullptr, 0);
+    kivFutexWait(_kivSection, depth);
   }
 }
 
@@ -179,39 +170,42 @@ void KivRObject::_kivUnlockShared() {
   if (lock != nullptr) lock->release();
 }
 
-// The creator opened a section and then saw flag 4: close it again (the
-// sharer may be waiting for it) and take the lock instead.
+// The creator opened a section and then saw kivFlagShared: close it again
+// (the sharer may be waiting for it) and take the lock instead.
 void KivRObject::_kivSectionAbort() {
   _kivSection.store(0, std::memory_order_seq_cst);
   _kivSectionWake();
 }
 
 void KivRObject::_kivSectionWake() {
-  syscall(SYS_futex, futexWord(_kivSection), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  kivFutexWake(_kivSection, -1);
 }
 
 // ---------------------------------------------------------------------------
 // Creation by class ID.
 
-namespace {
-
-KivObject builtinCreate(long classID, long, long serviceID) {
-  if (classID != kivClassObject) return KivObject();
+KivObject kivObjectMakeBase(long serviceID) {
   KivRObject *object = new KivRObject();
   if (object == nullptr) return KivObject();
   object->setService(serviceID);
   return KivObject(object);
 }
 
+namespace {
+
+KivObject builtinCreate(long classID, long, long serviceID) {
+  return classID == kivClassObject ? kivObjectMakeBase(serviceID) : KivObject();
+}
+
 std::atomic<KivCreateByClassIDFunc> gCreateHook{&builtinCreate};
 
 }  // namespace
 
-KivCreateByClassIDFunc kivSetCreateByClassID(KivCreateByClassIDFunc hook) {
+KivCreateByClassIDFunc kivObjectSetCreateHook(KivCreateByClassIDFunc hook) {
   return gCreateHook.exchange(hook != nullptr ? hook : &builtinCreate, std::memory_order_acq_rel);
 }
 
-KivObject kivCreateByClassID(long classID, long extra, long serviceID) {
+KivObject kivObjectCreateByClassID(long classID, long extra, long serviceID) {
   return gCreateHook.load(std::memory_order_acquire)(classID, extra, serviceID);
 }
 

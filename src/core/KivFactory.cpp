@@ -1,25 +1,24 @@
-// The class registry: an ordered set of class entries in process slot 9,
-// guarded by process lock 2.
+// The class registry: an ordered set of class entries in process slot
+// kivSlotRegistry, guarded by numbered lock kivLockFactory.
 //
-// Lock 2 is held only to find, add, change or detach entries. Whatever may
+// The lock is held only to find, add, change or detach entries. Whatever may
 // run code of other classes (a prototype's createAnother, a service's load,
 // a prototype's release) runs after the lock is released, on a counted copy
 // of the prototype handle or on an entry already taken out of the registry.
-#include <KivDOMDocument.h>
-#include <KivDOMNode.h>
 #include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 
-#include <pthread.h>
-
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "collections/_KivOrderedSetImpl.h"
 #include "core/KivFactoryInternals.h"
 #include "core/KivGlobals.h"
+#include "core/KivInstanceHooks.h"
 #include "core/KivLogSink.h"
 #include "core/KivObjectInternals.h"
 #include "core/KivThreadKey.h"
@@ -29,7 +28,6 @@ namespace {
 
 KivStartupRecord const kStartup = {kivLockFactory, kivSlotFactoryMagic, kivSlotFactoryCount, 0xEA67C11Fu,
                                     "KivFactory"};
-constexpr int32_t kBaseClassID = kivClassObject;
 
 // The leading field of an entry is its key, so a look-up builds no entry.
 struct KivFactoryKey {
@@ -56,8 +54,7 @@ _KivOrderedSetImpl *registry() {
   return reinterpret_cast<_KivOrderedSetImpl *>(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotRegistry));
 }
 
-// Lock 2 for one scope.
-// The entry of a class ID; null when none. Under lock 2.
+// The entry of a class ID; null when none. Under kivLockFactory.
 _KivRFactoryClassEntry *findEntry(_KivOrderedSetImpl *set, int32_t id) {
   KivFactoryKey key{id};
   _KivOrderedSetIter it = set->find(&key);
@@ -65,7 +62,7 @@ _KivRFactoryClassEntry *findEntry(_KivOrderedSetImpl *set, int32_t id) {
   return static_cast<_KivRFactoryClassEntry *>(static_cast<KivFactoryKey *>(*it));
 }
 
-// Inserts a new entry; null when it could not be stored. Under lock 2.
+// Inserts a new entry; null when it could not be stored. Under kivLockFactory.
 _KivRFactoryClassEntry *addEntry(_KivOrderedSetImpl *set, int32_t id) {
   _KivRFactoryClassEntry *entry = new _KivRFactoryClassEntry();
   if (entry == nullptr) return nullptr;
@@ -82,7 +79,7 @@ void freeEntry(_KivRFactoryClassEntry *entry) {
   delete entry;
 }
 
-// What a creation learns of a class under lock 2.
+// What a creation learns of a class under kivLockFactory.
 struct Lookup {
   bool registry = false;
   bool found = false;
@@ -120,8 +117,8 @@ struct Loading {
   Loading *next;
 };
 
-pthread_mutex_t gLoadingMutex = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t gLoadingDone = PTHREAD_COND_INITIALIZER;
+std::mutex gLoadingMutex;
+std::condition_variable gLoadingDone;
 Loading *gLoading = nullptr;  // loads under way, under gLoadingMutex
 
 Loading *loadingOf(int32_t serviceID) {
@@ -131,23 +128,21 @@ Loading *loadingOf(int32_t serviceID) {
 }
 
 // Loads the service of class id unless the class has a prototype by the
-// time this thread may load it. Never called under lock 2.
+// time this thread may load it. Never called under kivLockFactory.
 void loadService(int32_t id, int32_t serviceID) {
   uint64_t const me = kiv::threadKey();
   Loading mine{serviceID, me, nullptr};
-  pthread_mutex_lock(&gLoadingMutex);
-  for (;;) {
-    Loading *l = loadingOf(serviceID);
-    if (l == nullptr) break;
-    if (l->owner == me) {  // inside this thread's own load of the service
-      pthread_mutex_unlock(&gLoadingMutex);
-      return;
+  {
+    std::unique_lock<std::mutex> guard(gLoadingMutex);
+    for (;;) {
+      Loading *l = loadingOf(serviceID);
+      if (l == nullptr) break;
+      if (l->owner == me) return;  // inside this thread's own load of the service
+      gLoadingDone.wait(guard);
     }
-    pthread_cond_wait(&gLoadingDone, &gLoadingMutex);
+    mine.next = gLoading;
+    gLoading = &mine;
   }
-  mine.next = gLoading;
-  gLoading = &mine;
-  pthread_mutex_unlock(&gLoadingMutex);
 
   Lookup again = lookUp(id);
   KivFactoryServiceLoader loader = gLoader.load(std::memory_order_acquire);
@@ -155,15 +150,14 @@ void loadService(int32_t id, int32_t serviceID) {
       loader != nullptr)
     loader(serviceID);
 
-  pthread_mutex_lock(&gLoadingMutex);
+  std::lock_guard<std::mutex> guard(gLoadingMutex);
   for (Loading **p = &gLoading; *p != nullptr; p = &(*p)->next) {
     if (*p == &mine) {
       *p = mine.next;
       break;
     }
   }
-  pthread_cond_broadcast(&gLoadingDone);
-  pthread_mutex_unlock(&gLoadingMutex);
+  gLoadingDone.notify_all();
 }
 
 // The prototype of a class, loading its service when needed.
@@ -181,7 +175,7 @@ KivObject createByClassID(long classID, long extra, long serviceID) {
   return KivFactory::getObjectStatic(classID, extra, serviceID);
 }
 
-// The entry of a class ID, made when missing. Under lock 2.
+// The entry of a class ID, made when missing. Under kivLockFactory.
 _KivRFactoryClassEntry *entryFor(_KivOrderedSetImpl *set, int32_t id) {
   _KivRFactoryClassEntry *entry = findEntry(set, id);
   return entry != nullptr ? entry : addEntry(set, id);
@@ -198,63 +192,19 @@ void storePrototype(int32_t id, KivObject *handle) {
   entry->prototype = handle;
 }
 
-// ---------------------------------------------------------------------------
-// The default document: a heap handle in its process slot, read and swapped
-// under a spin lock of its own, held only for a handle copy or a pointer
-// swap (never while a document is freed).
+// The last destroy's step for the default document (installed by the
+// code that keeps it).
+std::atomic<KivFactoryTeardown> gTeardown{nullptr};
 
-std::atomic<bool> gDefaultDocBusy{false};
-
-class DefaultDocLock {
- public:
-  DefaultDocLock() {
-    while (gDefaultDocBusy.exchange(true, std::memory_order_acquire)) kivCpuRelax();
-  }
-  ~DefaultDocLock() { gDefaultDocBusy.store(false, std::memory_order_release); }
-  DefaultDocLock(DefaultDocLock const &) = delete;
-  DefaultDocLock &operator=(DefaultDocLock const &) = delete;
-};
-
-// Under DefaultDocLock.
-KivDOMDocument *defaultDocSlot() {
-  return reinterpret_cast<KivDOMDocument *>(
-      KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotDefaultDocument));
-}
-
-// Replaces the slot's handle by fresh (null: none); answers the old one,
-// which the caller frees without the lock.
-KivDOMDocument *swapDefaultDoc(KivDOMDocument *fresh) {
-  DefaultDocLock lock;
-  KivDOMDocument *old = defaultDocSlot();
-  KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotDefaultDocument, reinterpret_cast<KivWord>(fresh));
-  if (defaultDocSlot() != fresh) return fresh;  // no process tables: nothing stored
-  return old;
-}
-
-// The last destroy: the default document goes. Its children and its
-// changes element name it as their document (detached records, clones),
-// so they are let go first, once no default document is left for them.
-void releaseDefaultDoc() {
-  KivDOMDocument old = KivFactory::getDefaultDoc();
-  KivFactory::setDefaultDoc(KivDOMDocument());
-  if (old.getRealObj() == nullptr) return;
-  old.captureChangesOFF();
-  for (KivDOMNode child = old.getFirstChild(); child.getRealObj() != nullptr;) {
-    old.removeChild(child);
-    KivDOMNode next = old.getFirstChild();
-    if (next == child) break;  // not removable: leave the rest to the document
-    child = next;
-  }
+void teardown() {
+  KivFactoryTeardown step = gTeardown.load(std::memory_order_acquire);
+  if (step != nullptr) step();
 }
 
 }  // namespace
 
-KivRObject *kivFactoryDefaultDocObject() {
-  DefaultDocLock lock;
-  KivDOMDocument *slot = defaultDocSlot();
-  KivRObject *doc = slot != nullptr ? slot->getRealKivObj() : nullptr;
-  if (doc != nullptr) doc->addRef();
-  return doc;
+void kivFactorySetTeardown(KivFactoryTeardown step) {
+  gTeardown.store(step, std::memory_order_release);
 }
 
 KivFactoryServiceLoader kivFactorySetServiceLoader(KivFactoryServiceLoader loader) {
@@ -284,7 +234,7 @@ void KivFactory::init() {
       _KivOrderedSetImpl *set = new (block) _KivOrderedSetImpl(byClassID);
       if (set->valid()) {
         KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, reinterpret_cast<KivWord>(set));
-        kivSetCreateByClassID(&createByClassID);
+        kivObjectSetCreateHook(&createByClassID);
       } else {
         set->~_KivOrderedSetImpl();
         KivGlobalFree(KIV_SCOPE_PROCESS, block);
@@ -303,11 +253,11 @@ void KivFactory::destroy() {
     kivLogLine(2, "Destroying KivFactory");
     set = registry();
     KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotRegistry, 0);
-    kivSetCreateByClassID(nullptr);
+    kivObjectSetCreateHook(nullptr);
   }
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kStartup.lock);
   if (set == nullptr) {
-    if (count == 0) releaseDefaultDoc();
+    if (count == 0) teardown();
     return;
   }
   // The registry is out of reach now: free its entries without the lock.
@@ -320,7 +270,7 @@ void KivFactory::destroy() {
   }
   set->~_KivOrderedSetImpl();
   KivGlobalFree(KIV_SCOPE_PROCESS, set);
-  releaseDefaultDoc();
+  teardown();
 }
 
 // ---------------------------------------------------------------------------
@@ -334,11 +284,8 @@ KivObject KivFactory::getObjectStatic(long classID, long, long serviceID) {
     if (result.getRealObj() != nullptr) result.setService(serviceID);
     return result;
   }
-  if (!found.registry || found.found || id != kBaseClassID) return KivObject();
-  KivRObject *object = new KivRObject();
-  if (object == nullptr) return KivObject();
-  object->setService(serviceID);
-  return KivObject(object);
+  if (!found.registry || found.found || id != kivClassObject) return KivObject();
+  return kivObjectMakeBase(serviceID);
 }
 
 KivObject KivFactory::getObjectStatic(long classID, long extra, KivObject &owner) {
@@ -361,46 +308,25 @@ KivObject KivFactory::getObjectStatic(KivString const &name, long extra, long se
   return getObjectStatic(KivProcess::nameToTag(name), extra, serviceID);
 }
 
-KivObject KivFactory::getObjectStatic(KivDOMNode &node) { return getObjectStatic(node, 0L); }
-
-KivObject KivFactory::getObjectStatic(KivDOMNode &node, long extra) {
-  return getObjectStatic(node.getNodeID(), extra, 0L);
-}
-
-// ---------------------------------------------------------------------------
-// The default document.
-
-KivDOMDocument KivFactory::getDefaultDoc() {
-  DefaultDocLock lock;
-  KivDOMDocument *slot = defaultDocSlot();
-  return slot != nullptr ? KivDOMDocument(*slot) : KivDOMDocument();
-}
-
-void KivFactory::setDefaultDoc(KivDOMDocument const &doc) {
-  KivDOMDocument *fresh = nullptr;
-  if (doc.getRealObj() != nullptr) {
-    fresh = new KivDOMDocument(doc);
-    if (fresh == nullptr) return;  // the old document stays
-  }
-  KivDOMDocument *old = swapDefaultDoc(fresh);
-  if (old != nullptr) old->freeBridge();
-}
-
-int KivFactory::haveDefaultDoc() {
-  DefaultDocLock lock;
-  return defaultDocSlot() != nullptr ? 1 : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Registration.
 
+namespace {
+
+// With the name table on, instance accounting learns the class's two
+// records: its handles by class ID, its real objects by their class key.
+void bindClassRecords(long classID, KivRObject *real) {
+  if (!kivInstanceNameTableOn()) return;
+  KivDebuggerBindClass(classID, 1, 0);
+  if (real != nullptr) KivDebuggerBindClass(classID, 0, kivDebuggerClassKey(real));
+}
+
+}  // namespace
+
 void KivFactory::registerInternalClass(long classID, KivObject *handle, void *real) {
   if (handle == nullptr) return;
-  // NAME TABLE: with the "NameTable" start-up option, record the class's two
-  // class records with instance accounting here (handle side without class
-  // key, real side with real's class key), once instance accounting has
-  // its class records.
   KivRObject *object = static_cast<KivRObject *>(real);
+  bindClassRecords(classID, object);
   if (object != nullptr && handle->getRealObj() != object) {
     KivObject target(object);
     handle->KivObject::operator=(target);
@@ -416,8 +342,7 @@ void KivFactory::registerInternalClass(KivObject *handle, void *real) {
 void KivFactory::registerClass(KivObject *handle, KivObject *prototype) {
   if (handle == nullptr || prototype == nullptr) return;
   long const classID = prototype->getClassID();
-  // NAME TABLE: record the two class records here as in
-  // registerInternalClass, with prototype's class key on the real side.
+  bindClassRecords(classID, prototype->getRealKivObj());
   handle->KivObject::operator=(*prototype);
   storePrototype(idOf(classID), handle);
 }

@@ -4,8 +4,6 @@
 
 #include <KivAPI.h>
 
-class KivRObject;
-
 // Loads the service whose tag is serviceID, so that it registers the classes
 // it provides (through KivFactory's registration calls). The factory calls it
 // without its registry lock, at most once at a time per service, and looks
@@ -16,9 +14,10 @@ typedef void (*KivFactoryServiceLoader)(long serviceID);
 // an empty handle); answers the one it replaces.
 KIV_INTERNAL KivFactoryServiceLoader kivFactorySetServiceLoader(KivFactoryServiceLoader loader);
 
-// The real object of the default document with a counted reference taken,
-// or null when there is none (or its handle targets no real object): the
-// node classes' fast path for every new detached node.
-KIV_INTERNAL KivRObject *kivFactoryDefaultDocObject();
+// A step the last destroy runs after the registry is gone: the default
+// document's code installs the step that lets the document go (its calls,
+// which name node classes, live with the node classes). Null: none.
+typedef void (*KivFactoryTeardown)();
+KIV_INTERNAL void kivFactorySetTeardown(KivFactoryTeardown step);
 
 #endif

@@ -8,7 +8,7 @@
 #include "core/KivAttach.h"
 #include "core/KivLogSink.h"
 #include "core/KivRecursiveLock.h"
-#include "core/KivToken.h"
+#include "core/KivRecordToken.h"
 #include "core/KivSlots.h"
 #include "memory/KivAlloc.h"
 
@@ -41,13 +41,25 @@ KivWord kivThreadWordGet(long n);
 void kivThreadWordSet(long n, KivWord v, KivGlobalDestroyFunc f);
 KivGlobalDestroyFunc kivThreadWordDestructor(long n);
 
-void KivGlobalsInit() {
+namespace {
+
+// Takes the attach semaphore; null (and the line logged) without one.
+KivSemHandle *enterAttach(char const *withoutLine) {
   KivSemHandle *sem = kivAttachSemaphore();
   if (!sem) {
-    kivLogLine(0, "KivGlobalsInit: no attach semaphore, the process tables are not built");
-    return;
+    kivLogLine(0, withoutLine);
+    return nullptr;
   }
   kivLocalSemWait(sem, -1);
+  return sem;
+}
+
+}  // namespace
+
+void KivGlobalsInit() {
+  KivSemHandle *sem =
+      enterAttach("KivGlobalsInit: no attach semaphore, the process tables are not built");
+  if (!sem) return;
   if (!gLocks.load(std::memory_order_acquire)) {
     auto *locks = static_cast<KivRecursiveLock *>(
         kivCountingCalloc(KIV_GLOBAL_LOCKS, sizeof(KivRecursiveLock)));
@@ -68,24 +80,22 @@ void KivGlobalsInit() {
   }
   // The use count is kept inside the attach semaphore as well, so that a
   // concurrent last destroy cannot free the tables under it.
-  KivGlobalLock(KIV_SCOPE_PROCESS, kivLockUses);
-  if (KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesMagic) == KIV_GLOBALS_MAGIC) {
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesUses) + 1);
-  } else {
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesMagic, KIV_GLOBALS_MAGIC);
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, 1);
+  {
+    kiv::NumberedLock uses(kivLockUses);
+    if (KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesMagic) == KIV_GLOBALS_MAGIC) {
+      KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses,
+                   KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotTablesUses) + 1);
+    } else {
+      KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesMagic, KIV_GLOBALS_MAGIC);
+      KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotTablesUses, 1);
+    }
   }
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockUses);
   kivLocalSemRelease(sem);
 }
 
 void KivGlobalsDestroy() {
-  KivSemHandle *sem = kivAttachSemaphore();
-  if (!sem) {
-    kivLogLine(0, "KivGlobalsDestroy: no attach semaphore, nothing to destroy");
-    return;
-  }
-  kivLocalSemWait(sem, -1);
+  KivSemHandle *sem = enterAttach("KivGlobalsDestroy: no attach semaphore, nothing to destroy");
+  if (!sem) return;
   KivRecursiveLock *locks = gLocks.load(std::memory_order_acquire);
   if (!locks) {
     kivLocalSemRelease(sem);
@@ -186,17 +196,16 @@ KivGlobalBucket *KivGlobalDataFind(long scope, uint32_t key, int create) {
 
 KivWord KivGlobalDataGet(long scope, uint32_t key, long which) {
   if (!processScope(scope) || (which != 1 && which != 2)) return 0;
-  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kivLockKeyed)) return 0;
-  KivWord v = 0;
-  if (KivGlobalBucket *b = KivGlobalDataFind(scope, key, 0))
-    v = which == 1 ? b->systemValue : b->userValue;
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockKeyed);
-  return v;
+  kiv::NumberedLock keyed(kivLockKeyed);
+  if (!keyed.held()) return 0;
+  KivGlobalBucket *b = KivGlobalDataFind(scope, key, 0);
+  return b == nullptr ? 0 : which == 1 ? b->systemValue : b->userValue;
 }
 
 void KivGlobalDataSet(long scope, uint32_t key, long which, KivWord v) {
   if (!processScope(scope) || (which != 1 && which != 2)) return;
-  if (!KivGlobalLock(KIV_SCOPE_PROCESS, kivLockKeyed)) return;
+  kiv::NumberedLock keyed(kivLockKeyed);
+  if (!keyed.held()) return;
   if (KivGlobalBucket *b = KivGlobalDataFind(scope, key, 1)) {
     (which == 1 ? b->systemValue : b->userValue) = v;
     if (b->systemValue == 0 && b->userValue == 0)
@@ -204,7 +213,6 @@ void KivGlobalDataSet(long scope, uint32_t key, long which, KivWord v) {
     else
       b->key = key;
   }
-  KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockKeyed);
 }
 
 long KivStartupRecordInit(KivStartupRecord const &record, bool holdLock) {

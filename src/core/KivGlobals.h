@@ -28,7 +28,8 @@ typedef void (*KivGlobalDestroyFunc)(KivWord value);
 #define KIV_GLOBAL_BUCKETS 101
 #define KIV_GLOBALS_MAGIC 0x5F98AB38u
 
-// Builds the tables once per process and counts one use (slots 44, 45).
+// Builds the tables once per process and counts one use (slots
+// kivSlotTablesMagic and kivSlotTablesUses, under kivLockUses).
 KIV_INTERNAL void KivGlobalsInit();
 // Counts one use less; the last use tears the tables down. An unmatched call
 // logs a line and does nothing.
@@ -52,7 +53,7 @@ KIV_INTERNAL KivGlobalDestroyFunc KivGlobalGetDestructor(long scope, long n);
 KIV_INTERNAL void *KivGlobalAlloc(long scope, long size);
 KIV_INTERNAL void KivGlobalFree(long scope, void *block);
 
-// The keyed table (scope 2 only; guarded by lock 24). Key 0 is no key.
+// The keyed table (scope 2 only; guarded by kivLockKeyed). Key 0 is no key.
 // which: 1 the system value, 2 the user value.
 struct KivGlobalBucket {
   uint32_t key;
@@ -60,7 +61,7 @@ struct KivGlobalBucket {
   KivWord userValue;
 };
 // The bucket of key (with create: a free bucket for it); null when none.
-// The pointer is valid only while the caller holds lock 24.
+// The pointer is valid only while the caller holds kivLockKeyed.
 KIV_INTERNAL KivGlobalBucket *KivGlobalDataFind(long scope, uint32_t key, int create);
 KIV_INTERNAL KivWord KivGlobalDataGet(long scope, uint32_t key, long which);
 // Both values 0 empty the bucket; a full table ignores new keys.
@@ -90,7 +91,7 @@ struct KivStartupRecord {
 // Counts one init under the record's lock: answers the new count (1: this
 // call builds the class's state), or 0 when nothing could be counted (no
 // tables). With holdLock the lock stays held on a non-zero answer; release it
-// with KivGlobalUnlock(2, record.lock).
+// with KivGlobalUnlock(KIV_SCOPE_PROCESS, record.lock).
 KIV_INTERNAL long KivStartupRecordInit(KivStartupRecord const &record, bool holdLock = false);
 // Counts one destroy: answers the new count (0: this call tears down), or -1
 // when there was nothing to count down (logged, nothing changed; the lock is

@@ -3,17 +3,13 @@
 #include <KivObject.h>
 #include <KivProcess.h>
 #include <KivDOMElement.h>
-#include <KivEvent.h>
 #include <KivIOStream.h>
 #include <KivString.h>
 
-#include <cstring>
-#include <new>
-
 #include "core/KivInstanceHooks.h"
 #include "core/KivObjectInternals.h"
+#include "core/KivObjectToken.h"
 #include "core/KivRecursiveLock.h"
-#include "core/KivToken.h"
 
 namespace {
 
@@ -104,7 +100,7 @@ void KivBridgeBaseCtor2(KivObject *handle, KivDummy *, KivDummy *classID) {
   long id = static_cast<long>(reinterpret_cast<intptr_t>(classID));
   if (id != 0) {
     {
-      KivObject made = kivCreateByClassID(id, 0, 0);
+      KivObject made = kivObjectCreateByClassID(id, 0, 0);
       KivBridgeOperatorAssign(handle, made);
     }
     KivBridgeToObject *t = handle->_kivTarget;
@@ -306,14 +302,16 @@ KivObject KivRObject::createAnother() { return KivObject(new KivRObject()); }
 // By name: the class whose tag the name has (an unknown name is interned and
 // names no class, so the answer is empty).
 KivObject KivRObject::getObject(KivString const &name, long extra) {
-  return kivCreateByClassID(KivProcess::nameToTag(name), extra, getService());
+  return kivObjectCreateByClassID(KivProcess::nameToTag(name), extra, getService());
 }
 KivObject KivRObject::getObject(KivString const &name) { return getObject(name, 0); }
 
 KivObject KivRObject::getObject(long classID, long extra) {
-  return kivCreateByClassID(classID, extra, getService());
+  return kivObjectCreateByClassID(classID, extra, getService());
 }
-KivObject KivRObject::getObject(long classID) { return kivCreateByClassID(classID, 0, getService()); }
+KivObject KivRObject::getObject(long classID) {
+  return kivObjectCreateByClassID(classID, 0, getService());
+}
 
 int KivRObject::equals(KivObject const &) { return 0; }
 

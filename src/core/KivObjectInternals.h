@@ -5,24 +5,23 @@
 
 #include <KivObject.h>
 
+#include "core/KivRecursiveLock.h"
+
 // Creates a new object of a class, owned by a service: the factory's
 // creation step. `extra` is passed on and not used.
 typedef KivObject (*KivCreateByClassIDFunc)(long classID, long extra, long serviceID);
 
+// A new object of the base class (kivClassObject) owned by a service, in a
+// handle; empty when memory runs out.
+KIV_INTERNAL KivObject kivObjectMakeBase(long serviceID);
+
 // The object model's creation hook (getObject by class ID and aggregation
 // call it). Until the factory installs its own, the built-in hook knows only
-// the base class 0x40024 (a new KivRObject with the given service) and
+// the base class kivClassObject (kivObjectMakeBase) and
 // answers an empty handle for any other class ID. Installing null restores
 // the built-in hook; answers the hook it replaces.
-KIV_INTERNAL KivCreateByClassIDFunc kivSetCreateByClassID(KivCreateByClassIDFunc hook);
-KIV_INTERNAL KivObject kivCreateByClassID(long classID, long extra, long serviceID);
-
-// One step of a busy wait.
-inline void kivCpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
+KIV_INTERNAL KivCreateByClassIDFunc kivObjectSetCreateHook(KivCreateByClassIDFunc hook);
+KIV_INTERNAL KivObject kivObjectCreateByClassID(long classID, long extra, long serviceID);
 
 struct KIV_INTERNAL KivObjectInternals {
   // The flag bit that guards the outer-handle protocol.

@@ -3,12 +3,7 @@
 // The uncontended paths are inline in the header; here are the waits.
 #include "core/KivRecursiveLock.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "core/KivFutexLinux.h"
 #include "core/KivThreadKey.h"
 
 namespace kiv {
@@ -23,31 +18,11 @@ uint64_t lockKeySlow() {
 
 }  // namespace kiv
 
-namespace {
-
-inline uint32_t *word(std::atomic<uint32_t> &a) { return reinterpret_cast<uint32_t *>(&a); }
-
-void futexWait(std::atomic<uint32_t> &a, uint32_t expected) {
-  syscall(SYS_futex, word(a), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
-}
-
-void futexWakeOne(std::atomic<uint32_t> &a) {
-  syscall(SYS_futex, word(a), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
 void KivRecursiveLock::acquireContended(uint64_t me) {
   // A short spin catches locks held for a few instructions.
   bool owned = false;
   for (int i = 0; i < 64 && !owned; ++i) {
-    cpuRelax();
+    kivCpuRelax();
     uint32_t expected = 0;
     owned = state.load(std::memory_order_relaxed) == 0 &&
             state.compare_exchange_weak(expected, 1, std::memory_order_acquire,
@@ -55,12 +30,12 @@ void KivRecursiveLock::acquireContended(uint64_t me) {
   }
   // Mark the lock contended and sleep until a release hands it over.
   if (!owned)
-    while (state.exchange(2, std::memory_order_acquire) != 0) futexWait(state, 2);
+    while (state.exchange(2, std::memory_order_acquire) != 0) kivFutexWait(state, 2);
   owner.store(me, std::memory_order_relaxed);
   nesting.store(1, std::memory_order_relaxed);
 }
 
-void KivRecursiveLock::wakeOne() { futexWakeOne(state); }
+void KivRecursiveLock::wakeOne() { kivFutexWake(state, 1); }
 
 bool KivRecursiveLock::heldByCaller() const {
   return owner.load(std::memory_order_relaxed) == kiv::lockKey();

@@ -15,12 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-#if defined(__has_include)
-#if __has_include(<sys/single_threaded.h>)
-#include <sys/single_threaded.h>
-#define KIV_HAVE_SINGLE_THREADED 1
-#endif
-#endif
+#include "core/KivSingleThreadLinux.h"
 
 namespace kiv {
 
@@ -34,16 +29,14 @@ inline uint64_t lockKey() {
   return __builtin_expect(k != 0, 1) ? k : lockKeySlow();
 }
 
-// True while the process has one thread.
-inline bool singleThreaded() {
-#ifdef KIV_HAVE_SINGLE_THREADED
-  return __libc_single_threaded != 0;
-#else
-  return false;
+}  // namespace kiv
+
+// One step of a busy wait.
+inline void kivCpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
 #endif
 }
-
-}  // namespace kiv
 
 struct KIV_INTERNAL KivRecursiveLock {
   // 0 free, 1 held, 2 held with waiters (futex word).
@@ -70,8 +63,6 @@ struct KIV_INTERNAL KivRecursiveLock {
   void acquireContended(uint64_t me);
   void wakeOne();
 };
-
-static_assert(std::atomic<uint32_t>::is_always_lock_free, "futex word must be lock-free");
 
 inline bool KivRecursiveLock::takeFree() {
   if (kiv::singleThreaded()) {

@@ -96,13 +96,12 @@ enum KivProcessSlot : long { KIV_PROCESS_SLOT_TABLE(KIV_SLOT_ENUM_) };
 
 namespace kiv {
 
-namespace detail {
 #define KIV_SLOTS_NUMBER_(name, n, what) n,
-constexpr long kLockNumbers[] = {KIV_PROCESS_LOCK_TABLE(KIV_SLOTS_NUMBER_)};
-constexpr long kSlotNumbers[] = {KIV_PROCESS_SLOT_TABLE(KIV_SLOTS_NUMBER_)};
+constexpr long kProcessLockNumbers[] = {KIV_PROCESS_LOCK_TABLE(KIV_SLOTS_NUMBER_)};
+constexpr long kProcessSlotNumbers[] = {KIV_PROCESS_SLOT_TABLE(KIV_SLOTS_NUMBER_)};
 #undef KIV_SLOTS_NUMBER_
 template <unsigned long N>
-constexpr bool numbersDistinctBelow(long const (&v)[N], long limit) {
+constexpr bool slotNumbersDistinctBelow(long const (&v)[N], long limit) {
   for (unsigned long i = 0; i < N; ++i) {
     if (v[i] < 0 || v[i] >= limit) return false;
     for (unsigned long j = i + 1; j < N; ++j)
@@ -110,11 +109,10 @@ constexpr bool numbersDistinctBelow(long const (&v)[N], long limit) {
   }
   return true;
 }
-static_assert(numbersDistinctBelow(kLockNumbers, KIV_GLOBAL_LOCKS),
+static_assert(slotNumbersDistinctBelow(kProcessLockNumbers, KIV_GLOBAL_LOCKS),
               "two users share a numbered lock, or a lock is out of range");
-static_assert(numbersDistinctBelow(kSlotNumbers, KIV_GLOBAL_SLOTS),
+static_assert(slotNumbersDistinctBelow(kProcessSlotNumbers, KIV_GLOBAL_SLOTS),
               "two users share a process slot, or a slot is out of range");
-}  // namespace detail
 
 // Holds numbered lock n of the process scope for its lifetime. held() is
 // false when the lock could not be taken (no process tables).

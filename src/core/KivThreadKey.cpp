@@ -4,7 +4,7 @@
 
 namespace kiv {
 
-uint64_t newThreadKey() {
+uint64_t threadKeyNew() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
 }

@@ -8,12 +8,12 @@
 
 namespace kiv {
 
-KIV_INTERNAL uint64_t newThreadKey();
+KIV_INTERNAL uint64_t threadKeyNew();
 
 // The calling thread's key (never 0).
 inline uint64_t threadKey() {
   static thread_local uint64_t key = 0;
-  if (__builtin_expect(key == 0, 0)) key = newThreadKey();
+  if (__builtin_expect(key == 0, 0)) key = threadKeyNew();
   return key;
 }
 

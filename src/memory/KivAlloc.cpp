@@ -8,14 +8,13 @@
 // the list lock, so no count is lost or counted twice.
 #include "memory/KivAlloc.h"
 
-#include <malloc.h>
-#include <pthread.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "memory/KivMemoryLinux.h"
 
 namespace {
 
@@ -31,11 +30,11 @@ struct ThreadCounts {
   ThreadCounts *next;
 };
 
-// gLock guards the list and makes a read or a set see every block at once.
+// The counts lock (kivMemCountsLock) guards the list and makes a read or a
+// set see every block at once.
 // gRest holds the counts of threads that have left, of threads counting
 // without a block (a thread that allocates while it exits, or one whose block
 // could not be made), and the offset that setting a statistic leaves.
-pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
 ThreadCounts *gLive = nullptr;
 std::atomic<uint32_t> gRest[kWords];
 std::atomic<bool> gCounting{false};
@@ -51,7 +50,7 @@ void leave() {
   tCounts = nullptr;
   tLeft = true;
   if (c == nullptr) return;
-  pthread_mutex_lock(&gLock);
+  kivMemCountsLock();
   for (int n = 1; n < kWords; ++n)
     gRest[n].fetch_add(c->word[n].load(std::memory_order_relaxed), std::memory_order_relaxed);
   if (c->prev != nullptr)
@@ -59,7 +58,7 @@ void leave() {
   else
     gLive = c->next;
   if (c->next != nullptr) c->next->prev = c->prev;
-  pthread_mutex_unlock(&gLock);
+  kivMemCountsUnlock();
   c->~ThreadCounts();
   std::free(c);
 }
@@ -78,26 +77,18 @@ __attribute__((noinline, cold)) ThreadCounts *join() {
   for (int n = 0; n < kWords; ++n) c->word[n].store(0, std::memory_order_relaxed);
   static thread_local ExitHook hook;
   (void)hook;
-  pthread_mutex_lock(&gLock);
+  kivMemCountsLock();
   c->prev = nullptr;
   c->next = gLive;
   if (gLive != nullptr) gLive->prev = c;
   gLive = c;
-  pthread_mutex_unlock(&gLock);
+  kivMemCountsUnlock();
   tCounts = c;
   return c;
 }
 
-// A forked child has only the forking thread: the lock must not be held by
-// one that is gone. The blocks of the others stay in the list with their
-// counts, which the child inherited.
-void forkPrepare() { pthread_mutex_lock(&gLock); }
-void forkParent() { pthread_mutex_unlock(&gLock); }
-void forkChild() { pthread_mutex_init(&gLock, nullptr); }
-
-__attribute__((constructor)) void kivAllocLoad() {
-  pthread_atfork(forkPrepare, forkParent, forkChild);
-}
+// A forked child gets the counts lock free; the blocks of the threads it
+// did not inherit stay in the list with their counts, which it inherited.
 
 // The owner's increment.
 inline void bump(std::atomic<uint32_t> &w, uint32_t v) {
@@ -119,7 +110,7 @@ inline void add(int n, uint32_t v) {
 
 // One block (statistic n) of `bytes` bytes (statistic m).
 inline void addBlock(int n, int m, void *p) {
-  uint32_t bytes = static_cast<uint32_t>(malloc_usable_size(p));
+  uint32_t bytes = static_cast<uint32_t>(kivMemUsableSize(p));
   if (ThreadCounts *c = mine()) {
     bump(c->word[n], 1);
     bump(c->word[m], bytes);
@@ -129,7 +120,7 @@ inline void addBlock(int n, int m, void *p) {
   }
 }
 
-// The live blocks' sum of statistic n; gLock held.
+// The live blocks' sum of statistic n; the counts lock held.
 uint32_t liveSum(long n) {
   uint32_t s = 0;
   for (ThreadCounts *c = gLive; c != nullptr; c = c->next)
@@ -154,8 +145,8 @@ void *kivAlloc(size_t size) {
 void *kivAllocAligned(size_t size, size_t alignment) {
   if (alignment <= alignof(std::max_align_t)) return kivAlloc(size);
   if (tooLarge(size)) return nullptr;
-  void *p = nullptr;
-  if (posix_memalign(&p, alignment, size ? size : 1) != 0) return nullptr;
+  void *p = kivMemAlignedBlock(size ? size : 1, alignment);
+  if (p == nullptr) return nullptr;
   addBlock(3, 5, p);
   return p;
 }
@@ -193,9 +184,9 @@ bool kivCountingEnabled() { return gCounting.load(std::memory_order_relaxed); }
 
 uint32_t kivMemStatistic(long n) {
   if (n < 1 || n > 6) return 0;
-  pthread_mutex_lock(&gLock);
+  kivMemCountsLock();
   uint32_t s = gRest[n].load(std::memory_order_relaxed) + liveSum(n);
-  pthread_mutex_unlock(&gLock);
+  kivMemCountsUnlock();
   return s;
 }
 
@@ -203,9 +194,9 @@ uint32_t kivMemStatistic(long n) {
 // blocks were read add to it.
 void kivMemSetStatistic(long n, uint32_t value) {
   if (n < 1 || n > 6) return;
-  pthread_mutex_lock(&gLock);
+  kivMemCountsLock();
   gRest[n].store(value - liveSum(n), std::memory_order_relaxed);
-  pthread_mutex_unlock(&gLock);
+  kivMemCountsUnlock();
 }
 
 unsigned long KivMemory::getStatistic(long n) { return kivMemStatistic(n); }

@@ -2,19 +2,17 @@
 // (opened, or created when missing, and unlinked by its last user).
 #include "memory/KivDebugView.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 
+#include "memory/KivMemoryLinux.h"
+#include "memory/_KivMM.h"
 #include "native/_KivNamedMemorySegment.h"
 #include "native/_KivThread.h"
 
 namespace {
 
-using namespace kivdv;
+using namespace kiv;
 
 char const kDefaultSegment[] = "/DBGVIEW_FILE_MAPPING";
 char const kDefaultViewerMutex[] = "/DBGVIEW_MUTEX";
@@ -55,11 +53,12 @@ inline uint32_t toLittle32(uint32_t v) {
 
 inline uint32_t loadPid(unsigned char const *entry) {
   return toLittle32(
-      __atomic_load_n(reinterpret_cast<uint32_t const *>(entry + kOffPid), __ATOMIC_ACQUIRE));
+      __atomic_load_n(reinterpret_cast<uint32_t const *>(entry + kDebugViewOffPid),
+                      __ATOMIC_ACQUIRE));
 }
 
 inline void storePid(unsigned char *entry, uint32_t pid) {
-  __atomic_store_n(reinterpret_cast<uint32_t *>(entry + kOffPid), toLittle32(pid),
+  __atomic_store_n(reinterpret_cast<uint32_t *>(entry + kDebugViewOffPid), toLittle32(pid),
                    __ATOMIC_RELEASE);
 }
 
@@ -69,8 +68,7 @@ void store64(unsigned char *p, uint64_t v) {
 
 // An entry whose process no longer runs is free.
 bool entryFree(uint32_t pid) {
-  if (pid == 0) return true;
-  return ::kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+  return pid == 0 || kivMemProcessGone(pid);
 }
 
 // The viewer's mutex when it exists, else our own (opened or created).
@@ -96,24 +94,25 @@ void releaseAll(Registry &r) {
 
 }  // namespace
 
-int kivDebugViewRegister(void const *tableVariable, void const *capacityVariable) {
+long kivDebugViewRegister(void const *tableVariable, void const *capacityVariable) {
   Registry &r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   // A second registration keeps what the first one opened.
   if (!r.mutex) r.mutex = openMutex(r);
-  if (!r.mutex) return 0;
+  if (!r.mutex) return KIV_MM_ERROR;
   if (!r.view) {
-    if (kivSegmentOpenOrCreate(r.segment.c_str(), kSegmentSize, &r.table) != KIV_SEGMENT_OK)
-      return 0;
+    if (kivSegmentOpenOrCreate(r.segment.c_str(), kDebugViewSegmentSize, &r.table) !=
+        KIV_SEGMENT_OK)
+      return KIV_MM_ERROR;
     r.view = static_cast<unsigned char *>(r.table.view);
   }
 
-  if (kivMutexWait(&r.mutex, kWaitMs) != 0) return 0;
-  uint32_t self = (uint32_t)::getpid();
-  int result = 0;
+  if (kivMutexWait(&r.mutex, kWaitMs) != 0) return KIV_MM_ERROR;
+  uint32_t self = kivMemProcessId();
+  long result = KIV_MM_ERROR;
   unsigned char *freeEntry = nullptr;
-  for (int i = 0; i < kEntries; ++i) {
-    unsigned char *entry = r.view + i * kEntrySize;
+  for (int i = 0; i < kDebugViewEntries; ++i) {
+    unsigned char *entry = r.view + i * kDebugViewEntrySize;
     uint32_t pid = loadPid(entry);
     if (pid == self) {
       // Ours already (or left by an earlier process of the same ID).
@@ -125,10 +124,10 @@ int kivDebugViewRegister(void const *tableVariable, void const *capacityVariable
   if (freeEntry) {
     storePid(freeEntry, 0);
     std::memset(freeEntry + 4, 0, 4);
-    store64(freeEntry + kOffTable, reinterpret_cast<uintptr_t>(tableVariable));
-    store64(freeEntry + kOffCapacity, reinterpret_cast<uintptr_t>(capacityVariable));
+    store64(freeEntry + kDebugViewOffTable, reinterpret_cast<uintptr_t>(tableVariable));
+    store64(freeEntry + kDebugViewOffCapacity, reinterpret_cast<uintptr_t>(capacityVariable));
     storePid(freeEntry, self);
-    result = 1;
+    result = 0;
   }
   kivMutexRelease(&r.mutex);
   return result;
@@ -139,12 +138,12 @@ void kivDebugViewUnregister() {
   std::lock_guard<std::mutex> guard(r.lock);
   if (r.view) {
     bool held = r.mutex && kivMutexWait(&r.mutex, kWaitMs) == 0;
-    uint32_t self = (uint32_t)::getpid();
-    for (int i = 0; i < kEntries; ++i) {
-      unsigned char *entry = r.view + i * kEntrySize;
+    uint32_t self = kivMemProcessId();
+    for (int i = 0; i < kDebugViewEntries; ++i) {
+      unsigned char *entry = r.view + i * kDebugViewEntrySize;
       if (loadPid(entry) != self) continue;
       storePid(entry, 0);
-      std::memset(entry + 4, 0, kEntrySize - 4);
+      std::memset(entry + 4, 0, kDebugViewEntrySize - 4);
     }
     if (held) kivMutexRelease(&r.mutex);
   }

@@ -17,18 +17,19 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kivdv {
-constexpr int kEntries = 10;
-constexpr size_t kEntrySize = 24;
-constexpr size_t kSegmentSize = kEntries * kEntrySize;
-constexpr size_t kOffPid = 0;
-constexpr size_t kOffTable = 8;
-constexpr size_t kOffCapacity = 16;
-static_assert(kSegmentSize == 240, "registry layout");
-}  // namespace kivdv
+namespace kiv {
+constexpr int kDebugViewEntries = 10;
+constexpr size_t kDebugViewEntrySize = 24;
+constexpr size_t kDebugViewSegmentSize = kDebugViewEntries * kDebugViewEntrySize;
+constexpr size_t kDebugViewOffPid = 0;
+constexpr size_t kDebugViewOffTable = 8;
+constexpr size_t kDebugViewOffCapacity = 16;
+static_assert(kDebugViewSegmentSize == 240, "registry layout");
+}  // namespace kiv
 
-// Enters the calling process; answers 1 when it has an entry afterwards.
-KIV_INTERNAL int kivDebugViewRegister(void const *tableVariable, void const *capacityVariable);
+// Enters the calling process; answers 0 when it has an entry afterwards,
+// else KIV_MM_ERROR.
+KIV_INTERNAL long kivDebugViewRegister(void const *tableVariable, void const *capacityVariable);
 // Removes the calling process's entry and lets go of the segment and mutex.
 KIV_INTERNAL void kivDebugViewUnregister();
 

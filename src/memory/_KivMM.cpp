@@ -25,7 +25,9 @@ constexpr int kTraceSkip = 2;
 inline bool checking() { return __atomic_load_n(&_gKivEnableMemCheck, __ATOMIC_RELAXED) != 0; }
 
 inline char *traceHere() __attribute__((always_inline));
-inline char *traceHere() { return kivmt::tracesOn() ? kivmt::captureTrace(kTraceSkip) : nullptr; }
+inline char *traceHere() {
+  return kiv::memTestTracesOn() ? kiv::memTestCaptureTrace(kTraceSkip) : nullptr;
+}
 
 size_t &sizeOf(void *user) {
   return *reinterpret_cast<size_t *>(static_cast<char *>(user) - kPrefix);
@@ -70,7 +72,8 @@ inline void *toPointer(KivMemHandle h) { return reinterpret_cast<void *>(h); }
 long _KivMMAlloc(size_t size, KivMemHandle *out, int zero, char const *file, long line) {
   if (!out) return KIV_MM_ERROR;
   if (checking())
-    return kivmt::checkedAlloc(size, out, nullptr, zero, kivmt::kOpAlloc, file, line, traceHere());
+    return kiv::memTestAlloc(size, out, nullptr, zero, kiv::kMemTestOpAlloc, file, line,
+                             traceHere());
   *out = toHandle(plainAlloc(size, zero));
   return *out ? KIV_MM_OK : KIV_MM_ERROR;
 }
@@ -83,7 +86,7 @@ long _KivMMAllocLocked(size_t size, KivMemHandle *out, void **pointer, int zero,
     return KIV_MM_ERROR;
   }
   if (checking())
-    return kivmt::checkedAlloc(size, out, pointer, zero, kivmt::kOpAllocLocked, file, line,
+    return kiv::memTestAlloc(size, out, pointer, zero, kiv::kMemTestOpAllocLocked, file, line,
                                traceHere());
   *pointer = plainAlloc(size, zero);
   *out = toHandle(*pointer);
@@ -92,14 +95,14 @@ long _KivMMAllocLocked(size_t size, KivMemHandle *out, void **pointer, int zero,
 
 long _KivMMDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line) {
   if (!out) return KIV_MM_ERROR;
-  if (checking()) return kivmt::checkedDup(handle, out, file, line, traceHere());
+  if (checking()) return kiv::memTestDup(handle, out, file, line, traceHere());
   *out = toHandle(plainDup(toPointer(handle)));
   return *out ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
 long _KivMMRealloc(size_t newSize, KivMemHandle *handle, char const *file, long line) {
   if (!handle) return KIV_MM_ERROR;
-  if (checking()) return kivmt::checkedRealloc(newSize, handle, file, line, traceHere());
+  if (checking()) return kiv::memTestRealloc(newSize, handle, file, line, traceHere());
   void *p = plainRealloc(toPointer(*handle), newSize);
   if (!p) return KIV_MM_ERROR;
   *handle = toHandle(p);
@@ -107,7 +110,7 @@ long _KivMMRealloc(size_t newSize, KivMemHandle *handle, char const *file, long 
 }
 
 long _KivMMFree(KivMemHandle handle, char const *file, long line) {
-  if (checking()) return kivmt::checkedFree(handle, file, line);
+  if (checking()) return kiv::memTestFree(handle, file, line);
   plainFree(toPointer(handle));
   return KIV_MM_OK;
 }
@@ -115,7 +118,7 @@ long _KivMMFree(KivMemHandle handle, char const *file, long line) {
 void _KivMMFreeLocked(KivMemHandle *handle, char const *file, long line) {
   if (!handle) return;
   if (checking())
-    kivmt::checkedFreeLocked(*handle, file, line);
+    kiv::memTestFreeLocked(*handle, file, line);
   else
     plainFree(toPointer(*handle));
   *handle = 0;
@@ -123,27 +126,27 @@ void _KivMMFreeLocked(KivMemHandle *handle, char const *file, long line) {
 
 long _KivMMLock(KivMemHandle handle, void **pointer, char const *file, long line) {
   if (!pointer) return KIV_MM_ERROR;
-  if (checking()) return kivmt::checkedLock(handle, pointer, file, line);
+  if (checking()) return kiv::memTestLock(handle, pointer, file, line);
   *pointer = toPointer(handle);
   return handle ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
 long _KivMMSize(KivMemHandle handle, size_t *size, char const *file, long line) {
   if (!size) return KIV_MM_ERROR;
-  if (checking()) return kivmt::checkedSize(handle, size, file, line);
+  if (checking()) return kiv::memTestSize(handle, size, file, line);
   *size = handle ? sizeOf(toPointer(handle)) : 0;
   return handle ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
 long _KivMMUnlock(KivMemHandle handle, char const *file, long line) {
-  if (checking()) return kivmt::checkedUnlock(handle, file, line);
+  if (checking()) return kiv::memTestUnlock(handle, file, line);
   return KIV_MM_OK;
 }
 
 KivMemHandle kivMMAllocDirect(size_t size, int zero) {
   KivMemHandle out = 0;
   if (checking()) {
-    kivmt::checkedAlloc(size, &out, nullptr, zero, kivmt::kOpAlloc, nullptr, 0, traceHere());
+    kiv::memTestAlloc(size, &out, nullptr, zero, kiv::kMemTestOpAlloc, nullptr, 0, traceHere());
     return out;
   }
   return toHandle(plainAlloc(size, zero));
@@ -153,7 +156,7 @@ void *kivMMAllocLockedDirect(size_t size, KivMemHandle *out, int zero) {
   KivMemHandle handle = 0;
   void *p = nullptr;
   if (checking())
-    kivmt::checkedAlloc(size, &handle, &p, zero, kivmt::kOpAllocLocked, nullptr, 0, traceHere());
+    kiv::memTestAlloc(size, &handle, &p, zero, kiv::kMemTestOpAllocLocked, nullptr, 0, traceHere());
   else
     handle = toHandle(p = plainAlloc(size, zero));
   if (out) *out = handle;
@@ -163,7 +166,7 @@ void *kivMMAllocLockedDirect(size_t size, KivMemHandle *out, int zero) {
 KivMemHandle kivMMDupDirect(KivMemHandle handle) {
   KivMemHandle out = 0;
   if (checking()) {
-    kivmt::checkedDup(handle, &out, nullptr, 0, traceHere());
+    kiv::memTestDup(handle, &out, nullptr, 0, traceHere());
     return out;
   }
   return toHandle(plainDup(toPointer(handle)));
@@ -172,14 +175,14 @@ KivMemHandle kivMMDupDirect(KivMemHandle handle) {
 KivMemHandle kivMMReallocDirect(KivMemHandle handle, size_t size) {
   if (checking()) {
     KivMemHandle h = handle;
-    return kivmt::checkedRealloc(size, &h, nullptr, 0, traceHere()) == KIV_MM_OK ? h : 0;
+    return kiv::memTestRealloc(size, &h, nullptr, 0, traceHere()) == KIV_MM_OK ? h : 0;
   }
   return toHandle(plainRealloc(toPointer(handle), size));
 }
 
 void kivMMFreeDirect(KivMemHandle handle) {
   if (checking())
-    kivmt::checkedFreeLocked(handle, nullptr, 0);
+    kiv::memTestFreeLocked(handle, nullptr, 0);
   else
     plainFree(toPointer(handle));
 }
@@ -187,7 +190,7 @@ void kivMMFreeDirect(KivMemHandle handle) {
 void *kivMMLockDirect(KivMemHandle handle) {
   if (!checking()) return toPointer(handle);
   void *p = nullptr;
-  kivmt::checkedLock(handle, &p, nullptr, 0);
+  kiv::memTestLock(handle, &p, nullptr, 0);
   return p;
 }
 

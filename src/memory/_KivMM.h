@@ -5,7 +5,8 @@
 // call names the caller's source file and line. With the checking heap off a
 // handle is the block itself; with it on, calls run through the checking heap.
 //
-// Codes: 0 for success, 0x8101 for a null argument or a failed operation.
+// Codes: KIV_MM_OK for success, KIV_MM_ERROR for a null argument or a failed
+// operation.
 #ifndef KIV_MEMORY_KIVMM_H
 #define KIV_MEMORY_KIVMM_H
 
@@ -18,6 +19,7 @@ typedef uintptr_t KivMemHandle;
 #define _KIV_MM_NULL_HANDLE ((KivMemHandle)0)
 #define KIV_MM_OK 0L
 #define KIV_MM_ERROR 0x8101L
+static_assert(KIV_MM_OK == 0 && KIV_MM_ERROR == 0x8101L, "the memory family's codes");
 
 KIV_INTERNAL long _KivMMAlloc(size_t size, KivMemHandle *out, int zero, char const *file,
                               long line);

@@ -27,7 +27,7 @@
 #include "memory/KivDebugView.h"
 #include "native/_KivThread.h"
 
-namespace kivmt {
+namespace kiv {
 namespace {
 
 // ---------------------------------------------------------------- block fields
@@ -58,44 +58,44 @@ inline void st64(unsigned char *p, uint64_t v) {
 
 inline unsigned char *blockOf(KivMemHandle h) { return reinterpret_cast<unsigned char *>(h); }
 
-inline uint32_t totalOf(unsigned char const *b) { return ld32(b + kOffTotal); }
-inline uint32_t slotOf(unsigned char const *b) { return ld32(b + kOffSlot); }
-inline uint32_t allocNoOf(unsigned char const *b) { return ld32(b + kOffAllocNo); }
-inline uint32_t locksOf(unsigned char const *b) { return ld32(b + kOffLocks); }
+inline uint32_t totalOf(unsigned char const *b) { return ld32(b + kMemTestOffTotal); }
+inline uint32_t slotOf(unsigned char const *b) { return ld32(b + kMemTestOffSlot); }
+inline uint32_t allocNoOf(unsigned char const *b) { return ld32(b + kMemTestOffAllocNo); }
+inline uint32_t locksOf(unsigned char const *b) { return ld32(b + kMemTestOffLocks); }
 inline char const *allocFileOf(unsigned char const *b) {
-  return reinterpret_cast<char const *>(ld64(b + kOffAllocFile));
+  return reinterpret_cast<char const *>(ld64(b + kMemTestOffAllocFile));
 }
-inline long allocLineOf(unsigned char const *b) { return (int32_t)ld32(b + kOffAllocLine); }
+inline long allocLineOf(unsigned char const *b) { return (int32_t)ld32(b + kMemTestOffAllocLine); }
 inline char const *lockFileOf(unsigned char const *b) {
-  return reinterpret_cast<char const *>(ld64(b + kOffLockFile));
+  return reinterpret_cast<char const *>(ld64(b + kMemTestOffLockFile));
 }
-inline long lockLineOf(unsigned char const *b) { return (int32_t)ld32(b + kOffLockLine); }
+inline long lockLineOf(unsigned char const *b) { return (int32_t)ld32(b + kMemTestOffLockLine); }
 inline char *traceOf(unsigned char const *b) {
-  return reinterpret_cast<char *>(ld64(b + kOffTrace));
+  return reinterpret_cast<char *>(ld64(b + kMemTestOffTrace));
 }
 inline void setTrace(unsigned char *b, char *trace) {
-  st64(b + kOffTrace, reinterpret_cast<uintptr_t>(trace));
+  st64(b + kMemTestOffTrace, reinterpret_cast<uintptr_t>(trace));
 }
 inline void setAllocSource(unsigned char *b, char const *file, long line) {
-  st64(b + kOffAllocFile, reinterpret_cast<uintptr_t>(file));
-  st32(b + kOffAllocLine, (uint32_t)line);
+  st64(b + kMemTestOffAllocFile, reinterpret_cast<uintptr_t>(file));
+  st32(b + kMemTestOffAllocLine, (uint32_t)line);
 }
 inline void setLockSource(unsigned char *b, char const *file, long line) {
-  st64(b + kOffLockFile, reinterpret_cast<uintptr_t>(file));
-  st32(b + kOffLockLine, (uint32_t)line);
+  st64(b + kMemTestOffLockFile, reinterpret_cast<uintptr_t>(file));
+  st32(b + kMemTestOffLockLine, (uint32_t)line);
 }
 
 unsigned char checksumOf(unsigned char const *b) {
   uint32_t s = totalOf(b) + slotOf(b) + allocNoOf(b) + locksOf(b);
   return (unsigned char)(s + (s >> 8));
 }
-inline void refreshChecksum(unsigned char *b) { b[kOffChecksum] = checksumOf(b); }
-inline bool checksumOK(unsigned char const *b) { return b[kOffChecksum] == checksumOf(b); }
-inline bool magicOK(unsigned char const *b) { return ld32(b + kOffMagic) == kMagic; }
+inline void refreshChecksum(unsigned char *b) { b[kMemTestOffChecksum] = checksumOf(b); }
+inline bool checksumOK(unsigned char const *b) { return b[kMemTestOffChecksum] == checksumOf(b); }
+inline bool magicOK(unsigned char const *b) { return ld32(b + kMemTestOffMagic) == kMagic; }
 // A total too small to hold header and trailer counts as a damaged trailer.
 inline bool trailerOK(unsigned char const *b) {
   uint32_t total = totalOf(b);
-  return total >= kOverhead && ld32(b + total - kTrailer) == kTrailerWord;
+  return total >= kMemTestOverhead && ld32(b + total - kMemTestTrailer) == kTrailerWord;
 }
 
 // The sum of n bytes, modulo 2^32.
@@ -124,24 +124,26 @@ uint32_t byteSum(unsigned char const *p, size_t n) {
 
 // Sum of ld32(b + i) for i from 64 to total - 5, computed from four byte sums.
 uint32_t dataSum(unsigned char const *b, uint32_t total) {
-  if (total < kOverhead + 1) return 0;
-  size_t lo = kHeader, hi = total - 5;  // inclusive
+  if (total < kMemTestOverhead + 1) return 0;
+  size_t lo = kMemTestHeader, hi = total - 5;  // inclusive
   uint32_t s0 = byteSum(b + lo, hi - lo + 1);
   uint32_t s1 = s0 - b[lo] + b[hi + 1];
   uint32_t s2 = s1 - b[lo + 1] + b[hi + 2];
   uint32_t s3 = s2 - b[lo + 2] + b[hi + 3];
   return s0 + (s1 << 8) + (s2 << 16) + (s3 << 24);
 }
-inline void refreshDataSum(unsigned char *b) { st32(b + kOffDataSum, dataSum(b, totalOf(b))); }
+inline void refreshDataSum(unsigned char *b) {
+  st32(b + kMemTestOffDataSum, dataSum(b, totalOf(b)));
+}
 inline bool dataSumOK(unsigned char const *b) {
-  return ld32(b + kOffDataSum) == dataSum(b, totalOf(b));
+  return ld32(b + kMemTestOffDataSum) == dataSum(b, totalOf(b));
 }
 
 // The G bytes just before the trailer (where the guard sits while locked).
 bool tailGuardOK(unsigned char const *b, uint32_t g) {
   uint32_t total = totalOf(b);
-  if (total < kOverhead + g) return false;
-  unsigned char const *p = b + total - kTrailer - g;
+  if (total < kMemTestOverhead + g) return false;
+  unsigned char const *p = b + total - kMemTestTrailer - g;
   for (uint32_t i = 0; i < g; ++i)
     if (p[i] != kGuardByte) return false;
   return true;
@@ -149,14 +151,16 @@ bool tailGuardOK(unsigned char const *b, uint32_t g) {
 
 // The guard moves on the lock count's 0-1 transitions: the data moves down to
 // 64 with the guard after it (locking), or back up behind the guard.
-inline size_t dataSize(unsigned char const *b, uint32_t g) { return totalOf(b) - kOverhead - g; }
+inline size_t dataSize(unsigned char const *b, uint32_t g) {
+  return totalOf(b) - kMemTestOverhead - g;
+}
 void guardToTail(unsigned char *b, uint32_t g) {
-  std::memmove(b + kHeader, b + kHeader + g, dataSize(b, g));
-  std::memset(b + totalOf(b) - kTrailer - g, kGuardByte, g);
+  std::memmove(b + kMemTestHeader, b + kMemTestHeader + g, dataSize(b, g));
+  std::memset(b + totalOf(b) - kMemTestTrailer - g, kGuardByte, g);
 }
 void guardToHead(unsigned char *b, uint32_t g) {
-  std::memmove(b + kHeader + g, b + kHeader, dataSize(b, g));
-  std::memset(b + kHeader, kGuardByte, g);
+  std::memmove(b + kMemTestHeader + g, b + kMemTestHeader, dataSize(b, g));
+  std::memset(b + kMemTestHeader, kGuardByte, g);
 }
 
 // ---------------------------------------------------------------- heap state
@@ -203,14 +207,15 @@ class HeapLock {
 
 // Up to three reports of one operation, raised after the lock is released.
 struct Pending {
-  Report items[3];
+  MemTestReport items[3];
   int count = 0;
   void add(uintptr_t handle, int problem, int op, int64_t allocNo, int level, char const *file,
            long line) {
-    if (count < 3) items[count++] = Report{handle, problem, op, allocNo, level, file, line, 0};
+    if (count < 3)
+      items[count++] = MemTestReport{handle, problem, op, allocNo, level, file, line, 0};
   }
   void raise() {
-    for (int i = 0; i < count; ++i) report(items[i]);
+    for (int i = 0; i < count; ++i) memTestReport(items[i]);
     count = 0;
   }
 };
@@ -310,15 +315,15 @@ bool takeSlot(unsigned char *b, uint32_t *slotOut) {
     }
     if (++s == cap) s = 0;
   }
-  if (cap >= kMaxSlots) return false;
+  if (cap >= kMemTestMaxSlots) return false;
   auto *grown = static_cast<uintptr_t *>(
-      std::realloc(h.table, (size_t)(cap + kGrowSlots) * sizeof(uintptr_t)));
+      std::realloc(h.table, (size_t)(cap + kMemTestGrowSlots) * sizeof(uintptr_t)));
   if (!grown) return false;
-  std::memset(grown + cap, 0, kGrowSlots * sizeof(uintptr_t));
+  std::memset(grown + cap, 0, kMemTestGrowSlots * sizeof(uintptr_t));
   grown[cap] = reinterpret_cast<uintptr_t>(b);
   h.table = grown;
   h.nextSlot = cap + 1;
-  h.capacity = cap + kGrowSlots;
+  h.capacity = cap + kMemTestGrowSlots;
   *slotOut = cap;
   return true;
 }
@@ -339,18 +344,18 @@ inline bool sumsNow() { return heap().sumsOn.load(std::memory_order_relaxed) != 
 // Fills the header fields that every new block gets.
 void writeHeader(unsigned char *b, uint32_t total, uint32_t slot, uint32_t allocNo, uint32_t locks,
                  char const *file, long line, char const *lockFile, long lockLine, char *trace) {
-  st32(b + kOffMagic, kMagic);
-  st32(b + kOffTotal, total);
-  st32(b + kOffSlot, slot);
-  st32(b + kOffAllocNo, allocNo);
-  st32(b + kOffLocks, locks);
-  st32(b + kOffDataSum, 0);
+  st32(b + kMemTestOffMagic, kMagic);
+  st32(b + kMemTestOffTotal, total);
+  st32(b + kMemTestOffSlot, slot);
+  st32(b + kMemTestOffAllocNo, allocNo);
+  st32(b + kMemTestOffLocks, locks);
+  st32(b + kMemTestOffDataSum, 0);
   setAllocSource(b, file, line);
   setLockSource(b, lockFile, lockLine);
-  std::memset(b + kOffZero, 0, kOffAllocFile - kOffZero);
+  std::memset(b + kMemTestOffZero, 0, kMemTestOffAllocFile - kMemTestOffZero);
   setTrace(b, trace);
   refreshChecksum(b);
-  st32(b + total - kTrailer, kTrailerWord);
+  st32(b + total - kMemTestTrailer, kTrailerWord);
 }
 
 // The checks of one operation on an existing block. Each step answers true
@@ -385,7 +390,7 @@ class BlockCheck {
   }
   // The data size is the total less the overhead and the guard: a block too
   // small for the current guard cannot be moved or measured.
-  bool holdsGuard(uint32_t g) { return totalOf(b_) >= kOverhead + g || fail(5, number()); }
+  bool holdsGuard(uint32_t g) { return totalOf(b_) >= kMemTestOverhead + g || fail(5, number()); }
   // An unlocked block's data must match its sum.
   bool dataUnchanged(bool sums) {
     return !sums || locksOf(b_) > 0 || dataSumOK(b_) || fail(14, -1);
@@ -456,13 +461,13 @@ void releaseBlock(unsigned char *b) {
 
 // ---------------------------------------------------------------- operations
 
-long checkedAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int op,
+long memTestAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int op,
                   char const *file, long line, char *trace) {
   HeapState &h = heap();
   Pending pending;
   *out = 0;
   if (pointer) *pointer = nullptr;
-  bool locked = op == kOpAllocLocked;
+  bool locked = op == kMemTestOpAllocLocked;
   if (size == 0) {
     std::free(trace);
     pending.add(0, 17, op, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
@@ -472,10 +477,10 @@ long checkedAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int 
   {
     HeapLock guard;
     uint32_t g = guardNow();
-    uint64_t total = (uint64_t)size + kOverhead + g;
+    uint64_t total = (uint64_t)size + kMemTestOverhead + g;
     unsigned char *b = nullptr;
     uint32_t slot = 0;
-    if (size > kMaxTotal || total > kMaxTotal)
+    if (size > kMemTestMaxTotal || total > kMemTestMaxTotal)
       pending.add(0, 16, op, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
     else
       b = newBlock((size_t)total, &slot, 0, 3, op, file, line, pending);
@@ -486,10 +491,10 @@ long checkedAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int 
       writeHeader(b, (uint32_t)total, slot, number, locked ? 1 : 0, name, line,
                   locked ? name : kNoFile, locked ? line : 0, trace);
       trace = nullptr;
-      if (g) std::memset(b + kHeader + (locked ? size : 0), kGuardByte, g);
+      if (g) std::memset(b + kMemTestHeader + (locked ? size : 0), kGuardByte, g);
       if (!locked && sumsNow()) refreshDataSum(b);
       *out = reinterpret_cast<KivMemHandle>(b);
-      if (pointer) *pointer = b + kHeader;
+      if (pointer) *pointer = b + kMemTestHeader;
     }
   }
   std::free(trace);
@@ -497,7 +502,7 @@ long checkedAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int 
   return *out ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
-long checkedLock(KivMemHandle handle, void **pointer, char const *file, long line) {
+long memTestLock(KivMemHandle handle, void **pointer, char const *file, long line) {
   *pointer = nullptr;
   if (!handle) return KIV_MM_ERROR;
   Pending pending;
@@ -506,23 +511,23 @@ long checkedLock(KivMemHandle handle, void **pointer, char const *file, long lin
     HeapLock guard;
     uint32_t g = guardNow();
     bool sums = sumsNow();
-    BlockCheck check(b, kOpLock, file, line, pending);
+    BlockCheck check(b, kMemTestOpLock, file, line, pending);
     if (check.header(sums) && check.lockedGuard(g) && check.dataUnchanged(sums) &&
         check.trailer() && check.holdsGuard(g) && check.inTable() &&
         (locksOf(b) != UINT32_MAX || check.fail(10, check.number()))) {
       uint32_t locks = locksOf(b);
-      st32(b + kOffLocks, locks + 1);
+      st32(b + kMemTestOffLocks, locks + 1);
       refreshChecksum(b);
       if (locks == 0 && g) guardToTail(b, g);
-      *pointer = b + kHeader;
+      *pointer = b + kMemTestHeader;
     }
   }
   pending.raise();
   return *pointer ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
-long checkedUnlock(KivMemHandle handle, char const *file, long line) {
-  if (!handle) return nullHandle(kOpUnlock, file, line);
+long memTestUnlock(KivMemHandle handle, char const *file, long line) {
+  if (!handle) return nullHandle(kMemTestOpUnlock, file, line);
   Pending pending;
   unsigned char *b = blockOf(handle);
   bool ok = false;
@@ -530,11 +535,11 @@ long checkedUnlock(KivMemHandle handle, char const *file, long line) {
     HeapLock guard;
     uint32_t g = guardNow();
     bool sums = sumsNow();
-    BlockCheck check(b, kOpUnlock, file, line, pending);
+    BlockCheck check(b, kMemTestOpUnlock, file, line, pending);
     if (check.header(sums) && check.locked() && check.lockedGuard(g) && check.trailer() &&
         check.inTable()) {
       uint32_t locks = locksOf(b) - 1;
-      st32(b + kOffLocks, locks);
+      st32(b + kMemTestOffLocks, locks);
       refreshChecksum(b);
       if (locks == 0) {
         if (g) guardToHead(b, g);
@@ -559,7 +564,7 @@ long freeChecked(KivMemHandle handle, int op, char const *file, long line) {
     HeapLock guard;
     BlockCheck check(b, op, file, line, pending);
     bool sums = sumsNow();
-    if (op == kOpFree)
+    if (op == kMemTestOpFree)
       ok = check.header(sums) && check.trailer() && check.unlocked() && check.inTable();
     else
       ok =
@@ -571,18 +576,18 @@ long freeChecked(KivMemHandle handle, int op, char const *file, long line) {
 }
 }  // namespace
 
-long checkedFree(KivMemHandle handle, char const *file, long line) {
-  return freeChecked(handle, kOpFree, file, line);
+long memTestFree(KivMemHandle handle, char const *file, long line) {
+  return freeChecked(handle, kMemTestOpFree, file, line);
 }
 
-long checkedFreeLocked(KivMemHandle handle, char const *file, long line) {
-  return freeChecked(handle, kOpFreeLocked, file, line);
+long memTestFreeLocked(KivMemHandle handle, char const *file, long line) {
+  return freeChecked(handle, kMemTestOpFreeLocked, file, line);
 }
 
-long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long line, char *trace) {
+long memTestRealloc(size_t size, KivMemHandle *handle, char const *file, long line, char *trace) {
   if (*handle == 0) {
     KivMemHandle fresh = 0;
-    long code = checkedAlloc(size, &fresh, nullptr, 0, kOpAlloc, file, line, trace);
+    long code = memTestAlloc(size, &fresh, nullptr, 0, kMemTestOpAlloc, file, line, trace);
     if (code == KIV_MM_OK) *handle = fresh;
     return code;
   }
@@ -594,14 +599,16 @@ long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long li
     HeapLock guard;
     uint32_t g = guardNow();
     bool sums = sumsNow();
-    uint64_t total = (uint64_t)size + kOverhead + g;
-    BlockCheck check(b, kOpRealloc, file, line, pending);
+    uint64_t total = (uint64_t)size + kMemTestOverhead + g;
+    BlockCheck check(b, kMemTestOpRealloc, file, line, pending);
     if (check.header(sums) && check.trailer() && check.unlocked() && check.inTable() &&
-        ((size <= kMaxTotal && total <= kMaxTotal) || check.fail(16, check.number(), 3))) {
+        ((size <= kMemTestMaxTotal && total <= kMemTestMaxTotal) ||
+         check.fail(16, check.number(), 3))) {
       uint32_t slot = slotOf(b);
       auto *nb = static_cast<unsigned char *>(std::realloc(b, (size_t)total));
       if (!nb) {
-        pending.add(0, 2, kOpRealloc, h.allocCount.load(std::memory_order_relaxed), 3, file, line);
+        pending.add(0, 2, kMemTestOpRealloc, h.allocCount.load(std::memory_order_relaxed), 3, file,
+                    line);
       } else {
         h.freeCount.fetch_add(1, std::memory_order_relaxed);
         std::free(traceOf(nb));
@@ -622,16 +629,16 @@ long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long li
   return KIV_MM_OK;
 }
 
-long checkedSize(KivMemHandle handle, size_t *size, char const *file, long line) {
+long memTestSize(KivMemHandle handle, size_t *size, char const *file, long line) {
   *size = 0;
-  if (!handle) return nullHandle(kOpSize, file, line);
+  if (!handle) return nullHandle(kMemTestOpSize, file, line);
   Pending pending;
   unsigned char *b = blockOf(handle);
   bool ok = false;
   {
     HeapLock guard;
     uint32_t g = guardNow();
-    BlockCheck check(b, kOpSize, file, line, pending);
+    BlockCheck check(b, kMemTestOpSize, file, line, pending);
     if (check.common(sumsNow()) && check.holdsGuard(g)) {
       *size = dataSize(b, g);
       ok = true;
@@ -641,12 +648,12 @@ long checkedSize(KivMemHandle handle, size_t *size, char const *file, long line)
   return ok ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
-long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line, char *trace) {
+long memTestDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line, char *trace) {
   HeapState &h = heap();
   *out = 0;
   if (!handle) {
     std::free(trace);
-    return nullHandle(kOpDup, file, line);
+    return nullHandle(kMemTestOpDup, file, line);
   }
   Pending pending;
   unsigned char *b = blockOf(handle);
@@ -654,11 +661,11 @@ long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long l
     HeapLock guard;
     uint32_t g = guardNow();
     bool sums = sumsNow();
-    BlockCheck check(b, kOpDup, file, line, pending);
+    BlockCheck check(b, kMemTestOpDup, file, line, pending);
     if (check.common(sums) && check.holdsGuard(g)) {
       uint32_t total = totalOf(b);
       uint32_t slot = 0;
-      unsigned char *nb = newBlock(total, &slot, handle, 1, kOpDup, file, line, pending);
+      unsigned char *nb = newBlock(total, &slot, handle, 1, kMemTestOpDup, file, line, pending);
       if (nb) {
         std::memcpy(nb, b, total);
         bool wasLocked = locksOf(b) > 0;
@@ -678,11 +685,11 @@ long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long l
   return *out ? KIV_MM_OK : KIV_MM_ERROR;
 }
 
-}  // namespace kivmt
+}  // namespace kiv
 
 // ---------------------------------------------------------------- control
 
-using namespace kivmt;
+using namespace kiv;
 
 void kivMemSetChecking(int on) {
   __atomic_store_n(&_gKivEnableMemCheck, on ? 1 : 0, __ATOMIC_RELAXED);
@@ -700,19 +707,19 @@ long kivMemInit() {
     {
       HeapLock guard;
       if (!h.table) {
-        h.table = static_cast<uintptr_t *>(std::calloc(kInitialSlots, sizeof(uintptr_t)));
+        h.table = static_cast<uintptr_t *>(std::calloc(kMemTestInitialSlots, sizeof(uintptr_t)));
         if (!h.table) return KIV_MM_ERROR;
-        h.capacity = kInitialSlots;
+        h.capacity = kMemTestInitialSlots;
         h.nextSlot = 0;
       }
     }
     h.guardSize.store(16, std::memory_order_relaxed);
     h.guardOn.store(1, std::memory_order_relaxed);
     h.sumsOn.store(1, std::memory_order_relaxed);
-    setReportFile(0);
-    setReportLevel(3);
+    memTestSetReportFile(0);
+    memTestSetReportLevel(3);
     kivDebugViewRegister(&h.table, &h.capacity);
-    warmUpTraces();
+    memTestWarmUpTraces();
   }
   ++h.openCount;
   return KIV_MM_OK;
@@ -722,14 +729,14 @@ void kivMemSetGuard(long size, int noGuard, int noSums, int reportFile) {
   HeapState &h = heap();
   bool on = noGuard == 0 && size >= 1;
   if (on)
-    h.guardSize.store((uint32_t)(size > (long)kMaxTotal ? kMaxTotal : size),
+    h.guardSize.store((uint32_t)(size > (long)kMemTestMaxTotal ? kMemTestMaxTotal : size),
                       std::memory_order_relaxed);
   h.guardOn.store(on ? 1 : 0, std::memory_order_relaxed);
   h.sumsOn.store(noSums ? 0 : 1, std::memory_order_relaxed);
-  setReportFile(reportFile);
+  memTestSetReportFile(reportFile);
 }
 
-long kivMemSetReportLevel(long level) { return setReportLevel(level); }
+long kivMemSetReportLevel(long level) { return memTestSetReportLevel(level); }
 
 long QdmmClose(char const *file, long line) {
   if (!kivMemCheckingOn()) return KIV_MM_OK;
@@ -743,7 +750,7 @@ long QdmmClose(char const *file, long line) {
   h.openCount = 0;
 
   struct Found {
-    Dump dump;
+    MemTestDump dump;
     bool intact;
   };
   Found *found = nullptr;
@@ -766,7 +773,7 @@ long QdmmClose(char const *file, long line) {
       f.intact = magicOK(b) && checksumOK(b) && trailerOK(b);
       if (f.intact) {
         uint32_t total = totalOf(b);
-        uint32_t start = (uint32_t)kHeader + (locksOf(b) == 0 ? g : 0);
+        uint32_t start = (uint32_t)kMemTestHeader + (locksOf(b) == 0 ? g : 0);
         uint32_t n = total > start ? total - start : 0;
         f.dump.byteCount = (int)(n < 16 ? n : 16);
         std::memcpy(f.dump.bytes, b + start, (size_t)f.dump.byteCount);
@@ -788,13 +795,14 @@ long QdmmClose(char const *file, long line) {
   if (h.semReady.exchange(false, std::memory_order_acq_rel)) kivLocalSemClose(&h.sem);
   kivDebugViewUnregister();
 
-  if (difference != 0) report(Report{0, 11, kOpClose, -1, 1, file, line, (int32_t)difference});
+  if (difference != 0)
+    memTestReport(MemTestReport{0, 11, kMemTestOpClose, -1, 1, file, line, (int32_t)difference});
   for (size_t i = 0; i < foundCount; ++i) {
     Found const &f = found[i];
     if (f.intact)
-      reportDump(f.dump);
+      memTestReportDump(f.dump);
     else
-      report(Report{f.dump.handle, 13, kOpClose, -1, 1, file, line, 0});
+      memTestReport(MemTestReport{f.dump.handle, 13, kMemTestOpClose, -1, 1, file, line, 0});
   }
   std::free(found);
   return KIV_MM_OK;
@@ -814,6 +822,6 @@ void kivMemGetHeapState(KivMemHeapState *state) {
   state->guardSize = h.guardSize.load(std::memory_order_relaxed);
   state->guardOn = h.guardOn.load(std::memory_order_relaxed);
   state->sumsOn = h.sumsOn.load(std::memory_order_relaxed);
-  state->reportFile = reportFileOn();
-  state->reportLevel = reportLevel();
+  state->reportFile = memTestReportFileOn();
+  state->reportLevel = memTestReportLevel();
 }

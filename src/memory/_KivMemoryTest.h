@@ -21,8 +21,8 @@
 // last stop).
 KIV_INTERNAL void kivMemSetChecking(int on);
 KIV_INTERNAL int kivMemCheckingOn();
-// Opens the heap (counted). Does nothing while the switch is off. 0x8101 when
-// the live-block table cannot be made.
+// Opens the heap (counted). Does nothing while the switch is off.
+// KIV_MM_ERROR when the live-block table cannot be made.
 KIV_INTERNAL long kivMemInit();
 // The guard area is on only when noGuard is 0 and size is at least 1.
 KIV_INTERNAL void kivMemSetGuard(long size, int noGuard, int noSums, int reportFile);
@@ -48,73 +48,74 @@ struct KivMemHeapState {
 KIV_INTERNAL void kivMemGetHeapState(KivMemHeapState *state);
 
 // Block layout. All integers little-endian.
-namespace kivmt {
-constexpr size_t kOffMagic = 0;       // FF 'Q' 'D' 'C'
-constexpr size_t kOffTotal = 4;       // total bytes of the block
-constexpr size_t kOffSlot = 8;        // slot in the live-block table
-constexpr size_t kOffAllocNo = 12;    // allocation number
-constexpr size_t kOffLocks = 16;      // lock count
-constexpr size_t kOffChecksum = 20;   // header checksum byte
-constexpr size_t kOffDataSum = 21;    // data sum (unlocked, sums on)
-constexpr size_t kOffAllocLine = 25;  // source line of the (re)allocation
-constexpr size_t kOffLockLine = 29;   // source line of the last locking allocation
-constexpr size_t kOffZero = 33;       // 33..39 zero
-constexpr size_t kOffAllocFile = 40;  // source file of the (re)allocation
-constexpr size_t kOffLockFile = 48;   // source file of the last locking allocation
-constexpr size_t kOffTrace = 56;      // caller trace text, 0 when none
-constexpr size_t kHeader = 64;        // where locked data starts
-constexpr size_t kTrailer = 4;        // 'C' 'D' 'Q' FF at total - 4
-constexpr size_t kOverhead = kHeader + kTrailer;
-constexpr uint64_t kMaxTotal = 0xFFFFFFE0u;
-constexpr uint32_t kInitialSlots = 512;
-constexpr uint32_t kGrowSlots = 256;
-constexpr uint32_t kMaxSlots = 0xFFFEFE;
+namespace kiv {
+constexpr size_t kMemTestOffMagic = 0;       // FF 'Q' 'D' 'C'
+constexpr size_t kMemTestOffTotal = 4;       // total bytes of the block
+constexpr size_t kMemTestOffSlot = 8;        // slot in the live-block table
+constexpr size_t kMemTestOffAllocNo = 12;    // allocation number
+constexpr size_t kMemTestOffLocks = 16;      // lock count
+constexpr size_t kMemTestOffChecksum = 20;   // header checksum byte
+constexpr size_t kMemTestOffDataSum = 21;    // data sum (unlocked, sums on)
+constexpr size_t kMemTestOffAllocLine = 25;  // source line of the (re)allocation
+constexpr size_t kMemTestOffLockLine = 29;   // source line of the last locking allocation
+constexpr size_t kMemTestOffZero = 33;       // 33..39 zero
+constexpr size_t kMemTestOffAllocFile = 40;  // source file of the (re)allocation
+constexpr size_t kMemTestOffLockFile = 48;   // source file of the last locking allocation
+constexpr size_t kMemTestOffTrace = 56;      // caller trace text, 0 when none
+constexpr size_t kMemTestHeader = 64;        // where locked data starts
+constexpr size_t kMemTestTrailer = 4;        // 'C' 'D' 'Q' FF at total - 4
+constexpr size_t kMemTestOverhead = kMemTestHeader + kMemTestTrailer;
+constexpr uint64_t kMemTestMaxTotal = 0xFFFFFFE0u;
+constexpr uint32_t kMemTestInitialSlots = 512;
+constexpr uint32_t kMemTestGrowSlots = 256;
+constexpr uint32_t kMemTestMaxSlots = 0xFFFEFE;
 
-static_assert(kOffChecksum + 1 == kOffDataSum, "header layout");
-static_assert(kOffDataSum + 4 == kOffAllocLine, "header layout");
-static_assert(kOffLockLine + 4 == kOffZero, "header layout");
-static_assert(kOffAllocFile % 8 == 0 && kOffTrace + 8 == kHeader, "header layout");
-static_assert(kHeader % 16 == 0, "locked data keeps malloc's alignment");
+static_assert(kMemTestOffChecksum + 1 == kMemTestOffDataSum, "header layout");
+static_assert(kMemTestOffDataSum + 4 == kMemTestOffAllocLine, "header layout");
+static_assert(kMemTestOffLockLine + 4 == kMemTestOffZero, "header layout");
+static_assert(kMemTestOffAllocFile % 8 == 0 && kMemTestOffTrace + 8 == kMemTestHeader,
+              "header layout");
+static_assert(kMemTestHeader % 16 == 0, "locked data keeps malloc's alignment");
 
 // Operation names of the reports, by index.
-enum Op {
-  kOpAlloc = 0,
-  kOpAllocLocked = 1,
-  kOpRealloc = 2,
-  kOpFree = 3,
-  kOpFreeLocked = 4,
-  kOpLock = 5,
-  kOpSize = 6,
-  kOpUnlock = 7,
-  kOpClose = 8,
-  kOpDup = 11,
+enum MemTestOp {
+  kMemTestOpAlloc = 0,
+  kMemTestOpAllocLocked = 1,
+  kMemTestOpRealloc = 2,
+  kMemTestOpFree = 3,
+  kMemTestOpFreeLocked = 4,
+  kMemTestOpLock = 5,
+  kMemTestOpSize = 6,
+  kMemTestOpUnlock = 7,
+  kMemTestOpClose = 8,
+  kMemTestOpDup = 11,
 };
 
 // Checked operations behind the memory-handle calls. A trace is a text made
-// by captureTrace (taken over and freed on failure), or null.
-KIV_INTERNAL long checkedAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int op,
+// by memTestCaptureTrace (taken over and freed on failure), or null.
+KIV_INTERNAL long memTestAlloc(size_t size, KivMemHandle *out, void **pointer, int zero, int op,
                                char const *file, long line, char *trace);
-KIV_INTERNAL long checkedDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line,
+KIV_INTERNAL long memTestDup(KivMemHandle handle, KivMemHandle *out, char const *file, long line,
                              char *trace);
-KIV_INTERNAL long checkedRealloc(size_t size, KivMemHandle *handle, char const *file, long line,
+KIV_INTERNAL long memTestRealloc(size_t size, KivMemHandle *handle, char const *file, long line,
                                  char *trace);
-KIV_INTERNAL long checkedFree(KivMemHandle handle, char const *file, long line);
-KIV_INTERNAL long checkedFreeLocked(KivMemHandle handle, char const *file, long line);
-KIV_INTERNAL long checkedLock(KivMemHandle handle, void **pointer, char const *file, long line);
-KIV_INTERNAL long checkedSize(KivMemHandle handle, size_t *size, char const *file, long line);
-KIV_INTERNAL long checkedUnlock(KivMemHandle handle, char const *file, long line);
+KIV_INTERNAL long memTestFree(KivMemHandle handle, char const *file, long line);
+KIV_INTERNAL long memTestFreeLocked(KivMemHandle handle, char const *file, long line);
+KIV_INTERNAL long memTestLock(KivMemHandle handle, void **pointer, char const *file, long line);
+KIV_INTERNAL long memTestSize(KivMemHandle handle, size_t *size, char const *file, long line);
+KIV_INTERNAL long memTestUnlock(KivMemHandle handle, char const *file, long line);
 
 // Caller traces: on when the checking-heap word asks for them (Stack). Frames
 // are named from the dynamic symbol table, so functions of an executable get
 // names only when it is linked with -rdynamic; others show as addresses.
-KIV_INTERNAL bool tracesOn();
+KIV_INTERNAL bool memTestTracesOn();
 // The callers above the given number of frames of the caller's own, as a
 // heap text of its exact length (null when nothing could be collected).
-KIV_INTERNAL char *captureTrace(int skip);
-KIV_INTERNAL void warmUpTraces();
+KIV_INTERNAL char *memTestCaptureTrace(int skip);
+KIV_INTERNAL void memTestWarmUpTraces();
 
 // Reports (made after the heap's semaphore is released).
-struct Report {
+struct MemTestReport {
   uintptr_t handle;
   int problem;
   int op;
@@ -124,11 +125,11 @@ struct Report {
   long line;
   long difference;  // problem 11
 };
-KIV_INTERNAL void report(Report const &r);
+KIV_INTERNAL void memTestReport(MemTestReport const &r);
 
 // A never-freed block found by the closing check. The fields are copied out
 // of the block under the heap's lock.
-struct Dump {
+struct MemTestDump {
   uintptr_t handle;
   unsigned char bytes[16];
   int byteCount;
@@ -138,13 +139,13 @@ struct Dump {
   uint32_t total;
   char const *trace;  // may be null
 };
-KIV_INTERNAL void reportDump(Dump const &d);
+KIV_INTERNAL void memTestReportDump(MemTestDump const &d);
 
-KIV_INTERNAL long reportLevel();
-KIV_INTERNAL long setReportLevel(long level);
-KIV_INTERNAL int reportFileOn();
-KIV_INTERNAL void setReportFile(int on);
+KIV_INTERNAL long memTestReportLevel();
+KIV_INTERNAL long memTestSetReportLevel(long level);
+KIV_INTERNAL int memTestReportFileOn();
+KIV_INTERNAL void memTestSetReportFile(int on);
 
-}  // namespace kivmt
+}  // namespace kiv
 
 #endif

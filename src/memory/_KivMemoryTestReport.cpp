@@ -6,15 +6,7 @@
 // folder when the report-file switch is on. Reports never allocate through the
 // library's heap: the logger may itself use memory handles, so a report raised
 // while the same thread is already reporting goes to stderr alone.
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cctype>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -23,10 +15,11 @@
 #include <ctime>
 
 #include "core/KivLogSink.h"
+#include "memory/KivMemoryLinux.h"
 #include "memory/KivMemoryOptions.h"
 #include "memory/_KivMemoryTest.h"
 
-namespace kivmt {
+namespace kiv {
 namespace {
 
 char const *const kOperationNames[13] = {
@@ -90,46 +83,23 @@ struct Text {
   void addRaw(char const *text) { add("%s", text); }
 };
 
-void writeAll(int fd, char const *data, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    length -= (size_t)n;
-  }
-}
-
-// Exclusive lock on the report file, waiting at most 100 ms.
-bool lockReportFile(int fd) {
-  for (int waited = 0;; waited += 2) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (waited >= 100) return false;
-    struct timespec pause = {0, 2 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
-  }
-}
-
+// Appends the text and a time stamp, under an exclusive lock on the file
+// (waiting at most 100 ms; without the lock nothing is written).
 void appendToReportFile(char const *text, size_t length) {
-  int fd = ::open(kReportFile, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = kivMemFileOpenAppend(kReportFile);
   if (fd < 0) return;
-  if (lockReportFile(fd)) {
-    writeAll(fd, text, length);
-    time_t now = ::time(nullptr);
-    struct tm local;
+  if (kivMemFileLock(fd, 100) == 0) {
+    kivMemFileWrite(fd, text, length);
+    std::tm local;
     char stamp[64];
-    if (::localtime_r(&now, &local)) {
+    if (kivMemLocalTime(&local) == 0) {
       int n = std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d %02d:%02d:%02d\r\n\r\n",
                             local.tm_mon + 1, local.tm_mday, local.tm_year % 100, local.tm_hour,
                             local.tm_min, local.tm_sec);
-      if (n > 0) writeAll(fd, stamp, (size_t)n);
+      if (n > 0) kivMemFileWrite(fd, stamp, (size_t)n);
     }
-    ::flock(fd, LOCK_UN);
   }
-  ::close(fd);
+  kivMemFileUnlockClose(fd);
 }
 
 // One log line per text line; the line ends are dropped.
@@ -154,7 +124,7 @@ void logReport(char const *text) {
 
 void emit(char const *text, size_t length, bool toFile) {
   if (tReporting) {
-    writeAll(2, text, length);
+    kivMemFileWrite(kivMemStderr, text, length);
     return;
   }
   tReporting = true;
@@ -167,18 +137,18 @@ void emit(char const *text, size_t length, bool toFile) {
 
 }  // namespace
 
-long reportLevel() { return gReportLevel.load(std::memory_order_relaxed); }
+long memTestReportLevel() { return gReportLevel.load(std::memory_order_relaxed); }
 
-long setReportLevel(long level) {
+long memTestSetReportLevel(long level) {
   if (level < 0 || level > 2) level = 3;
   return gReportLevel.exchange(level, std::memory_order_relaxed);
 }
 
-int reportFileOn() { return gReportFile.load(std::memory_order_relaxed); }
-void setReportFile(int on) { gReportFile.store(on ? 1 : 0, std::memory_order_relaxed); }
+int memTestReportFileOn() { return gReportFile.load(std::memory_order_relaxed); }
+void memTestSetReportFile(int on) { gReportFile.store(on ? 1 : 0, std::memory_order_relaxed); }
 
-void report(Report const &r) {
-  if (r.level > reportLevel()) return;
+void memTestReport(MemTestReport const &r) {
+  if (r.level > memTestReportLevel()) return;
   if (r.problem < 0 || r.problem > 27 || r.op < 0 || r.op > 12) return;
   Text<1024> text;
   text.addRaw(kFirstLine);
@@ -190,11 +160,11 @@ void report(Report const &r) {
     text.add("Mallocs - Frees: %d\r\n", (int)r.difference);
   else if (r.allocNo != -1)
     text.add("Malloc #: %d\r\n", (int)(uint32_t)r.allocNo);
-  bool toFile = reportFileOn() && r.problem != 0 && r.problem != 2;
+  bool toFile = memTestReportFileOn() && r.problem != 0 && r.problem != 2;
   emit(text.data, text.length, toFile);
 }
 
-void reportDump(Dump const &d) {
+void memTestReportDump(MemTestDump const &d) {
   char hex[16 * 3 + 1];
   char chars[16 + 1];
   size_t h = 0;
@@ -212,39 +182,39 @@ void reportDump(Dump const &d) {
   Text<2048 + 3300> text;
   text.addRaw(kFirstLine);
   text.add("Handle  : %p  :: %s  %s \r\n", reinterpret_cast<void *>(d.handle), hex, chars);
-  text.add("Function  : %s\r\n", kOperationNames[kOpClose]);
+  text.add("Function  : %s\r\n", kOperationNames[kMemTestOpClose]);
   text.add("Problem : %s\r\n", kProblemTexts[26]);
   if (d.file) text.add("Source -->  File: %.127s\t\tLine: %d\r\n", d.file, (int)d.line);
   text.add("Malloc #: %d\r\n", (int)d.allocNo);
   text.add("Size: %d bytes\r\n", (int)d.total);
   if (d.trace && text.length + std::strlen(d.trace) < 2048) text.addRaw(d.trace);
-  emit(text.data, text.length, reportFileOn() != 0);
+  emit(text.data, text.length, memTestReportFileOn() != 0);
 }
 
-bool tracesOn() { return (kivMemOption(KIV_MEM_OPTION_QDALLOC) & KIV_MEM_DIAG_STACK) != 0; }
+bool memTestTracesOn() { return (kivMemOption(KIV_MEM_OPTION_QDALLOC) & KIV_MEM_DIAG_STACK) != 0; }
 
-void warmUpTraces() {
+void memTestWarmUpTraces() {
   void *frame[2];
-  ::backtrace(frame, 2);
+  kivMemBacktrace(frame, 2);
 }
 
-char *captureTrace(int skip) {
+char *memTestCaptureTrace(int skip) {
   constexpr int kFrames = 32;
   constexpr size_t kLimit = 3200;
   void *frames[kFrames + 8];
   if (skip < 0) skip = 0;
   if (skip > 8) skip = 8;
-  int count = ::backtrace(frames, kFrames + skip);
+  int count = kivMemBacktrace(frames, kFrames + skip);
   char text[kLimit + 1];
   size_t length = 0;
   for (int i = skip; i < count; ++i) {
     char line[160];
     uintptr_t address = reinterpret_cast<uintptr_t>(frames[i]);
-    Dl_info info;
+    char const *name;
+    uintptr_t start;
     int n;
-    if (::dladdr(frames[i], &info) && info.dli_sname && info.dli_saddr)
-      n = std::snprintf(line, sizeof line, "\t%.100s + %" PRIXPTR "\r\n", info.dli_sname,
-                        address - reinterpret_cast<uintptr_t>(info.dli_saddr));
+    if (kivMemSymbolOf(frames[i], &name, &start) == 0)
+      n = std::snprintf(line, sizeof line, "\t%.100s + %" PRIXPTR "\r\n", name, address - start);
     else
       n = std::snprintf(line, sizeof line, "\t0x%016" PRIXPTR "\r\n", address);
     if (n <= 0 || length + (size_t)n > kLimit) break;
@@ -259,4 +229,4 @@ char *captureTrace(int skip) {
   return copy;
 }
 
-}  // namespace kivmt
+}  // namespace kiv

@@ -13,10 +13,13 @@
 #define KIV_NATIVE_KIVDATE_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "memory/_KivMM.h"
+#include "native/_KivIO.h"
 
 // The part argument of the record operations.
 #define KIV_DATE_PART_ALL 0
@@ -103,6 +106,10 @@ KIV_INTERNAL long _KivDateFromSeconds(uint32_t seconds, _KivDateRec *out, KivMem
 KIV_INTERNAL long _KivDateToSeconds(_KivDateRec *date, uint32_t *seconds, KivMemHandle rule);
 // The current local time converted by _KivDateToSeconds.
 KIV_INTERNAL long _KivDateNowSeconds(uint32_t *seconds, KivMemHandle rule);
+// Seconds since 1970-01-01 universal time as local calendar time through the
+// C library's zone, milliseconds 0 and a leap second read as 59: 0, or
+// KIV_DATE_ZONE_ERROR (output unset) when the C library cannot convert it.
+KIV_INTERNAL long kivDateToLocal(long long epochSeconds, _KivDateRec *out);
 
 // --- Zone rules ---------------------------------------------------------------
 
@@ -164,17 +171,23 @@ struct _KivDateZoneInfo {
   _KivDateZoneChange end;    // back to standard time
 };
 
-#define KIV_DATE_ZONE_ERROR 0x8200L
+// Zone codes are file codes (pinned in native/_KivIO.h).
+#define KIV_DATE_ZONE_ERROR KIV_IO_ERROR     // unreadable or not understood
+#define KIV_DATE_ZONE_MISSING KIV_IO_NOT_FOUND  // no such file
 
-// 0, or 0x8200 for a null output or a zone source that is present but cannot
+// 0, or KIV_DATE_ZONE_ERROR for a null output or a zone source that is present but cannot
 // be read or understood (the output then holds "UTC"). An empty $TZ, a missing
 // file and a file without a footer rule give "UTC", offset 0, and 0.
 KIV_INTERNAL long kivDateSystemZone(_KivDateZoneInfo *out);
-// A POSIX TZ rule text ("CET-1CEST,M3.5.0,M10.5.0/3"): 0 or 0x8200 (output unset).
+// A POSIX TZ rule text ("CET-1CEST,M3.5.0,M10.5.0/3"): 0 or
+// KIV_DATE_ZONE_ERROR (output unset).
 KIV_INTERNAL long kivDateParseZoneText(char const *text, _KivDateZoneInfo *out);
 // The footer rule of a TZif file: 0 (UTC when the file has no footer rule),
-// 0x8209 for a file that does not exist, 0x8200 for one that cannot be read
-// or understood.
+// KIV_DATE_ZONE_MISSING for a file that does not exist, KIV_DATE_ZONE_ERROR
+// for one that cannot be read or understood.
 KIV_INTERNAL long kivDateReadZoneFile(char const *path, _KivDateZoneInfo *out);
+// The whole of a regular file of at most 4 MiB into data: 0,
+// KIV_DATE_ZONE_MISSING when there is no such file, else KIV_DATE_ZONE_ERROR.
+KIV_INTERNAL long kivDateReadFile(char const *path, std::string *data);
 
 #endif

@@ -2,14 +2,10 @@
 // $TZ, or the footer rule of a TZif file ($TZ naming one, else /etc/localtime).
 #include "native/_KivDate.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -118,29 +114,6 @@ bool parseRules(char const *&p, _KivDateZoneInfo *z) {
   return true;
 }
 
-// Reads the whole of a small file.
-long readFile(char const *path, std::string *data) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? 0x8209L : KIV_DATE_ZONE_ERROR;
-  struct stat st;
-  long code = 0;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 22)) {
-    code = KIV_DATE_ZONE_ERROR;
-  } else {
-    data->resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < data->size()) {
-      ssize_t n = read(fd, &(*data)[done], data->size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (done != data->size()) code = KIV_DATE_ZONE_ERROR;
-  }
-  close(fd);
-  return code;
-}
-
 uint64_t bigEndian32(unsigned char const *p) {
   return (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | p[3];
 }
@@ -187,7 +160,7 @@ long kivDateParseZoneText(char const *text, _KivDateZoneInfo *out) {
 long kivDateReadZoneFile(char const *path, _KivDateZoneInfo *out) {
   if (!path || !out) return KIV_DATE_ZONE_ERROR;
   std::string data;
-  long code = readFile(path, &data);
+  long code = kivDateReadFile(path, &data);
   if (code != 0) return code;
   uint64_t v1 = 0, v2 = 0;
   if (!blockSize(data, 0, 4, &v1)) return KIV_DATE_ZONE_ERROR;
@@ -243,5 +216,5 @@ long kivDateSystemZone(_KivDateZoneInfo *out) {
   long code = kivDateReadZoneFile(path.c_str(), out);
   if (code == 0) return 0;
   setUtc(out);
-  return code == 0x8209L ? 0 : KIV_DATE_ZONE_ERROR;
+  return code == KIV_DATE_ZONE_MISSING ? 0 : KIV_DATE_ZONE_ERROR;
 }

@@ -21,7 +21,7 @@ long long positionOf(_KivIOBuffer const *file) {
 void emptyAt(_KivIOBuffer *file, long long position) {
   file->bufferPosition = position;
   file->state &=
-      (uint16_t) ~(KIV_IO_STATE_FILLED | KIV_IO_STATE_PENDING | KIV_IO_STATE_UNLOADED);
+      static_cast<uint16_t>(~(KIV_IO_STATE_FILLED | KIV_IO_STATE_PENDING | KIV_IO_STATE_UNLOADED));
   file->cursor = file->dataEnd = file->start;
   file->fill = 0;
 }
@@ -41,7 +41,7 @@ long flushBuffer(_KivIOBuffer *file) {
   return KIV_IO_OK;
 }
 
-// Reads the buffer from the file position on; 0x8205 when the file ended.
+// Reads the buffer from the file position on; KIV_IO_END_OF_FILE when the file ended.
 long fillBuffer(_KivIOBuffer *file) {
   if (file->state & KIV_IO_STATE_PENDING) {
     long code = flushBuffer(file);
@@ -55,13 +55,13 @@ long fillBuffer(_KivIOBuffer *file) {
     file->lastRead = 0;
     return code;
   }
-  file->fill = file->lastRead = (uint16_t)got;
+  file->fill = file->lastRead = static_cast<uint16_t>(got);
   file->dataEnd = file->start + got;
   if (got) file->state |= KIV_IO_STATE_FILLED;
   if (code == KIV_IO_END_OF_FILE)
     file->state |= KIV_IO_STATE_AT_END;
   else
-    file->state &= (uint16_t)~KIV_IO_STATE_AT_END;
+    file->state &= static_cast<uint16_t>(~KIV_IO_STATE_AT_END);
   return code;
 }
 
@@ -79,13 +79,13 @@ void loadBuffer(_KivIOBuffer *file) {
   if (code != KIV_IO_OK || got != file->fill)
     emptyAt(file, positionOf(file));
   else
-    file->state &= (uint16_t)~KIV_IO_STATE_UNLOADED;
+    file->state &= static_cast<uint16_t>(~KIV_IO_STATE_UNLOADED);
 }
 
 // Reads whole buffers' worth (a multiple of the capacity, at least one)
 // straight into the destination. The outcome is that of filling and copying
 // them one by one: the buffer is left standing for the last of them, and the
-// end of the file answers 0x8205, in the last one only when it also ended
+// end of the file answers KIV_IO_END_OF_FILE, in the last one only when it also ended
 // the request. Errors other than the end come back as they are.
 long readPast(_KivIOBuffer *file, unsigned char *to, size_t whole, bool endsRequest,
               size_t *got) {
@@ -100,33 +100,27 @@ long readPast(_KivIOBuffer *file, unsigned char *to, size_t whole, bool endsRequ
   size_t last = *got % capacity;
   if (code == KIV_IO_OK) last = capacity;
   if (code != KIV_IO_OK && code != KIV_IO_END_OF_FILE) {
-    emptyAt(file, at + (long long)*got);
+    emptyAt(file, at + static_cast<long long>(*got));
     return code;
   }
   if (last == 0) {
-    emptyAt(file, at + (long long)*got);
+    emptyAt(file, at + static_cast<long long>(*got));
     file->state |= KIV_IO_STATE_AT_END;
   } else {
-    file->bufferPosition = at + (long long)(*got - last);
-    file->fill = file->lastRead = (uint16_t)last;
+    file->bufferPosition = at + static_cast<long long>(*got - last);
+    file->fill = file->lastRead = static_cast<uint16_t>(last);
     file->dataEnd = file->cursor = file->start + last;
     file->state |= KIV_IO_STATE_FILLED | KIV_IO_STATE_UNLOADED;
     if (last < capacity)
       file->state |= KIV_IO_STATE_AT_END;
     else
-      file->state &= (uint16_t)~KIV_IO_STATE_AT_END;
+      file->state &= static_cast<uint16_t>(~KIV_IO_STATE_AT_END);
   }
   if (code == KIV_IO_END_OF_FILE) {
     bool inLast = *got / capacity == whole / capacity - 1;
     if (inLast && endsRequest) code = KIV_IO_OK;
   }
   return code;
-}
-
-long output32(long long value, uint32_t *out) {
-  if (value < 0 || value > (long long)UINT32_MAX) return KIV_IO_SEEK_ERROR;
-  if (out) *out = (uint32_t)value;
-  return KIV_IO_OK;
 }
 
 }  // namespace
@@ -157,9 +151,9 @@ long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity, _Ki
 }
 
 long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity, _KivIOBuffer *file,
-                mode_t permission) {
+                unsigned int permission) {
   if (!file) return KIV_IO_ERROR;
-  unsigned int size = (unsigned int)(capacity & 0xFFFFu);
+  unsigned int size = static_cast<unsigned int>(capacity & 0xFFFFu);
   if (size == 0) return KIV_IO_ERROR;
   clear(file);
   long code = _KivIOFileOpen(name, mode, &file->file, 1, permission);
@@ -188,7 +182,7 @@ long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity, _Ki
     return code;
   }
   file->buffer = handle;
-  file->capacity = (uint16_t)size;
+  file->capacity = static_cast<uint16_t>(size);
   file->start = file->cursor = file->dataEnd = static_cast<unsigned char *>(memory);
   file->end = file->start + size;
   file->knownSize = known;
@@ -220,7 +214,7 @@ long _KivIORead(_KivIOBuffer *file, unsigned short count, void *destination,
     if (file->fill < file->capacity)
       file->state |= KIV_IO_STATE_AT_END;
     else
-      file->state &= (uint16_t)~KIV_IO_STATE_AT_END;
+      file->state &= static_cast<uint16_t>(~KIV_IO_STATE_AT_END);
   } else {
     // An empty buffer, or one holding only bytes written: those go out first
     // and the buffer fills from the file position (the end of those bytes
@@ -234,15 +228,15 @@ long _KivIORead(_KivIOBuffer *file, unsigned short count, void *destination,
   unsigned char *to = static_cast<unsigned char *>(destination);
   size_t remaining = count;
   size_t done = 0;
-  while (remaining > (size_t)(file->end - file->cursor)) {
-    size_t available = (size_t)(file->dataEnd - file->cursor);
+  while (remaining > static_cast<size_t>(file->end - file->cursor)) {
+    size_t available = static_cast<size_t>(file->dataEnd - file->cursor);
     std::memcpy(to, file->cursor, available);
     to += available;
     done += available;
     remaining -= available;
     if (file->state & KIV_IO_STATE_AT_END) {
       file->cursor += available;
-      if (countRead) *countRead = (unsigned short)done;
+      if (countRead) *countRead = static_cast<unsigned short>(done);
       return KIV_IO_END_OF_FILE;
     }
     file->cursor += available;
@@ -255,23 +249,23 @@ long _KivIORead(_KivIOBuffer *file, unsigned short count, void *destination,
       done += got;
       remaining -= got;
       if (code != KIV_IO_OK || remaining == 0) {
-        if (countRead) *countRead = (unsigned short)done;
+        if (countRead) *countRead = static_cast<unsigned short>(done);
         return code;
       }
       continue;
     }
     long code = fillBuffer(file);
     if (code != KIV_IO_OK && code != KIV_IO_END_OF_FILE) {
-      if (countRead) *countRead = (unsigned short)done;
+      if (countRead) *countRead = static_cast<unsigned short>(done);
       return code;
     }
   }
-  size_t available = (size_t)(file->dataEnd - file->cursor);
+  size_t available = static_cast<size_t>(file->dataEnd - file->cursor);
   if (available > remaining) available = remaining;
   std::memcpy(to, file->cursor, available);
   file->cursor += available;
   done += available;
-  if (countRead) *countRead = (unsigned short)done;
+  if (countRead) *countRead = static_cast<unsigned short>(done);
   return KIV_IO_OK;
 }
 
@@ -286,8 +280,8 @@ long _KivIOWrite(_KivIOBuffer *file, unsigned short count, void const *source,
   unsigned char const *from = static_cast<unsigned char const *>(source);
   size_t remaining = count;
   size_t done = 0;
-  while (remaining > (size_t)(file->end - file->cursor)) {
-    size_t room = (size_t)(file->end - file->cursor);
+  while (remaining > static_cast<size_t>(file->end - file->cursor)) {
+    size_t room = static_cast<size_t>(file->end - file->cursor);
     std::memcpy(file->cursor, from, room);
     from += room;
     done += room;
@@ -302,7 +296,7 @@ long _KivIOWrite(_KivIOBuffer *file, unsigned short count, void const *source,
       if (code == KIV_IO_END_OF_FILE) code = KIV_IO_OK;
     }
     if (code != KIV_IO_OK) {
-      if (countWritten) *countWritten = (unsigned short)done;
+      if (countWritten) *countWritten = static_cast<unsigned short>(done);
       return code;
     }
   }
@@ -310,11 +304,11 @@ long _KivIOWrite(_KivIOBuffer *file, unsigned short count, void const *source,
   file->cursor += remaining;
   if (file->cursor > file->dataEnd) {
     file->dataEnd = file->cursor;
-    file->fill = (uint16_t)(file->dataEnd - file->start);
+    file->fill = static_cast<uint16_t>(file->dataEnd - file->start);
   }
   done += remaining;
   file->state |= KIV_IO_STATE_PENDING;
-  if (countWritten) *countWritten = (unsigned short)done;
+  if (countWritten) *countWritten = static_cast<unsigned short>(done);
   return KIV_IO_OK;
 }
 
@@ -331,7 +325,7 @@ long _KivIOSeek(_KivIOBuffer *file, long offset, int origin, uint32_t *newPositi
       target = offset;
       break;
     case KIV_IO_SEEK_CUR:
-      if (__builtin_add_overflow(current, (long long)offset, &target) || target < 0)
+      if (__builtin_add_overflow(current, static_cast<long long>(offset), &target) || target < 0)
         return KIV_IO_ERROR;
       break;
     case KIV_IO_SEEK_END:
@@ -357,7 +351,7 @@ long _KivIOSeek(_KivIOBuffer *file, long offset, int origin, uint32_t *newPositi
     // fills again and reports.
     fillBuffer(file);
   }
-  return output32(target, newPosition);
+  return kivIOOutput32(target, newPosition);
 }
 
 long _KivIOFlush(_KivIOBuffer *file, int) {
@@ -374,5 +368,5 @@ long _KivIOGetSize(_KivIOBuffer *file, uint32_t *size) {
   long long whole = 0;
   long code = kivIOFileSize64(&file->file, &whole);
   if (code != KIV_IO_OK) return code;
-  return output32(whole, size);
+  return kivIOOutput32(whole, size);
 }

@@ -18,7 +18,7 @@
 #define KIV_NATIVE_KIVIO_H
 
 #include <KivAPI.h>
-#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -43,7 +43,22 @@
 #define KIV_IO_CANNOT_MAKE 0x8210L        // cannot make the file; no unique name
 #define KIV_IO_CANNOT_SPLIT 0x8215L       // the path has no component to split off
 #define KIV_IO_SHARE_FAILED 0x8219L       // connecting a network share failed
-#define KIV_IO_NO_MEMORY 0x8101L          // no buffer even at 256 bytes
+// An open function's answer that ends the attempts of _KivIOCreateUnique
+// (native/_KivIOPath.h) at once, as KIV_IO_NOT_FOUND does.
+#define KIV_IO_STOP_ATTEMPTS 0x8212L
+#define KIV_IO_NO_MEMORY KIV_MM_ERROR     // no buffer even at 256 bytes
+
+// The numbers reach callers and logs: pinned here, named everywhere else.
+static_assert(KIV_IO_ERROR == 0x8200L && KIV_IO_ACCESS_DENIED == 0x8201L &&
+              KIV_IO_NOT_OPEN == 0x8202L && KIV_IO_COPY_FAILED == 0x8203L &&
+              KIV_IO_DISK_FULL == 0x8204L && KIV_IO_END_OF_FILE == 0x8205L &&
+              KIV_IO_OPEN_FAILED == 0x8206L && KIV_IO_SEEK_ERROR == 0x8207L &&
+              KIV_IO_FOLDER_BUSY == 0x8208L && KIV_IO_NOT_FOUND == 0x8209L &&
+              KIV_IO_TOO_MANY_FILES == 0x820AL && KIV_IO_NAME_TOO_LONG == 0x820BL &&
+              KIV_IO_NO_MORE_FILES == 0x820CL && KIV_IO_LOCK_FAILED == 0x820EL &&
+              KIV_IO_CANNOT_MAKE == 0x8210L && KIV_IO_CANNOT_SPLIT == 0x8215L &&
+              KIV_IO_SHARE_FAILED == 0x8219L && KIV_IO_STOP_ATTEMPTS == 0x8212L,
+              "the file codes");
 
 // --- Open modes -----------------------------------------------------------------
 #define KIV_IO_MODE_READ_ONLY 0x01u  // read only; refused together with create
@@ -101,18 +116,18 @@ struct _KivIOBuffer {
 
 // Opens or creates name (mode bits above) into record. existing: the caller
 // expects an existing file, so creation rules apply only with mode 0x04. A
-// folder is refused with 0x8201.
+// folder is refused with KIV_IO_ACCESS_DENIED.
 KIV_INTERNAL long _KivIOFileOpen(char const *name, unsigned int mode, _KivIOFile *record,
                                  int existing);
 // The same with the permission of a file it creates (still under the umask).
 KIV_INTERNAL long _KivIOFileOpen(char const *name, unsigned int mode, _KivIOFile *record,
-                                 int existing, mode_t permission);
+                                 int existing, unsigned int permission);
 // A closed record gives 0.
 KIV_INTERNAL long _KivIOFileClose(_KivIOFile *record);
-// position -1 reads at the current position; 0x8205 when fewer than count came.
+// position -1 reads at the current position; KIV_IO_END_OF_FILE when fewer than count came.
 KIV_INTERNAL long _KivIOFileRead(_KivIOFile *record, long long position, unsigned short count,
                                  void *buffer, unsigned short *countRead);
-// Unless origin 1 with offset 0, moves by offset from origin first; 0x8204
+// Unless origin 1 with offset 0, moves by offset from origin first; KIV_IO_DISK_FULL
 // when fewer than count were written.
 KIV_INTERNAL long _KivIOFileWrite(_KivIOFile *record, int origin, long long offset,
                                   unsigned short count, void const *buffer,
@@ -136,17 +151,17 @@ KIV_INTERNAL long kivIOFileWriteAt(_KivIOFile *record, long long position, size_
 // --- Operations on names ------------------------------------------------------------
 
 // Copies, replacing an existing destination (which keeps nothing of its old
-// content); a missing source gives 0x8206; a source and destination that are
-// one file give 0x8201.
+// content); a missing source gives KIV_IO_OPEN_FAILED; a source and destination that are
+// one file give KIV_IO_ACCESS_DENIED.
 KIV_INTERNAL long _KivIOCopyFile(char const *source, char const *destination);
-// Moves a file; an existing target is never replaced (0x8201). Between
+// Moves a file; an existing target is never replaced (KIV_IO_ACCESS_DENIED). Between
 // devices it copies into a new target and deletes the source only after a
-// complete copy; a failed copy gives 0x8203 and leaves the source alone.
+// complete copy; a failed copy gives KIV_IO_COPY_FAILED and leaves the source alone.
 KIV_INTERNAL long _KivIORename(char const *from, char const *to);
 KIV_INTERNAL long _KivIODeleteFile(char const *name);
 KIV_INTERNAL long _KivIOCreateDir(char const *name);
 KIV_INTERNAL long _KivIORemoveDir(char const *name);
-// 0 when the name exists, else 0x8209.
+// 0 when the name exists, else KIV_IO_NOT_FOUND.
 KIV_INTERNAL long _KivIOExists(char const *name);
 // 0x10 for a folder, 0x01 when the caller may not write it, else 0.
 #define KIV_IO_ATTRIBUTE_READ_ONLY 0x01u
@@ -157,43 +172,51 @@ KIV_INTERNAL long _KivIOGetAttributes(char const *name, unsigned char *attribute
 KIV_INTERNAL long _KivIOStat(char const *name, KivMemHandle rule, uint32_t *seconds);
 // The last component (after the last '/') of the record's stored name, or of
 // path when record is null, into a 240-byte buffer. A closed record, or
-// neither a record nor a path, gives 0x8202.
+// neither a record nor a path, gives KIV_IO_NOT_OPEN.
 KIV_INTERNAL long _KivIOGetName(_KivIOFile *record, char const *path, char *name);
 // Network shares do not exist here: a path beginning with two slashes or two
-// backslashes that cannot be found gives 0x8219, any other 0. user and
+// backslashes that cannot be found gives KIV_IO_SHARE_FAILED, any other 0. user and
 // password are never stored.
 KIV_INTERNAL long _KivIOConnectShare(char const *path, char const *user, char const *password);
+
+// A position or size for a 32-bit output: KIV_IO_SEEK_ERROR, the output
+// untouched, when it does not fit; a null output takes nothing.
+inline long kivIOOutput32(long long value, uint32_t *out) {
+  if (value < 0 || value > static_cast<long long>(UINT32_MAX)) return KIV_IO_SEEK_ERROR;
+  if (out) *out = static_cast<uint32_t>(value);
+  return KIV_IO_OK;
+}
 
 // Maps the platform error numbers of the code table (the numbers that the
 // original file services gave) to file codes.
 KIV_INTERNAL long _KivIOMapError(long errorNumber);
-// Maps an errno value; seeking: EINVAL came from a seek (0x8207).
+// Maps an errno value; seeking: EINVAL came from a seek (KIV_IO_SEEK_ERROR).
 KIV_INTERNAL long kivIOMapErrno(int error, bool seeking = false);
 
 // --- Buffered file ------------------------------------------------------------------
-// A file that is not open gives 0x8202.
+// A file that is not open gives KIV_IO_NOT_OPEN.
 
-// capacity: its low 16 bits are the buffer size (0 gives 0x8200); the buffer
-// halves while it cannot be had, and below 256 bytes the open fails (0x8101).
+// capacity: its low 16 bits are the buffer size (0 gives KIV_IO_ERROR); the buffer
+// halves while it cannot be had, and below 256 bytes the open fails (KIV_IO_NO_MEMORY).
 KIV_INTERNAL long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity,
                              _KivIOBuffer *file);
 KIV_INTERNAL long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity,
-                             _KivIOBuffer *file, mode_t permission);
+                             _KivIOBuffer *file, unsigned int permission);
 // _KivIOOpen with 0x04 added. The extra word is unused; it lets this serve as
 // the open function of _KivIOCreateUnique (native/_KivIOPath.h).
 KIV_INTERNAL long _KivIOOpenCreate(char const *name, unsigned int mode, unsigned long capacity,
                                    _KivIOBuffer *file, uintptr_t extra = 0);
 // A failed flush comes first; the file is closed either way.
 KIV_INTERNAL long _KivIOClose(_KivIOBuffer *file);
-// A read that meets the end of the file answers 0x8205 together with the
+// A read that meets the end of the file answers KIV_IO_END_OF_FILE together with the
 // bytes it copied; one that ends exactly at the end answers 0.
 KIV_INTERNAL long _KivIORead(_KivIOBuffer *file, unsigned short count, void *destination,
                              unsigned short *countRead);
 KIV_INTERNAL long _KivIOWrite(_KivIOBuffer *file, unsigned short count, void const *source,
                               unsigned short *countWritten);
 // Origin 0: offset >= 0; 1: current + offset; 2: end + offset with offset <= 0.
-// A target below 0 or beyond the end gives 0x8200: seeking never extends a file.
-// A target beyond 32 bits is reached but answers 0x8207 without a position.
+// A target below 0 or beyond the end gives KIV_IO_ERROR: seeking never extends a file.
+// A target beyond 32 bits is reached but answers KIV_IO_SEEK_ERROR without a position.
 KIV_INTERNAL long _KivIOSeek(_KivIOBuffer *file, long offset, int origin, uint32_t *newPosition);
 // Writes what is pending; the position stays. keep has no effect.
 KIV_INTERNAL long _KivIOFlush(_KivIOBuffer *file, int keep);

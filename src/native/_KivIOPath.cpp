@@ -56,7 +56,7 @@ bool sameCodeset(char const *wanted, char const *given, size_t length) {
     while (i < length && (given[i] == '-' || given[i] == '_')) ++i;
     if (i == length) return false;
     char c = given[i++];
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c != *wanted) return false;
   }
   while (i < length && (given[i] == '-' || given[i] == '_')) ++i;
@@ -103,8 +103,8 @@ long _KivIOPathCopy(char const *source, char *destination) {
 
 namespace {
 
-// The checks both splits start with: 0x8200 for a null path or folder,
-// 0x8215 for an empty path (outputs untouched), 0x820B for one that does not
+// The checks both splits start with: KIV_IO_ERROR for a null path or folder,
+// KIV_IO_CANNOT_SPLIT for an empty path (outputs untouched), KIV_IO_NAME_TOO_LONG for one that does not
 // fit (outputs emptied).
 long checkSplit(char const *path, char *folder, char *name, size_t *length) {
   if (!path || !folder) return KIV_IO_ERROR;
@@ -125,11 +125,11 @@ void cutAtLastSlash(char const *text, size_t length, PathText *parent, PathText 
     last->assign(text, length);
     return;
   }
-  last->assign(separator + 1, length - (size_t)(separator + 1 - text));
+  last->assign(separator + 1, length - static_cast<size_t>(separator + 1 - text));
   if (separator == text)
     parent->assign("/", 1);
   else
-    parent->assign(text, (size_t)(separator - text));
+    parent->assign(text, static_cast<size_t>(separator - text));
 }
 
 }  // namespace
@@ -218,12 +218,12 @@ long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode,
     PathText upper = directory;
     kivIOUpperCase(upper.text);
     for (size_t i = 0; i < upper.used; ++i) {
-      unsigned char byte = (unsigned char)upper.text[i];
+      unsigned char byte = static_cast<unsigned char>(upper.text[i]);
       if (byte == '.' || byte == '/' || byte == ':' || byte == '\\') continue;
       bucket = (bucket * 37 + byte) % 256;
     }
   } else {
-    bucket = (unsigned)(kiv::threadKey() & 0xFF);
+    bucket = static_cast<unsigned>(kiv::threadKey() & 0xFF);
   }
   std::atomic<uint32_t> &counter = gKivIOUniqueCounters[bucket];
   size_t extensionLength = extension ? std::strlen(extension) : 0;
@@ -250,7 +250,7 @@ long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode,
     for (size_t i = 0; i < 3; ++i) name[9 + i] = i < extensionLength ? extension[i] : '0';
     if (step == 1) name[11] = kDigits[next % 32];
     name[12] = '\0';
-    if (firstCharacter & 0x7F) name[0] = (char)(firstCharacter & 0x7F);
+    if (firstCharacter & 0x7F) name[0] = static_cast<char>(firstCharacter & 0x7F);
 
     char path[kMax];
     code = _KivIOMakePath(directory.text, name, nullptr, nullptr, path);
@@ -264,8 +264,8 @@ long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode,
       _KivIODeleteFile(path);
       return code;
     }
-    // Not found, and 0x8212 from an open function, end the attempts at once.
-    if (code == KIV_IO_NOT_FOUND || code == 0x8212L) return code;
+    // Not found, and KIV_IO_STOP_ATTEMPTS from an open function, end the attempts at once.
+    if (code == KIV_IO_NOT_FOUND || code == KIV_IO_STOP_ATTEMPTS) return code;
   }
   return KIV_IO_CANNOT_MAKE;
 }
@@ -326,7 +326,7 @@ bool kivIOIsLeadByte(unsigned char byte, int language) {
 
 char const *kivIONextChar(char const *position) {
   if (!position || !*position) return position;
-  if (isLead((unsigned char)position[0], kivIOLanguage()) && position[1]) return position + 2;
+  if (isLead(static_cast<unsigned char>(position[0]), kivIOLanguage()) && position[1]) return position + 2;
   return position + 1;
 }
 
@@ -335,7 +335,7 @@ char const *kivIOPrevChar(char const *start, char const *position) {
   int language = kivIOLanguage();
   char const *at = start;
   for (;;) {
-    size_t step = (isLead((unsigned char)*at, language) && at + 1 < position) ? 2 : 1;
+    size_t step = (isLead(static_cast<unsigned char>(*at), language) && at + 1 < position) ? 2 : 1;
     if (at + step >= position) return at;
     at += step;
   }
@@ -351,11 +351,11 @@ void kivIOUpperCase(char *text) {
   if (!text) return;
   int language = kivIOLanguage();
   while (*text) {
-    if (isLead((unsigned char)*text, language) && text[1]) {
+    if (isLead(static_cast<unsigned char>(*text), language) && text[1]) {
       text += 2;
       continue;
     }
-    if (*text >= 'a' && *text <= 'z') *text = (char)(*text - 'a' + 'A');
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
     ++text;
   }
 }

@@ -5,7 +5,7 @@
 //
 // Every operation answers 0 or a file code (native/_KivIO.h). Inputs and
 // outputs are checked against KIV_IO_PATH_MAX; a path that would not fit
-// gives 0x820B and leaves the output empty, so a cut path never names another
+// gives KIV_IO_NAME_TOO_LONG and leaves the output empty, so a cut path never names another
 // file. Outputs that take no size are buffers of KIV_IO_PATH_MAX bytes.
 // Outputs may be the same buffer as an input.
 //
@@ -24,7 +24,7 @@
 #define KIV_IO_PATH_MAX 240  // bytes, terminator included
 
 // Joins the non-null parts in order, a '/' between a part and the text before
-// it unless that text is empty or already ends with '/'. No output: 0x8209.
+// it unless that text is empty or already ends with '/'. No output: KIV_IO_NOT_FOUND.
 KIV_INTERNAL long _KivIOMakePath(char const *part1, char const *part2, char const *part3,
                                  char const *part4, char *output);
 // The folder copied unchanged, then sub-path and name appended as parts.
@@ -33,11 +33,11 @@ KIV_INTERNAL long _KivIOPathJoin(char const *folder, char const *subPath, char c
 KIV_INTERNAL long _KivIOPathCopy(char const *source, char *destination);
 // Splits at the last '/': the folder is what lies before it ("/" when that is
 // the root), the name what follows. Without a '/', an empty folder and the
-// whole path. Null path or folder: 0x8200; empty path: 0x8215, outputs untouched.
+// whole path. Null path or folder: KIV_IO_ERROR; empty path: KIV_IO_CANNOT_SPLIT, outputs untouched.
 KIV_INTERNAL long _KivIOPathSplitLast(char const *path, char *folder, char *name);
 // The parent folder and the last component, after one trailing '/' is
 // dropped. A path made only of '/' is returned whole as the name, with an
-// empty folder (all 240 bytes cleared). Empty path: 0x8215.
+// empty folder (all 240 bytes cleared). Empty path: KIV_IO_CANNOT_SPLIT.
 KIV_INTERNAL long _KivIOPathSplit(char const *path, char *folder, char *name);
 // Stores the path in the memory handle, allocating or enlarging it as needed;
 // 0 or the memory-handle code.
@@ -57,13 +57,13 @@ typedef long (*KivIOOpenFunction)(char const *path, unsigned int mode, unsigned 
 // and mode | 0x10; on success the full path is written back into folder.
 // extension: its first three characters (null: "00" and a counter digit).
 // firstCharacter, when not 0, replaces the first name character.
-// 0x8204 deletes the file; 0x8209 and 0x8212 end the attempts; after 351
-// failed attempts 0x8210.
+// KIV_IO_DISK_FULL deletes the file; KIV_IO_NOT_FOUND and KIV_IO_STOP_ATTEMPTS end the attempts; after 351
+// failed attempts KIV_IO_CANNOT_MAKE.
 KIV_INTERNAL long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode,
                                      _KivIOBuffer *file, int firstCharacter, uintptr_t extra,
                                      unsigned long capacity, KivIOOpenFunction open);
 // Creates the folder and every missing parent; 0 when it exists already. A
-// missing folder without a parent part gives 0x8209.
+// missing folder without a parent part gives KIV_IO_NOT_FOUND.
 KIV_INTERNAL long _KivIOMakeDirs(char const *path);
 
 // --- Double-byte characters -----------------------------------------------------------

@@ -1,17 +1,18 @@
-// File records and operations on names over POSIX calls.
+// File records, operations on names and the library's sleep over POSIX calls.
 #include "native/_KivIO.h"
 
-#include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "native/_KivDate.h"
+#include "native/_KivIODelay.h"
 #include "native/_KivIOPath.h"
 
 namespace {
@@ -23,7 +24,7 @@ void markClosed(_KivIOFile *record) {
   record->descriptor = -1;
 }
 
-int openRetrying(char const *name, int flags, mode_t permission) {
+int openRetrying(char const *name, int flags, unsigned int permission) {
   for (;;) {
     int fd = ::open(name, flags | O_CLOEXEC, permission);
     if (fd >= 0 || errno != EINTR) return fd;
@@ -45,12 +46,6 @@ long whenceOf(int origin, int *whence) {
   }
 }
 
-long output32(long long value, uint32_t *out) {
-  if (value < 0 || value > (long long)UINT32_MAX) return KIV_IO_SEEK_ERROR;
-  if (out) *out = (uint32_t)value;
-  return KIV_IO_OK;
-}
-
 // Repeats step(bytes done so far) until count bytes have moved, a step moves
 // none (the end of the file, or a device that takes nothing) or fails with
 // an error other than EINTR. *moved counts what moved, also on failure.
@@ -66,7 +61,7 @@ long transferAll(size_t count, size_t *moved, Step step) {
       break;
     }
     if (n == 0) break;
-    total += (size_t)n;
+    total += static_cast<size_t>(n);
   }
   *moved = total;
   return code;
@@ -88,10 +83,10 @@ long copyDescriptor(int in, int out) {
     }
     if (got == 0) break;
     size_t done = 0;
-    code = transferAll((size_t)got, &done, [&](size_t at) {
-      return ::write(out, chunk + at, (size_t)got - at);
+    code = transferAll(static_cast<size_t>(got), &done, [&](size_t at) {
+      return ::write(out, chunk + at, static_cast<size_t>(got) - at);
     });
-    if (code == KIV_IO_OK && done < (size_t)got) code = KIV_IO_DISK_FULL;
+    if (code == KIV_IO_OK && done < static_cast<size_t>(got)) code = KIV_IO_DISK_FULL;
     if (code != KIV_IO_OK) break;
   }
   kivMMFreeDirect(handle);
@@ -151,7 +146,7 @@ long _KivIOFileOpen(char const *name, unsigned int mode, _KivIOFile *record, int
 }
 
 long _KivIOFileOpen(char const *name, unsigned int mode, _KivIOFile *record, int existing,
-                    mode_t permission) {
+                    unsigned int permission) {
   if (!name || !record) return KIV_IO_ERROR;
 
   // The creation rule.
@@ -225,13 +220,13 @@ long _KivIOFileRead(_KivIOFile *record, long long position, unsigned short count
   if (!record) return KIV_IO_ERROR;
   if (isClosed(record)) return KIV_IO_NOT_OPEN;
   if (!buffer && count) return KIV_IO_ERROR;
-  if (position != -1 && ::lseek(record->descriptor, (off_t)position, SEEK_SET) < 0)
+  if (position != -1 && ::lseek(record->descriptor, static_cast<off_t>(position), SEEK_SET) < 0)
     return kivIOMapErrno(errno, true);
   size_t total = 0;
   long code = transferAll(count, &total, [&](size_t at) {
     return ::read(record->descriptor, static_cast<char *>(buffer) + at, count - at);
   });
-  if (countRead) *countRead = (unsigned short)total;
+  if (countRead) *countRead = static_cast<unsigned short>(total);
   if (code != KIV_IO_OK) return code;
   return total < count ? KIV_IO_END_OF_FILE : KIV_IO_OK;
 }
@@ -245,13 +240,13 @@ long _KivIOFileWrite(_KivIOFile *record, int origin, long long offset, unsigned 
   if (!(origin == KIV_IO_SEEK_CUR && offset == 0)) {
     int whence;
     if (whenceOf(origin, &whence) != KIV_IO_OK) return KIV_IO_ERROR;
-    if (::lseek(record->descriptor, (off_t)offset, whence) < 0) return kivIOMapErrno(errno, true);
+    if (::lseek(record->descriptor, static_cast<off_t>(offset), whence) < 0) return kivIOMapErrno(errno, true);
   }
   size_t total = 0;
   long code = transferAll(count, &total, [&](size_t at) {
     return ::write(record->descriptor, static_cast<char const *>(buffer) + at, count - at);
   });
-  if (countWritten) *countWritten = (unsigned short)total;
+  if (countWritten) *countWritten = static_cast<unsigned short>(total);
   if (code != KIV_IO_OK) return code;
   return total < count ? KIV_IO_DISK_FULL : KIV_IO_OK;
 }
@@ -261,9 +256,9 @@ long _KivIOFileSeek(_KivIOFile *record, long long offset, int origin, uint32_t *
   if (isClosed(record)) return KIV_IO_NOT_OPEN;
   int whence;
   if (whenceOf(origin, &whence) != KIV_IO_OK) return KIV_IO_ERROR;
-  off_t at = ::lseek(record->descriptor, (off_t)offset, whence);
+  off_t at = ::lseek(record->descriptor, static_cast<off_t>(offset), whence);
   if (at < 0) return kivIOMapErrno(errno, true);
-  return output32(at, newPosition);
+  return kivIOOutput32(at, newPosition);
 }
 
 long _KivIOFileTell(_KivIOFile *record, uint32_t *position) {
@@ -275,7 +270,7 @@ long kivIOFileSize64(_KivIOFile *record, long long *size) {
   if (isClosed(record)) return KIV_IO_NOT_OPEN;
   struct stat st;
   if (::fstat(record->descriptor, &st) != 0) return kivIOMapErrno(errno);
-  *size = (long long)st.st_size;
+  *size = static_cast<long long>(st.st_size);
   return KIV_IO_OK;
 }
 
@@ -283,7 +278,7 @@ long _KivIOFileSize(_KivIOFile *record, uint32_t *size) {
   long long whole = 0;
   long code = kivIOFileSize64(record, &whole);
   if (code != KIV_IO_OK) return code;
-  return output32(whole, size);
+  return kivIOOutput32(whole, size);
 }
 
 long _KivIOFileFlush(_KivIOFile *record) {
@@ -304,7 +299,7 @@ long kivIOFileReadAt(_KivIOFile *record, long long position, size_t count, void 
   size_t total = 0;
   long code = transferAll(count, &total, [&](size_t at) {
     return ::pread(record->descriptor, static_cast<char *>(buffer) + at, count - at,
-                   (off_t)(position + (long long)at));
+                   static_cast<off_t>(position + static_cast<long long>(at)));
   });
   if (countRead) *countRead = total;
   if (code != KIV_IO_OK) return code;
@@ -320,7 +315,7 @@ long kivIOFileWriteAt(_KivIOFile *record, long long position, size_t count, void
   size_t total = 0;
   long code = transferAll(count, &total, [&](size_t at) {
     return ::pwrite(record->descriptor, static_cast<char const *>(buffer) + at, count - at,
-                    (off_t)(position + (long long)at));
+                    static_cast<off_t>(position + static_cast<long long>(at)));
   });
   if (countWritten) *countWritten = total;
   if (code != KIV_IO_OK) return code;
@@ -412,18 +407,8 @@ long _KivIOStat(char const *name, KivMemHandle rule, uint32_t *seconds) {
   if (!seconds) return KIV_IO_ERROR;
   struct stat st;
   if (::stat(name, &st) != 0) return kivIOMapErrno(errno);
-  struct tm local;
-  time_t modified = st.st_mtime;
-  if (!::localtime_r(&modified, &local)) return KIV_IO_ERROR;
   _KivDateRec record;
-  record.year = (uint16_t)(local.tm_year + 1900);
-  record.month = (uint8_t)local.tm_mon;
-  record.day = (uint8_t)local.tm_mday;
-  record.weekday = (uint8_t)local.tm_wday;
-  record.hour = (uint8_t)local.tm_hour;
-  record.minute = (uint8_t)local.tm_min;
-  record.second = (uint8_t)(local.tm_sec > 59 ? 59 : local.tm_sec);
-  record.milliseconds = 0;
+  if (kivDateToLocal(static_cast<long long>(st.st_mtime), &record) != 0) return KIV_IO_ERROR;
   uint32_t result = 0;
   long code = _KivDateToSeconds(&record, &result, rule);
   if (code != 0) return code;
@@ -455,11 +440,19 @@ long _KivIOGetName(_KivIOFile *record, char const *path, char *name) {
   return code;
 }
 
-long _KivIOConnectShare(char const *path, char const *user, char const *password) {
-  (void)user;
-  (void)password;
+long _KivIOConnectShare(char const *path, char const * /*user*/, char const * /*password*/) {
   if (!path) return KIV_IO_OK;
   bool sharePath = (path[0] == '/' && path[1] == '/') || (path[0] == '\\' && path[1] == '\\');
   if (sharePath && _KivIOExists(path) != KIV_IO_OK) return KIV_IO_SHARE_FAILED;
   return KIV_IO_OK;
+}
+
+// --- Sleep ----------------------------------------------------------------------------------
+
+void _KivIODelay(unsigned long ms) {
+  timespec left;
+  left.tv_sec = static_cast<time_t>(ms / 1000);
+  left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }

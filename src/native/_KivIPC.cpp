@@ -74,7 +74,7 @@ long lockChannel(KivIPCHandle *handle, long connection, long flags, bool sending
   return KIV_IPC_BAD_ARGUMENT;
 }
 
-// Runs f on the pipe object of a type-3 channel; other types: 0x880E.
+// Runs f on the pipe object of a type-3 channel; other types: KIV_IPC_NOT_SUPPORTED.
 template <class F>
 long onPipe(KivIPCHandle handle, F f) {
   KivIPCRecord *r = nullptr;

@@ -43,6 +43,18 @@
 #define KIV_IPC_NO_MEMORY 0x8813L       // out of memory in a pipe operation
 #define KIV_IPC_PIPE_FAILED 0x8815L     // any other pipe failure
 
+// The numbers reach callers and logs: pinned here, named everywhere else.
+static_assert(KIV_IPC_BAD_ARGUMENT == 0x8801L && KIV_IPC_NO_VIEW == 0x8802L &&
+              KIV_IPC_LOCK_FAILED == 0x8803L && KIV_IPC_TOO_LARGE == 0x8804L &&
+              KIV_IPC_FULL == 0x8805L && KIV_IPC_EMPTY == 0x8806L &&
+              KIV_IPC_DAMAGED == 0x8807L && KIV_IPC_BUFFER_SMALL == 0x8808L &&
+              KIV_IPC_EXISTS == 0x880AL && KIV_IPC_BAD_PREFIX == 0x880CL &&
+              KIV_IPC_NO_MATCH == 0x880DL && KIV_IPC_NOT_SUPPORTED == 0x880EL &&
+              KIV_IPC_NO_USER_DATA == 0x880FL && KIV_IPC_BAD_DESCRIPTOR == 0x8810L &&
+              KIV_IPC_BROKEN_PIPE == 0x8812L && KIV_IPC_NO_MEMORY == 0x8813L &&
+              KIV_IPC_PIPE_FAILED == 0x8815L,
+              "the channel codes");
+
 // Types and modes.
 #define KIV_IPC_TYPE_LOCAL 1L
 #define KIV_IPC_TYPE_SHARED 2L
@@ -97,9 +109,9 @@ KIV_INTERNAL long _KivIPCReceive(KivIPCHandle *handle, long connection, long fla
                                  uint32_t size, uint32_t *count, uint32_t *senderId,
                                  uint32_t *messageId, long timeout);
 // Pipes: the descriptor text in a new memory handle the caller frees.
-// Queues: 0x880E.
+// Queues: KIV_IPC_NOT_SUPPORTED.
 KIV_INTERNAL long _KivIPCDescribe(KivIPCHandle handle, KivMemHandle *text);
-// Pipes: fills the pipe object from a descriptor text. Queues: 0x880E.
+// Pipes: fills the pipe object from a descriptor text. Queues: KIV_IPC_NOT_SUPPORTED.
 KIV_INTERNAL long _KivIPCAttach(KivIPCHandle handle, KivMemHandle text);
 
 #endif

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/KivToken.h"
+#include "core/KivRecordToken.h"
 #include "native/_KivThread.h"
 
 namespace {
@@ -331,7 +331,7 @@ long createLocal(KivMQObject *q, long timeout, uint32_t blockSize, long mode, ui
   void *block = nullptr;
   code = _KivMMAllocLocked(blockSize, &q->blockHandle, &block, 1, __FILE__, __LINE__);
   if (code == KIV_MM_OK) {
-    q->token = KivTokenPut(reinterpret_cast<void *>(q->self), kTokenKind);
+    q->token = kivTokenPut(reinterpret_cast<void *>(q->self), kTokenKind);
     if (q->token == 0) {
       _KivMMFreeLocked(&q->blockHandle, __FILE__, __LINE__);
       code = KIV_IPC_LOCK_FAILED;
@@ -417,7 +417,7 @@ long openLocal(uintptr_t descriptor, long timeout, void *userData, unsigned shor
                KivMQHandle *out, long *mode, long *channels, uint32_t *ringSize) {
   std::lock_guard<std::mutex> guard(gLocalQueues);
   void *record = descriptor <= UINT32_MAX
-                     ? KivTokenGet(static_cast<uint32_t>(descriptor), kTokenKind)
+                     ? kivTokenGet(static_cast<uint32_t>(descriptor), kTokenKind)
                      : nullptr;
   if (!record) return KIV_IPC_LOCK_FAILED;
   KivMQHandle creator = reinterpret_cast<KivMQHandle>(record);
@@ -556,7 +556,7 @@ long _KivMQClose(KivMQHandle *queue, long timeout) {
   if (opens > 0) --opens;
   st16(a.b + KIV_MQ_OFF_OPENS, opens);
   if (local) {
-    if (q->token) KivTokenDrop(q->token);
+    if (q->token) kivTokenDrop(q->token);
     q->token = 0;
     _KivMMUnlock(q->blockHandle, __FILE__, __LINE__);
     a.blockLocked = false;

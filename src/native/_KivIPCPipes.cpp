@@ -2,7 +2,7 @@
 // primitives of the platform file.
 #include "native/_KivIPCPipes.h"
 
-#include <inttypes.h>
+#include <cinttypes>
 
 #include <cstdio>
 #include <cstring>

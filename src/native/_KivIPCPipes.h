@@ -76,7 +76,7 @@ KIV_INTERNAL long _KivPipeDescribe(KivPipeHandle pipe, KivMemHandle *text);
 // the directions of the other side); on any failure the object is unchanged.
 KIV_INTERNAL long _KivPipeAttach(KivPipeHandle pipe, KivMemHandle text);
 // A new object attached to the text. Asking for user data (a non-zero
-// *userDataLength) answers 0x880F and leaves no object.
+// *userDataLength) answers KIV_IPC_NO_USER_DATA and leaves no object.
 KIV_INTERNAL long _KivPipeOpen(KivMemHandle text, long timeout, void *userData,
                                unsigned short *userDataLength, KivPipeHandle *out,
                                uint32_t *flags, uint32_t *bufferSize, long *channels);
@@ -95,24 +95,24 @@ KIV_INTERNAL long _KivIPCAttachChild(char *commandLine);
 // Platform operations (…Posix.cpp).
 
 // A pipe whose ends survive exec; its buffer is asked to hold size bytes
-// (a refused size keeps the default). 0 or 0x8815.
+// (a refused size keeps the default). 0 or KIV_IPC_PIPE_FAILED.
 KIV_INTERNAL long kivPipeMake(uint32_t size, int *readEnd, int *writeEnd);
-// Closes an end (-1 counts as closed) and sets it to -1; 0 or 0x8803.
+// Closes an end (-1 counts as closed) and sets it to -1; 0 or KIV_IPC_LOCK_FAILED.
 KIV_INTERNAL long kivPipeCloseEnd(int *end);
 // Writes head (headLength bytes, may be 0) and then data as one block, all
-// of it; a write without a reader answers 0x8812 and raises no signal that
-// would end the process. 0x8805 when an error stops the block part-way.
+// of it; a write without a reader answers KIV_IPC_BROKEN_PIPE and raises no signal that
+// would end the process. KIV_IPC_FULL when an error stops the block part-way.
 KIV_INTERNAL long kivPipeWriteAll(int end, void const *head, size_t headLength, void const *data,
                                   size_t n);
-// One read of up to n bytes (waits for some); 0x8806 at end of data.
+// One read of up to n bytes (waits for some); KIV_IPC_EMPTY at end of data.
 KIV_INTERNAL long kivPipeReadSome(int end, void *data, size_t n, size_t *got);
-// Reads exactly n bytes; 0x8806 when the data ends first.
+// Reads exactly n bytes; KIV_IPC_EMPTY when the data ends first.
 KIV_INTERNAL long kivPipeReadAll(int end, void *data, size_t n);
 // Reads and drops n bytes.
 KIV_INTERNAL long kivPipeSkip(int end, size_t n);
 // true when the descriptor is open and is a pipe.
 KIV_INTERNAL bool kivPipeIsPipe(int end);
-// Makes standard input (which 0) or output (1) use the end; 0 or 0x8803.
+// Makes standard input (which 0) or output (1) use the end; 0 or KIV_IPC_LOCK_FAILED.
 KIV_INTERNAL long kivPipeRedirect(int end, int which);
 
 #endif

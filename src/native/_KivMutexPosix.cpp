@@ -1,7 +1,7 @@
 // Named mutexes: a robust, recursive, process-shared pthread mutex in a
 // shared-memory segment. Its creator marks the segment ready after
 // initialising the mutex; openers wait up to 100 ms for that mark.
-#include <inttypes.h>
+#include <cinttypes>
 #include <pthread.h>
 #include <time.h>
 
@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <new>
 
+#include "native/_KivIODelay.h"
 #include "native/_KivNamedMemorySegment.h"
 #include "native/_KivThread.h"
-#include "native/_KivThreadPosix.h"
+#include "native/_KivThreadDeadlinePosix.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ int lockMutex(pthread_mutex_t *m, long ms) {
     if (rc == EBUSY) rc = ETIMEDOUT;
   } else {
 #if defined(KIV_TSAN)
-    timespec deadline = kivPosixDeadline(CLOCK_REALTIME, ms);
+    timespec deadline = kivThreadDeadline(CLOCK_REALTIME, ms);
     rc = pthread_mutex_timedlock(m, &deadline);
 #else
-    timespec deadline = kivPosixDeadline(CLOCK_MONOTONIC, ms);
+    timespec deadline = kivThreadDeadline(CLOCK_MONOTONIC, ms);
     rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
 #endif
   }
@@ -119,8 +120,7 @@ long openShared(char const *segmentName, KivMutexHandle *out) {
       freeRecord(r);
       return KIV_ERR_MUTEX_OPEN;
     }
-    timespec t{0, 1000000L};
-    nanosleep(&t, nullptr);
+    _KivIODelay(1);
   }
   *out = reinterpret_cast<KivMutexHandle>(r);
   return KIV_NATIVE_OK;
@@ -161,7 +161,7 @@ long kivMutexCreateNamed(char const *name, int initiallyFree, KivMutexHandle *ou
   if (!out) return KIV_ERR_NULL_ARGUMENT;
   *out = 0;
   char segmentName[KIV_SEGMENT_NAME_MAX + 1];
-  if (!kivSegmentName(name, segmentName)) return KIV_ERR_MUTEX_CREATE;
+  if (kivSegmentName(name, segmentName) != KIV_SEGMENT_OK) return KIV_ERR_MUTEX_CREATE;
   return createShared(segmentName, initiallyFree, out);
 }
 
@@ -169,7 +169,7 @@ long kivMutexOpenNamed(char const *name, KivMutexHandle *out) {
   if (!out) return KIV_ERR_NULL_ARGUMENT;
   *out = 0;
   char segmentName[KIV_SEGMENT_NAME_MAX + 1];
-  if (!kivSegmentName(name, segmentName)) return KIV_ERR_MUTEX_OPEN;
+  if (kivSegmentName(name, segmentName) != KIV_SEGMENT_OK) return KIV_ERR_MUTEX_OPEN;
   return openShared(segmentName, out);
 }
 
@@ -180,7 +180,7 @@ long kivMutexClose(KivMutexHandle *h) {
   if (!r) return KIV_ERR_MUTEX_CLOSE;
   bool ok = true;
   if (r->shared)
-    ok = kivSegmentClose(&r->segment);
+    ok = kivSegmentClose(&r->segment) == KIV_SEGMENT_OK;
   else
     ok = pthread_mutex_destroy(&r->local) == 0;
   freeRecord(r);

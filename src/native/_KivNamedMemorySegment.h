@@ -31,12 +31,13 @@ struct KivSegment {
   KivSegment *next = nullptr;
 };
 
-// Builds "/name" from a caller's name ('/' added when missing) into out;
-// false unless the name is 1 to 200 of A-Z a-z 0-9 _ . - after the '/'.
-KIV_INTERNAL bool kivSegmentName(char const *name, char *out);
-
 enum KivSegmentResult { KIV_SEGMENT_OK = 0, KIV_SEGMENT_EXISTS = 1, KIV_SEGMENT_FAILED = 2,
                         KIV_SEGMENT_MISSING = 3 };
+
+// Builds "/name" from a caller's name ('/' added when missing) into out;
+// KIV_SEGMENT_FAILED unless the name is 1 to 200 of A-Z a-z 0-9 _ . - after
+// the '/'.
+KIV_INTERNAL KivSegmentResult kivSegmentName(char const *name, char *out);
 
 // Creates the segment exclusively, size bytes (> 0), zero-filled, mapped
 // read-write. KIV_SEGMENT_EXISTS when another process uses the name.
@@ -48,8 +49,8 @@ KIV_INTERNAL KivSegmentResult kivSegmentOpen(char const *name, KivSegment *out);
 // size bytes is grown to size. Maps it whole.
 KIV_INTERNAL KivSegmentResult kivSegmentOpenOrCreate(char const *name, size_t size,
                                                      KivSegment *out);
-// Unmaps and closes; the last user unlinks the name. false when unmapping or
-// closing failed.
-KIV_INTERNAL bool kivSegmentClose(KivSegment *segment);
+// Unmaps and closes; the last user unlinks the name. KIV_SEGMENT_FAILED when
+// unmapping or closing failed.
+KIV_INTERNAL KivSegmentResult kivSegmentClose(KivSegment *segment);
 
 #endif

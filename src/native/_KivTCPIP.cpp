@@ -2,8 +2,6 @@
 // look-ups over the socket primitives of the platform file.
 #include "native/_KivTCPIP.h"
 
-#include <strings.h>
-
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -58,64 +56,22 @@ struct ErrorNameEntry {
   char const *name;
 };
 
-// Searched in this order; the 0 entry ends it.
+// The names of the error numbers, searched in the order of the table.
 constexpr ErrorNameEntry kErrorNames[] = {
-    {1, "_KIV_EPERM"},
-    {3, "_KIV_ESRCH"},
-    {10062, "_KIV_ELOOP"},
-    {10064, "_KIV_EHOSTDOWN"},
-    {10065, "_KIV_EHOSTUNREACH"},
-    {10066, "_KIV_ENOTEMPTY"},
-    {4, "_KIV_EINTR"},
-    {6, "_KIV_ENXIO"},
-    {9, "EBADF"},
-    {13, "EACCES"},
-    {14, "_KIV_EFAULT"},
-    {22, "EINVAL"},
-    {5, "_KIV_EIO"},
-    {24, "EMFILE"},
-    {32, "_KIV_EPIPE"},
-    {10035, "_KIV_EWOULDBLOCK"},
-    {10036, "_KIV_EINPROGRESS"},
-    {10037, "_KIV_EALREADY"},
-    {10038, "_KIV_ENOTSOCK"},
-    {10039, "_KIV_EDESTADDRREQ"},
-    {10040, "_KIV_EMSGSIZE"},
-    {10041, "_KIV_EPROTOTYPE"},
-    {10042, "_KIV_ENOPROTOOPT"},
-    {10043, "_KIV_EPROTONOSUPPORT"},
-    {10044, "_KIV_ESOCKTNOSUPPORT"},
-    {10045, "_KIV_EOPNOTSUPP"},
-    {10046, "_KIV_EPFNOSUPPORT"},
-    {10047, "_KIV_EAFNOSUPPORT"},
-    {10048, "_KIV_EADDRINUSE"},
-    {10049, "_KIV_EADDRNOTAVAIL"},
-    {10050, "_KIV_ENETDOWN"},
-    {10051, "_KIV_ENETUNREACH"},
-    {10052, "_KIV_ENETRESET"},
-    {10053, "_KIV_ECONNABORTED"},
-    {10054, "_KIV_ECONNRESET"},
-    {10055, "_KIV_ENOBUFS"},
-    {10056, "_KIV_EISCONN"},
-    {10057, "_KIV_ENOTCONN"},
-    {10058, "_KIV_ESHUTDOWN"},
-    {10059, "_KIV_ETOOMANYREFS"},
-    {10060, "_KIV_ETIMEDOUT"},
-    {10061, "_KIV_ECONNREFUSED"},
-    {0, nullptr},
+#define KIV_TCPIP_NAME_X(id, errnoName, number, name) {number, name},
+#define KIV_TCPIP_NAME_N(id, number, name) {number, name},
+    KIV_TCPIP_ERROR_TABLE(KIV_TCPIP_NAME_X, KIV_TCPIP_NAME_N)
+#undef KIV_TCPIP_NAME_X
+#undef KIV_TCPIP_NAME_N
 };
 
-// Error numbers used by the algorithms.
-constexpr long kErrInvalid = 22;
-constexpr long kErrWouldBlock = 10035;
-constexpr long kErrInProgress = 10036;
-constexpr long kErrInvalidWinsock = 10022;
-constexpr long kErrAddressNotAvailable = 10049;
-constexpr long kErrAborted = 10053;
-constexpr long kErrReset = 10054;
-constexpr long kErrIsConnected = 10056;
-constexpr long kErrNotConnected = 10057;
-constexpr long kErrTimedOut = 10060;
+constexpr bool errorNumbersDistinct() {
+  for (size_t i = 0; i < sizeof kErrorNames / sizeof kErrorNames[0]; ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (kErrorNames[i].number == kErrorNames[j].number) return false;
+  return true;
+}
+static_assert(errorNumbersDistinct(), "each error number has one name");
 
 // One log line: the formatted text, then " (name) - WIN32 Specific" when an
 // error number goes with it. Nothing without a log callback.
@@ -158,13 +114,13 @@ long peekWait(_KIV_TCP_CONNBLK *record, long timeout, long readFlag, long *error
                                   slice < 0 ? -1LL : static_cast<long long>(slice) * 1000, &ready);
     if (failure) {
       *error = failure;
-      return failure == 4 ? KIV_TCPIP_WAIT_INTERRUPTED : KIV_TCPIP_WAIT_FAILED;
+      return failure == KIV_TCPIP_EINTR ? KIV_TCPIP_WAIT_INTERRUPTED : KIV_TCPIP_WAIT_FAILED;
     }
     if (ready) return 0;
     if (remaining > 0) remaining -= slice;
     {
       ContextView context(record->context);
-      logLine(context.get(), KIV_TCPIP_LOG_TRACE, kErrTimedOut, "svSocketPeek: select timeout:");
+      logLine(context.get(), KIV_TCPIP_LOG_TRACE, KIV_TCPIP_ETIMEDOUT, "svSocketPeek: select timeout:");
     }
     if (record->idle) {
       long stop = 0;
@@ -175,7 +131,7 @@ long peekWait(_KIV_TCP_CONNBLK *record, long timeout, long readFlag, long *error
       }
     }
     if (remaining == 0) {
-      *error = kErrTimedOut;
+      *error = KIV_TCPIP_ETIMEDOUT;
       return readFlag ? KIV_TCPIP_READ_TIMEOUT : KIV_TCPIP_WRITE_TIMEOUT;
     }
     if (remaining > 0) _KivIODelay(200);
@@ -190,7 +146,8 @@ long checkTransfer(_KIV_TCP_CONNBLK const *record, void const *buffer, long leng
   return record->context ? 0 : KIV_TCPIP_NO_CONTEXT;
 }
 
-// "recv failed (0x8912): (_KIV_ETIMEDOUT) - WIN32 Specific" and its send form.
+// "recv failed (0x8912): (_KIV_ETIMEDOUT) - WIN32 Specific" for KIV_TCPIP_READ_TIMEOUT, and
+// the send form.
 void logTransferFailure(_KIV_TCP_CONNBLK const *record, char const *what, long error, long code) {
   ContextView c(record->context);
   logLine(c.get(), KIV_TCPIP_LOG_ERROR, error, "%s failed (0x%x):", what,
@@ -218,7 +175,7 @@ long transferResult(_KIV_TCP_CONNBLK const *record, char const *what, long error
 template <class Transfer>
 long transferWhenReady(_KIV_TCP_CONNBLK *record, long readFlag, Transfer transfer, long *error) {
   *error = transfer(record->timeout >= 0);
-  if (*error != kErrWouldBlock) return 0;
+  if (*error != KIV_TCPIP_EWOULDBLOCK) return 0;
   long waitError = 0;
   bool stopped = false;
   long waited = peekWait(record, record->timeout, readFlag, &waitError, &stopped);
@@ -230,6 +187,12 @@ long transferWhenReady(_KIV_TCP_CONNBLK *record, long readFlag, Transfer transfe
   return 0;
 }
 
+// The end of a receive: a reset counts as the peer's close.
+long receiveResult(_KIV_TCP_CONNBLK const *record, long error, long got, long *count) {
+  long failure = error == KIV_TCPIP_ECONNRESET ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED;
+  return transferResult(record, "recv", error, failure, got, count);
+}
+
 void copyText(char *out, size_t size, char const *text) {
   size_t n = std::strlen(text);
   if (n > size - 1) n = size - 1;
@@ -237,18 +200,27 @@ void copyText(char *out, size_t size, char const *text) {
   out[n] = '\0';
 }
 
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the first n characters of a and b are the same, ASCII case ignored.
+bool sameIgnoringCase(char const *a, char const *b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
 // A host name without a dot matches this machine's name up to its first dot.
 bool isMachineName(char const *host, char const *machine) {
-  if (std::strchr(host, '.')) return strcasecmp(host, machine) == 0;
-  size_t n = std::strcspn(machine, ".");
-  return std::strlen(host) == n && strncasecmp(host, machine, n) == 0;
+  size_t hostLength = std::strlen(host);
+  size_t n = std::strchr(host, '.') ? std::strlen(machine) : std::strcspn(machine, ".");
+  return hostLength == n && sameIgnoringCase(host, machine, n);
 }
 
 }  // namespace
 
 char const *_KivTCPIPErrorName(long number, char *buffer, size_t size) {
-  for (ErrorNameEntry const *e = kErrorNames; e->name; ++e)
-    if (e->number == number) return e->name;
+  for (ErrorNameEntry const &e : kErrorNames)
+    if (e.number == number) return e.name;
   if (!buffer || size == 0) return "";
   auto result = std::to_chars(buffer, buffer + size - 1, number);
   *(result.ec == std::errc() ? result.ptr : buffer) = '\0';
@@ -336,10 +308,10 @@ long _KivTCPIPListen(KivMemHandle context, unsigned short port, char const *host
     uint32_t address = 0;
     kivTcpSockParseDotted(dotted, &address);
     record->address = address;
-    record->socketAddress.sin_addr.s_addr = htonl(address);
+    record->socketAddress.address = kivTcpNetOrder32(address);
   }
-  record->socketAddress.sin_family = AF_INET;
-  record->socketAddress.sin_port = htons(port);
+  record->socketAddress.family = KIV_TCPIP_FAMILY_INET;
+  record->socketAddress.port = kivTcpNetOrder16(port);
   record->port = port;
   if (kivTcpSockBind(record->socket, &record->socketAddress)) {
     closeRecordSocket(record);
@@ -363,14 +335,13 @@ long _KivTCPIPAccept(_KIV_TCP_CONNBLK *listening, long wait, long timeout,
   record->context = listening->context;
   long code = svSocketPeek(listening, wait, 1);
   if (code) return code;
-  struct sockaddr_in peer;
-  std::memset(&peer, 0, sizeof peer);
+  KivTcpSocketAddress peer;
   int accepted = -1;
   if (kivTcpSockAccept(listening->socket, &accepted, &peer)) return KIV_TCPIP_ACCEPT_FAILED;
   record->socket = accepted;
   record->socketAddress = peer;
-  record->address = ntohl(peer.sin_addr.s_addr);
-  record->port = ntohs(peer.sin_port);
+  record->address = kivTcpNetOrder32(peer.address);
+  record->port = kivTcpNetOrder16(peer.port);
   record->timeout = static_cast<int32_t>(timeout);
   return 0;
 }
@@ -433,9 +404,9 @@ long _KivTCPIPConnectEx(KivMemHandle context, char const *host, unsigned short p
       return KIV_TCPIP_OPTION_FAILED;
     }
     error = kivTcpSockConnect(record->socket, &record->socketAddress);
-    if (error == kErrInvalidWinsock || error == kErrWouldBlock) error = kErrInProgress;
-    if (error == kErrInvalid) error = kErrAddressNotAvailable;
-    if (error == kErrInProgress) {
+    if (error == KIV_TCPIP_EINVAL_SOCKETS || error == KIV_TCPIP_EWOULDBLOCK) error = KIV_TCPIP_EINPROGRESS;
+    if (error == KIV_TCPIP_EINVAL) error = KIV_TCPIP_EADDRNOTAVAIL;
+    if (error == KIV_TCPIP_EINPROGRESS) {
       _KivIODelay(100);
       long waitError = 0;
       bool stopped = false;
@@ -447,7 +418,7 @@ long _KivTCPIPConnectEx(KivMemHandle context, char const *host, unsigned short p
       // Writable is not yet connected: a refused connect turns writable too.
       error = waited ? waitError : kivTcpSockConnectResult(record->socket);
     }
-    if (error == 0 || error == kErrIsConnected) {
+    if (error == 0 || error == KIV_TCPIP_EISCONN) {
       if (kivTcpSockSetNonBlocking(record->socket, 0)) {
         closeRecordSocket(record);
         return KIV_TCPIP_OPTION_FAILED;
@@ -487,9 +458,7 @@ long _KivTCPIPRecv(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *co
       [&](int dontWait) { return kivTcpSockRecv(record->socket, buffer, length, dontWait, &got); },
       &error);
   if (code) return code;
-  return transferResult(record, "recv", error,
-                        error == kErrReset ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED,
-                        got, count);
+  return receiveResult(record, error, got, count);
 }
 
 long _KivTCPIPRecvAll(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *count) {
@@ -511,14 +480,12 @@ long _KivTCPIPRecvAll(_KIV_TCP_CONNBLK *record, void *buffer, long length, long 
 }
 
 long _KivTCPIPRecvFrom(_KIV_TCP_CONNBLK *record, void *buffer, long length, long *count,
-                       struct sockaddr_in *sender) {
+                       KivTcpSocketAddress *sender) {
   long code = checkTransfer(record, buffer, length, count);
   if (code) return code;
   long got = 0;
   long error = kivTcpSockRecvFrom(record->socket, buffer, length, &got, sender);
-  return transferResult(record, "recv", error,
-                        error == kErrReset ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_RECV_FAILED,
-                        got, count);
+  return receiveResult(record, error, got, count);
 }
 
 long _KivTCPIPSendPart(_KIV_TCP_CONNBLK *record, void const *data, long length, long *count,
@@ -532,12 +499,12 @@ long _KivTCPIPSendPart(_KIV_TCP_CONNBLK *record, void const *data, long length, 
       [&](int dontWait) { return kivTcpSockSend(record->socket, data, length, dontWait, &sent); },
       &error);
   if (code) return code;
-  if (error == kErrWouldBlock && retry < 5) {
+  if (error == KIV_TCPIP_EWOULDBLOCK && retry < 5) {
     _KivIODelay(static_cast<unsigned long>(retry + 1) * 100);
     return _KivTCPIPSendPart(record, data, length, count, retry + 1);
   }
   return transferResult(record, "send", error,
-                        error == kErrAborted ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_SEND_FAILED,
+                        error == KIV_TCPIP_ECONNABORTED ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_SEND_FAILED,
                         sent, count);
 }
 
@@ -561,17 +528,17 @@ long _KivTCPIPSend(_KIV_TCP_CONNBLK *record, void const *data, long length, long
   return 0;
 }
 
-long _KivTCPIPSendTo(_KIV_TCP_CONNBLK *record, struct sockaddr_in const *target,
+long _KivTCPIPSendTo(_KIV_TCP_CONNBLK *record, KivTcpSocketAddress const *target,
                      void const *data, long length, long *count) {
   long code = checkTransfer(record, data, length, count);
   if (code) return code;
-  struct sockaddr_in const *to = target ? target : &record->socketAddress;
+  KivTcpSocketAddress const *to = target ? target : &record->socketAddress;
   long sent = 0;
   long error = kivTcpSockSendTo(record->socket, data, length, to, &sent);
   code = KIV_TCPIP_SEND_FAILED;
-  if (error == kErrNotConnected) {
+  if (error == KIV_TCPIP_ENOTCONN) {
     error = kivTcpSockSendTo(record->socket, data, length, to, &sent);
-    if (error == kErrNotConnected) code = KIV_TCPIP_NOT_CONNECTED;
+    if (error == KIV_TCPIP_ENOTCONN) code = KIV_TCPIP_NOT_CONNECTED;
   }
   return transferResult(record, "send", error, code, sent, count);
 }
@@ -608,7 +575,7 @@ long _KivTCPIPResolve(KivMemHandle context, char const *host, uint32_t *address)
   if (!address) return KIV_TCPIP_BAD_ARGUMENT;
   if (!host || !*host) return KIV_TCPIP_NO_HOST;
   uint32_t found = 0;
-  if (!kivTcpSockParseDotted(host, &found) && kivTcpSockResolveName(host, &found))
+  if (kivTcpSockParseDotted(host, &found) != 0 && kivTcpSockResolveName(host, &found) != 0)
     return KIV_TCPIP_NO_HOST;
   *address = found;
   return 0;
@@ -624,10 +591,7 @@ long _KivTCPIPSetAddress(KivMemHandle context, char const *host, unsigned short 
   } else if (!ContextView(context)) {
     return KIV_TCPIP_NO_CONTEXT;
   }
-  std::memset(&record->socketAddress, 0, sizeof record->socketAddress);
-  record->socketAddress.sin_family = AF_INET;
-  record->socketAddress.sin_port = htons(port);
-  record->socketAddress.sin_addr.s_addr = htonl(address);
+  record->socketAddress = kivTcpSocketAddressOf(address, port);
   record->address = address;
   record->port = port;
   return 0;
@@ -645,7 +609,7 @@ long _KivTCPIPHostInfo(KivMemHandle context, char const *host, char *dotted, cha
   char text[KIV_TCPIP_DOTTED_SIZE];
   uint32_t address = 0;
   if (!host || !*host) {
-    if (!kivTcpSockMachineName(machine) || !kivTcpSockMachineAddress(&address))
+    if (kivTcpSockMachineName(machine) != 0 || kivTcpSockMachineAddress(&address) != 0)
       return KIV_TCPIP_NO_HOST;
     kivTcpSockFormatDotted(address, text);
     if (dotted) copyText(dotted, KIV_TCPIP_DOTTED_SIZE, text);
@@ -653,7 +617,7 @@ long _KivTCPIPHostInfo(KivMemHandle context, char const *host, char *dotted, cha
     if (asked) *thisMachine = 1;
     return 0;
   }
-  if (kivTcpSockParseDotted(host, &address)) {
+  if (kivTcpSockParseDotted(host, &address) == 0) {
     kivTcpSockFormatDotted(address, text);
     if (dotted) copyText(dotted, KIV_TCPIP_DOTTED_SIZE, text);
     if (asked) {
@@ -661,19 +625,19 @@ long _KivTCPIPHostInfo(KivMemHandle context, char const *host, char *dotted, cha
       long code = _KivTCPIPIsLocalAddress(context, text, &local);
       if (code) return code;
       *thisMachine = local;
-      if (local && name && kivTcpSockMachineName(machine))
+      if (local && name && kivTcpSockMachineName(machine) == 0)
         copyText(name, KIV_TCPIP_NAME_SIZE, machine);
     }
     return 0;
   }
-  if (kivTcpSockResolveName(host, &address)) return KIV_TCPIP_NO_HOST;
+  if (kivTcpSockResolveName(host, &address) != 0) return KIV_TCPIP_NO_HOST;
   kivTcpSockFormatDotted(address, text);
   if (dotted) copyText(dotted, KIV_TCPIP_DOTTED_SIZE, text);
   if (name) copyText(name, KIV_TCPIP_NAME_SIZE, host);
   if (asked) {
-    int local = kivTcpSockIsOwnAddressText(host);
-    if (!local && kivTcpSockMachineName(machine)) local = isMachineName(host, machine);
-    *thisMachine = local;
+    bool local = kivTcpSockIsOwnAddressText(host);
+    if (!local && kivTcpSockMachineName(machine) == 0) local = isMachineName(host, machine);
+    *thisMachine = local ? 1 : 0;
   }
   return 0;
 }
@@ -687,7 +651,7 @@ long _KivTCPIPPeerNames(_KIV_TCP_CONNBLK *record, char *dotted, char *name) {
   char text[KIV_TCPIP_DOTTED_SIZE];
   kivTcpSockFormatDotted(record->address, text);
   if (dotted) copyText(dotted, KIV_TCPIP_DOTTED_SIZE, text);
-  if (name && !kivTcpSockAddressName(record->address, name))
+  if (name && kivTcpSockAddressName(record->address, name) != 0)
     copyText(name, KIV_TCPIP_NAME_SIZE, text);
   return 0;
 }
@@ -697,17 +661,14 @@ long _KivTCPIPIsLocalAddress(KivMemHandle context, char const *dotted, int *flag
   if (!ContextView(context)) return KIV_TCPIP_NO_CONTEXT;
   if (!flag) return KIV_TCPIP_BAD_ARGUMENT;
   uint32_t address = 0;
-  if (!kivTcpSockParseDotted(dotted, &address)) return 0;
+  if (kivTcpSockParseDotted(dotted, &address) != 0) return 0;
   int s = -1;
   if (kivTcpSockOpen(0, &s)) return KIV_TCPIP_NO_SOCKET_MADE;
   if (kivTcpSockSetReuse(s)) {
     kivTcpSockClose(s);
     return KIV_TCPIP_OPTION_FAILED;
   }
-  struct sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(address);
+  KivTcpSocketAddress a = kivTcpSocketAddressOf(address, 0);
   *flag = kivTcpSockBind(s, &a) == 0 ? 1 : 0;
   kivTcpSockClose(s);
   return 0;
@@ -718,10 +679,10 @@ long _KivTCPIPLocalAddress(_KIV_TCP_CONNBLK *record, uint32_t *address, unsigned
   if (port) *port = 0;
   if (!record) return KIV_TCPIP_BAD_ARGUMENT;
   if (record->socket < 0) return KIV_TCPIP_NO_SOCKET;
-  struct sockaddr_in a;
+  KivTcpSocketAddress a;
   if (kivTcpSockLocalName(record->socket, &a)) return KIV_TCPIP_BAD_ARGUMENT;
-  if (address) *address = ntohl(a.sin_addr.s_addr);
-  if (port) *port = ntohs(a.sin_port);
+  if (address) *address = kivTcpNetOrder32(a.address);
+  if (port) *port = kivTcpNetOrder16(a.port);
   return 0;
 }
 

@@ -28,6 +28,26 @@ long long monotonicMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+static_assert(AF_INET == KIV_TCPIP_FAMILY_INET, "the family of an IPv4 socket address");
+static_assert(sizeof(sockaddr_in) == sizeof(KivTcpSocketAddress), "an IPv4 socket address");
+
+sockaddr_in nativeOf(KivTcpSocketAddress const *a) {
+  sockaddr_in s;
+  std::memset(&s, 0, sizeof s);
+  s.sin_family = a->family;
+  s.sin_port = a->port;
+  s.sin_addr.s_addr = a->address;
+  return s;
+}
+
+KivTcpSocketAddress portableOf(sockaddr_in const &s) {
+  KivTcpSocketAddress a;
+  a.family = s.sin_family;
+  a.port = s.sin_port;
+  a.address = s.sin_addr.s_addr;
+  return a;
+}
+
 void cutName(char const *source, char *name) {
   size_t n = std::strlen(source);
   if (n > KIV_TCPIP_NAME_SIZE - 1) n = KIV_TCPIP_NAME_SIZE - 1;
@@ -39,48 +59,14 @@ void cutName(char const *source, char *name) {
 
 long _KivTCPIPErrorFromErrno(int error) {
   switch (error) {
-    case EPERM: return 1;
-    case ESRCH: return 3;
-    case EINTR: return 4;
-    case EIO: return 5;
-    case ENXIO: return 6;
-    case EBADF: return 9;
-    case EACCES: return 13;
-    case EFAULT: return 14;
-    case EINVAL: return 22;
-    case EMFILE: return 24;
-    case EPIPE: return 10053;  // only sends see it: the connection is gone
-    case EWOULDBLOCK: return 10035;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
-    case ENOBUFS: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETOOMANYREFS: return 10059;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case ELOOP: return 10062;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    case ENOTEMPTY: return 10066;
+#define KIV_TCPIP_ERRNO_CASE(id, errnoName, number, name) \
+  case errnoName:                                         \
+    return number;
+#define KIV_TCPIP_ERRNO_NONE(id, number, name)
+    KIV_TCPIP_ERROR_TABLE(KIV_TCPIP_ERRNO_CASE, KIV_TCPIP_ERRNO_NONE)
+#undef KIV_TCPIP_ERRNO_CASE
+#undef KIV_TCPIP_ERRNO_NONE
+    case EPIPE: return KIV_TCPIP_ECONNABORTED;  // only sends see it: the connection is gone
     default: return error;
   }
 }
@@ -118,22 +104,24 @@ long kivTcpSockSetNonBlocking(int socket, int on) {
   return 0;
 }
 
-long kivTcpSockBind(int socket, struct sockaddr_in const *address) {
-  return ::bind(socket, reinterpret_cast<struct sockaddr const *>(address), sizeof *address)
-             ? lastError()
-             : 0;
+long kivTcpSockBind(int socket, KivTcpSocketAddress const *address) {
+  sockaddr_in a = nativeOf(address);
+  return ::bind(socket, reinterpret_cast<sockaddr const *>(&a), sizeof a) ? lastError() : 0;
 }
 
 long kivTcpSockListen(int socket, int backlog) {
   return ::listen(socket, backlog) ? lastError() : 0;
 }
 
-long kivTcpSockAccept(int socket, int *accepted, struct sockaddr_in *peer) {
+long kivTcpSockAccept(int socket, int *accepted, KivTcpSocketAddress *peer) {
   for (;;) {
-    socklen_t length = sizeof *peer;
-    int s = ::accept4(socket, reinterpret_cast<struct sockaddr *>(peer), &length, SOCK_CLOEXEC);
+    sockaddr_in from;
+    std::memset(&from, 0, sizeof from);
+    socklen_t length = sizeof from;
+    int s = ::accept4(socket, reinterpret_cast<sockaddr *>(&from), &length, SOCK_CLOEXEC);
     if (s >= 0) {
       *accepted = s;
+      *peer = portableOf(from);
       return 0;
     }
     if (errno != EINTR) {
@@ -143,11 +131,11 @@ long kivTcpSockAccept(int socket, int *accepted, struct sockaddr_in *peer) {
   }
 }
 
-long kivTcpSockConnect(int socket, struct sockaddr_in const *address) {
-  if (::connect(socket, reinterpret_cast<struct sockaddr const *>(address), sizeof *address) == 0)
-    return 0;
+long kivTcpSockConnect(int socket, KivTcpSocketAddress const *address) {
+  sockaddr_in a = nativeOf(address);
+  if (::connect(socket, reinterpret_cast<sockaddr const *>(&a), sizeof a) == 0) return 0;
   // An interrupted connect goes on in the background, as one in progress.
-  return errno == EINTR ? 10036 : lastError();
+  return errno == EINTR ? KIV_TCPIP_EINPROGRESS : lastError();
 }
 
 long kivTcpSockConnectResult(int socket) {
@@ -169,7 +157,7 @@ long kivTcpSockWait(int socket, int readFlag, long long milliseconds, int *ready
     p.revents = 0;
     int r = ::poll(&p, 1, slice);
     if (r > 0) {
-      if (p.revents & POLLNVAL) return 9;
+      if (p.revents & POLLNVAL) return KIV_TCPIP_EBADF;
       // Errors and hang-ups count as ready: the next call reports them.
       *ready = 1;
       return 0;
@@ -195,7 +183,7 @@ long kivTcpSockRecv(int socket, void *buffer, long length, int dontWait, long *c
 }
 
 long kivTcpSockRecvFrom(int socket, void *buffer, long length, long *count,
-                        struct sockaddr_in *sender) {
+                        KivTcpSocketAddress *sender) {
   *count = 0;
   for (;;) {
     struct sockaddr_in from;
@@ -205,7 +193,7 @@ long kivTcpSockRecvFrom(int socket, void *buffer, long length, long *count,
                            reinterpret_cast<struct sockaddr *>(&from), &fromLength);
     if (n >= 0) {
       *count = static_cast<long>(n);
-      if (sender) *sender = from;
+      if (sender) *sender = portableOf(from);
       return 0;
     }
     if (errno != EINTR) return lastError();
@@ -225,12 +213,13 @@ long kivTcpSockSend(int socket, void const *data, long length, int dontWait, lon
   }
 }
 
-long kivTcpSockSendTo(int socket, void const *data, long length, struct sockaddr_in const *target,
-                      long *count) {
+long kivTcpSockSendTo(int socket, void const *data, long length,
+                      KivTcpSocketAddress const *target, long *count) {
   *count = 0;
+  sockaddr_in to = nativeOf(target);
   for (;;) {
     ssize_t n = ::sendto(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL,
-                         reinterpret_cast<struct sockaddr const *>(target), sizeof *target);
+                         reinterpret_cast<sockaddr const *>(&to), sizeof to);
     if (n >= 0) {
       *count = static_cast<long>(n);
       return 0;
@@ -239,12 +228,13 @@ long kivTcpSockSendTo(int socket, void const *data, long length, struct sockaddr
   }
 }
 
-long kivTcpSockLocalName(int socket, struct sockaddr_in *address) {
-  socklen_t length = sizeof *address;
-  std::memset(address, 0, sizeof *address);
-  return ::getsockname(socket, reinterpret_cast<struct sockaddr *>(address), &length)
-             ? lastError()
-             : 0;
+long kivTcpSockLocalName(int socket, KivTcpSocketAddress *address) {
+  sockaddr_in a;
+  std::memset(&a, 0, sizeof a);
+  socklen_t length = sizeof a;
+  if (::getsockname(socket, reinterpret_cast<sockaddr *>(&a), &length)) return lastError();
+  *address = portableOf(a);
+  return 0;
 }
 
 long kivTcpSockServicePort(char const *name, char const *protocol, unsigned short *port) {
@@ -252,16 +242,16 @@ long kivTcpSockServicePort(char const *name, char const *protocol, unsigned shor
   struct servent *found = nullptr;
   char buffer[1024];
   int r = ::getservbyname_r(name, protocol, &entry, buffer, sizeof buffer, &found);
-  if (r != 0 || !found) return r ? r : 1;
+  if (r != 0 || !found) return KIV_TCPIP_NO_SERVICE;
   *port = ntohs(static_cast<uint16_t>(found->s_port));
   return 0;
 }
 
-int kivTcpSockParseDotted(char const *text, uint32_t *address) {
+long kivTcpSockParseDotted(char const *text, uint32_t *address) {
   struct in_addr a;
-  if (!text || ::inet_pton(AF_INET, text, &a) != 1) return 0;
+  if (!text || ::inet_pton(AF_INET, text, &a) != 1) return KIV_TCPIP_NO_HOST;
   *address = ntohl(a.s_addr);
-  return 1;
+  return 0;
 }
 
 void kivTcpSockFormatDotted(uint32_t address, char *text) {
@@ -279,9 +269,9 @@ long kivTcpSockResolveName(char const *name, uint32_t *address) {
   int r = ::getaddrinfo(name, nullptr, &hints, &list);
   if (r != 0 || !list) {
     if (list) ::freeaddrinfo(list);
-    return r ? r : 1;
+    return KIV_TCPIP_NO_HOST;
   }
-  long code = 1;
+  long code = KIV_TCPIP_NO_HOST;
   for (struct addrinfo *p = list; p; p = p->ai_next) {
     if (p->ai_family == AF_INET && p->ai_addr) {
       *address = ntohl(reinterpret_cast<struct sockaddr_in *>(p->ai_addr)->sin_addr.s_addr);
@@ -293,39 +283,39 @@ long kivTcpSockResolveName(char const *name, uint32_t *address) {
   return code;
 }
 
-int kivTcpSockMachineName(char *name) {
+long kivTcpSockMachineName(char *name) {
   char buffer[256];
-  if (::gethostname(buffer, sizeof buffer)) return 0;
+  if (::gethostname(buffer, sizeof buffer)) return KIV_TCPIP_NO_HOST;
   buffer[sizeof buffer - 1] = '\0';
-  if (!buffer[0]) return 0;
+  if (!buffer[0]) return KIV_TCPIP_NO_HOST;
   cutName(buffer, name);
-  return 1;
+  return 0;
 }
 
-int kivTcpSockMachineAddress(uint32_t *address) {
+long kivTcpSockMachineAddress(uint32_t *address) {
   char buffer[256];
   if (::gethostname(buffer, sizeof buffer) == 0) {
     buffer[sizeof buffer - 1] = '\0';
-    if (buffer[0] && kivTcpSockResolveName(buffer, address) == 0) return 1;
+    if (buffer[0] && kivTcpSockResolveName(buffer, address) == 0) return 0;
   }
   struct ifaddrs *list = nullptr;
-  if (::getifaddrs(&list)) return 0;
-  int found = 0;
+  if (::getifaddrs(&list)) return KIV_TCPIP_NO_HOST;
+  long code = KIV_TCPIP_NO_HOST;
   for (struct ifaddrs *p = list; p; p = p->ifa_next) {
     if (p->ifa_addr && p->ifa_addr->sa_family == AF_INET) {
       *address = ntohl(reinterpret_cast<struct sockaddr_in *>(p->ifa_addr)->sin_addr.s_addr);
-      found = 1;
+      code = 0;
       break;
     }
   }
   ::freeifaddrs(list);
-  return found;
+  return code;
 }
 
-int kivTcpSockIsOwnAddressText(char const *text) {
+bool kivTcpSockIsOwnAddressText(char const *text) {
   struct ifaddrs *list = nullptr;
-  if (!text || ::getifaddrs(&list)) return 0;
-  int found = 0;
+  if (!text || ::getifaddrs(&list)) return false;
+  bool found = false;
   for (struct ifaddrs *p = list; p && !found; p = p->ifa_next) {
     if (p->ifa_addr && p->ifa_addr->sa_family == AF_INET) {
       char dotted[KIV_TCPIP_DOTTED_SIZE];
@@ -338,7 +328,7 @@ int kivTcpSockIsOwnAddressText(char const *text) {
   return found;
 }
 
-int kivTcpSockAddressName(uint32_t address, char *name) {
+long kivTcpSockAddressName(uint32_t address, char *name) {
   struct sockaddr_in a;
   std::memset(&a, 0, sizeof a);
   a.sin_family = AF_INET;
@@ -346,7 +336,7 @@ int kivTcpSockAddressName(uint32_t address, char *name) {
   char host[NI_MAXHOST];
   if (::getnameinfo(reinterpret_cast<struct sockaddr *>(&a), sizeof a, host, sizeof host, nullptr,
                     0, NI_NAMEREQD))
-    return 0;
+    return KIV_TCPIP_NO_HOST;
   cutName(host, name);
-  return 1;
+  return 0;
 }

@@ -8,8 +8,6 @@
 // progress. The block's memory goes when the count reaches 0.
 #include "native/_KivThread.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -37,7 +35,6 @@ struct Block {
   KivThreadStartFunc start;
   long stackSize;
   uintptr_t args[3];
-  std::atomic<pthread_t> tid;
   KivThreadHandle handle;
 };
 
@@ -180,8 +177,8 @@ class Ref {
   Block *block_ = nullptr;
 };
 
-// Looks up a block for a call that reads or writes it: 0x8101 for handle 0,
-// 0x8701 for a handle that is gone or a block without its signature.
+// Looks up a block for a call that reads or writes it: KIV_ERR_NULL_ARGUMENT for handle 0,
+// KIV_ERR_THREAD_BAD_BLOCK for a handle that is gone or a block without its signature.
 long check(Ref const &ref, KivThreadHandle h) {
   if (h == 0) return KIV_ERR_NULL_ARGUMENT;
   if (!ref.found() || !ref.block()) return KIV_ERR_THREAD_BAD_BLOCK;
@@ -211,10 +208,7 @@ void *trampoline(void *arg) {
   Start start = *static_cast<Start *>(arg);
   delete static_cast<Start *>(arg);
   Block *b = start.block;
-  pthread_t self = pthread_self();
-  if (!pthread_equal(b->tid.load(std::memory_order_acquire), self))
-    b->tid.store(self, std::memory_order_release);
-  kivPosixNameThread(b->name);
+  kivThreadSetOsName(b->name);
   if (b->hook) b->hook(b->handle);
   b->start(b->handle, b->args[0], b->args[1], b->args[2]);
   if (b->flags & KIV_THREAD_FLAG_AUTO_DESTROY) {
@@ -270,16 +264,15 @@ long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
   KivThreadHandle h = (static_cast<uint64_t>(gen) << 32) | (index + 1);
   b->handle = h;
   slot->block = b;
-  // References: the handle, the trampoline and this call (until the thread
-  // identifier is stored).
+  // References: the handle, the trampoline and this call (until the start
+  // is settled).
   slot->state.store((static_cast<uint64_t>(gen) << 32) | kLive | 3, std::memory_order_release);
 
   Start *s = new (std::nothrow) Start{index, slot, b};
   Table &t = table();
   t.running.fetch_add(1, std::memory_order_acq_rel);
-  pthread_t tid;
   size_t requested = stackSize > 0 ? static_cast<size_t>(stackSize) : 0;
-  int rc = s ? kivPosixStartThread(trampoline, s, requested, &tid) : -1;
+  int rc = s ? kivThreadStartDetached(trampoline, s, requested) : -1;
   if (rc != 0) {
     delete s;
     leaveTrampoline();
@@ -289,7 +282,6 @@ long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
     unref(index, slot, 3);
     return KIV_ERR_THREAD_CREATE;
   }
-  b->tid.store(tid, std::memory_order_release);
   unref(index, slot, 1);
   *out = h;
   return KIV_NATIVE_OK;
@@ -298,7 +290,7 @@ long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
 namespace {
 
 // Runs use on the live block of a handle, for the calls that read or write
-// one field: 0x8101 for a null output, else check's codes.
+// one field: KIV_ERR_NULL_ARGUMENT for a null output, else check's codes.
 template <class Use>
 long withBlock(KivThreadHandle h, bool outputGiven, Use use) {
   Ref ref(h);
@@ -355,13 +347,13 @@ long _KivThreadDestroy(KivThreadHandle *h) {
 
 long kivThreadRunningCount() { return table().running.load(std::memory_order_acquire); }
 
-int kivThreadWaitIdle(long ms) {
+bool kivThreadWaitIdle(long ms) {
   Table &t = table();
   std::unique_lock<std::mutex> lock(t.idleMutex);
   auto idle = [&t] { return t.running.load(std::memory_order_acquire) == 0; };
   if (ms < 0) {
     t.idle.wait(lock, idle);
-    return 1;
+    return true;
   }
-  return t.idle.wait_for(lock, std::chrono::milliseconds(ms), idle) ? 1 : 0;
+  return t.idle.wait_for(lock, std::chrono::milliseconds(ms), idle);
 }

@@ -7,12 +7,15 @@
 #define KIV_NATIVE_KIVTHREAD_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <cstdint>
 
+#include "memory/_KivMM.h"
+
 // Codes.
 #define KIV_NATIVE_OK 0L
-#define KIV_ERR_NULL_ARGUMENT 0x8101L     // null argument, memory-handle failure
+#define KIV_ERR_NULL_ARGUMENT KIV_MM_ERROR  // null argument, memory-handle failure
 #define KIV_ERR_LOCK_FAILED 0x8601L       // lock semaphore or mutex operation failed
 #define KIV_ERR_MUTEX_EXISTS 0x8602L      // a named mutex of that name exists
 #define KIV_ERR_MUTEX_CLOSE 0x8604L       // closing a mutex failed
@@ -28,20 +31,30 @@
 #define KIV_ERR_NMEM_CREATE 0x8B02L       // creating, opening or mapping it failed
 #define KIV_ERR_NMEM_CLOSE 0x8B03L        // unmapping or closing it failed
 
+// The numbers reach callers and logs: pinned here, named everywhere else.
+static_assert(KIV_ERR_LOCK_FAILED == 0x8601L && KIV_ERR_MUTEX_EXISTS == 0x8602L &&
+              KIV_ERR_MUTEX_CLOSE == 0x8604L && KIV_ERR_SEM_WAIT == 0x8605L &&
+              KIV_ERR_MUTEX_CREATE == 0x8606L && KIV_ERR_MUTEX_OPEN == 0x8607L &&
+              KIV_ERR_MUTEX_TIMEOUT == 0x8608L && KIV_ERR_MUTEX_NO_NUMBER == 0x860BL &&
+              KIV_ERR_THREAD_CREATE == 0x8700L && KIV_ERR_THREAD_BAD_BLOCK == 0x8701L &&
+              KIV_ERR_LIBRARY == 0x8A01L && KIV_ERR_NMEM_EXISTS == 0x8B01L &&
+              KIV_ERR_NMEM_CREATE == 0x8B02L && KIV_ERR_NMEM_CLOSE == 0x8B03L,
+              "the thread, mutex, library and shared-memory codes");
+
 // ---------------------------------------------------------------------------
 // Lock semaphores: process-local counting semaphores used as locks. A handle
 // is a word, 0 for none. Each call takes a pointer to the handle variable;
-// a null pointer (or a variable holding 0) answers 0x8101.
+// a null pointer (or a variable holding 0) answers KIV_ERR_NULL_ARGUMENT.
 typedef uintptr_t KivSemHandle;
 
-// Creates one with count 1 into *h (0x8601 on failure, *h stays 0).
+// Creates one with count 1 into *h (KIV_ERR_LOCK_FAILED on failure, *h stays 0).
 KIV_INTERNAL long kivLocalSemCreate(KivSemHandle *h);
 // Closes it and sets *h to 0.
 KIV_INTERNAL long kivLocalSemClose(KivSemHandle *h);
 // Waits up to ms milliseconds (-1: no limit, 0: try); 0 when acquired,
-// 0x8605 on time-out or failure. Signals do not cut the wait short.
+// KIV_ERR_SEM_WAIT on time-out or failure. Signals do not cut the wait short.
 KIV_INTERNAL long kivLocalSemWait(KivSemHandle *h, long ms);
-// Adds one count; 0x8601 on failure.
+// Adds one count; KIV_ERR_LOCK_FAILED on failure.
 KIV_INTERNAL long kivLocalSemRelease(KivSemHandle *h);
 // Creates one; with flag 0 it is acquired at once (its count stands at 0).
 KIV_INTERNAL long kivProcessSemInit(KivSemHandle *sem, int flag);
@@ -49,7 +62,7 @@ KIV_INTERNAL long kivProcessSemInit(KivSemHandle *sem, int flag);
 // ---------------------------------------------------------------------------
 // Thread control blocks. A handle names a block through a process-wide table
 // (an index and a generation), so calls on a destroyed block, or a second
-// destroy, answer 0x8701 and touch nothing. 0 is no handle.
+// destroy, answer KIV_ERR_THREAD_BAD_BLOCK and touch nothing. 0 is no handle.
 typedef uintptr_t KivThreadHandle;
 
 // The start routine runs on the new thread with the block's handle and the
@@ -78,7 +91,7 @@ typedef void (*KivThreadHookFunc)(KivThreadHandle block);
 #define KIV_THREAD_NAME_MAX 23
 
 // Starts a detached thread. *out is cleared first; no start routine answers
-// 0x8700. stackSize 0 is recorded as 8192; the real stack is at least
+// KIV_ERR_THREAD_CREATE. stackSize 0 is recorded as 8192; the real stack is at least
 // 256 KiB, page-rounded. name may be null (no name); longer names keep 23.
 KIV_INTERNAL long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
                                    KivThreadStartFunc start, KivThreadHookFunc hook,
@@ -97,14 +110,14 @@ KIV_INTERNAL long _KivThreadGetName(KivThreadHandle h, char *out);
 KIV_INTERNAL long _KivThreadGetStackSize(KivThreadHandle h, long *out);
 // Takes the handle from *h (which becomes 0) and frees the block; the memory
 // goes once the thread has also left the trampoline. A handle already gone
-// answers 0x8701.
+// answers KIV_ERR_THREAD_BAD_BLOCK.
 KIV_INTERNAL long _KivThreadDestroy(KivThreadHandle *h);
 
 // Number of threads of this layer that have not yet left their trampoline.
 KIV_INTERNAL long kivThreadRunningCount();
 // Waits until that number is 0, up to ms milliseconds (-1: no limit);
-// answers 1 when it reached 0.
-KIV_INTERNAL int kivThreadWaitIdle(long ms);
+// whether it reached 0.
+KIV_INTERNAL bool kivThreadWaitIdle(long ms);
 
 // ---------------------------------------------------------------------------
 // Named mutexes, shared between processes: number n lives in the POSIX
@@ -114,21 +127,21 @@ KIV_INTERNAL int kivThreadWaitIdle(long ms);
 typedef uintptr_t KivMutexHandle;
 
 // Creates it, owned by the caller unless initiallyFree. A name in use answers
-// 0x8602 and leaves *out 0; other failures 0x8606.
+// KIV_ERR_MUTEX_EXISTS and leaves *out 0; other failures KIV_ERR_MUTEX_CREATE.
 KIV_INTERNAL long kivMutexCreate(uint32_t number, int initiallyFree, KivMutexHandle *out);
-// Opens an existing one: 0x860B for number 0, 0x8607 when it does not exist.
+// Opens an existing one: KIV_ERR_MUTEX_NO_NUMBER for number 0, KIV_ERR_MUTEX_OPEN when it does not exist.
 KIV_INTERNAL long kivMutexOpen(uint32_t number, KivMutexHandle *out);
 // By segment name, for mutexes that other tools also open by name: the name
 // is a leading '/' (added when missing) and 1 to 200 of A-Z a-z 0-9 _ . -;
-// another name answers 0x8606 (create) or 0x8607 (open). Codes as above.
+// another name answers KIV_ERR_MUTEX_CREATE (create) or KIV_ERR_MUTEX_OPEN (open). Codes as above.
 KIV_INTERNAL long kivMutexCreateNamed(char const *name, int initiallyFree, KivMutexHandle *out);
 KIV_INTERNAL long kivMutexOpenNamed(char const *name, KivMutexHandle *out);
-// 0 or 0x8604; *h becomes 0 either way.
+// 0 or KIV_ERR_MUTEX_CLOSE; *h becomes 0 either way.
 KIV_INTERNAL long kivMutexClose(KivMutexHandle *h);
 // ms -1 waits without limit, 0 tries. 0 when acquired (also when the previous
-// owner died holding it), 0x8608 on time-out, 0x8601 otherwise. Recursive.
+// owner died holding it), KIV_ERR_MUTEX_TIMEOUT on time-out, KIV_ERR_LOCK_FAILED otherwise. Recursive.
 KIV_INTERNAL long kivMutexWait(KivMutexHandle *h, long ms);
-// 0 or 0x8601 (also when the caller does not hold it).
+// 0 or KIV_ERR_LOCK_FAILED (also when the caller does not hold it).
 KIV_INTERNAL long kivMutexRelease(KivMutexHandle *h);
 
 // ---------------------------------------------------------------------------
@@ -136,11 +149,11 @@ KIV_INTERNAL long kivMutexRelease(KivMutexHandle *h);
 // mapped whole for reading and writing. The last user's close unlinks it.
 typedef uintptr_t KivNamedMemHandle;
 
-// A zero-filled block of size bytes; 0x8B01 when the name exists already,
-// 0x8B02 on other failures (size 0 included).
+// A zero-filled block of size bytes; KIV_ERR_NMEM_EXISTS when the name exists already,
+// KIV_ERR_NMEM_CREATE on other failures (size 0 included).
 KIV_INTERNAL long kivNamedMemoryCreate(size_t size, uint32_t number, KivNamedMemHandle *mapping,
                                        void **view);
-// Maps the existing block whole; 0x8B02 when it fails.
+// Maps the existing block whole; KIV_ERR_NMEM_CREATE when it fails.
 KIV_INTERNAL long kivNamedMemoryOpen(uint32_t number, KivNamedMemHandle *mapping, void **view);
 // By segment name, with the rules of kivMutexCreateNamed.
 KIV_INTERNAL long kivNamedMemoryCreateNamed(char const *name, size_t size,
@@ -149,12 +162,12 @@ KIV_INTERNAL long kivNamedMemoryOpenNamed(char const *name, KivNamedMemHandle *m
                                           void **view);
 // The mapped size in bytes (0 for no mapping).
 KIV_INTERNAL size_t kivNamedMemorySize(KivNamedMemHandle mapping);
-// Unmaps and closes; 0x8B03 when either step fails. Both variables become 0.
+// Unmaps and closes; KIV_ERR_NMEM_CLOSE when either step fails. Both variables become 0.
 KIV_INTERNAL long kivNamedMemoryClose(KivNamedMemHandle *mapping, void **view);
 
 // ---------------------------------------------------------------------------
 // Dynamic libraries: dlopen(RTLD_NOW | RTLD_LOCAL), dlsym, dlclose. Failures
-// answer 0x8A01 and log the loader's message.
+// answer KIV_ERR_LIBRARY and log the loader's message.
 typedef void *KivModule;
 typedef void (*KivProcAddress)();
 

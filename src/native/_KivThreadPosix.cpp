@@ -1,7 +1,9 @@
 // Lock semaphores on POSIX unnamed semaphores, and the pthread helpers.
 #include "native/_KivThreadPosix.h"
 
+#include <pthread.h>
 #include <semaphore.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <KivMemory.h>
@@ -11,6 +13,7 @@
 #include <new>
 
 #include "native/_KivThread.h"
+#include "native/_KivThreadDeadlinePosix.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ inline sem_t *semOf(KivSemHandle h) { return reinterpret_cast<sem_t *>(h); }
 
 }  // namespace
 
-timespec kivPosixDeadline(clockid_t clock, long ms) {
+timespec kivThreadDeadline(clockid_t clock, long ms) {
   timespec t;
   clock_gettime(clock, &t);
   t.tv_sec += static_cast<time_t>(ms / 1000);
@@ -32,7 +35,7 @@ timespec kivPosixDeadline(clockid_t clock, long ms) {
   return t;
 }
 
-int kivPosixStartThread(void *(*fn)(void *), void *arg, size_t stackSize, pthread_t *out) {
+int kivThreadStartDetached(void *(*fn)(void *), void *arg, size_t stackSize) {
   size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   if (page == 0 || page > (1u << 24)) page = 4096;
   size_t size = stackSize < kStackFloor ? kStackFloor : stackSize;
@@ -43,12 +46,13 @@ int kivPosixStartThread(void *(*fn)(void *), void *arg, size_t stackSize, pthrea
   if (rc != 0) return rc;
   rc = pthread_attr_setstacksize(&attr, size);
   if (rc == 0) rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  if (rc == 0) rc = pthread_create(out, &attr, fn, arg);
+  pthread_t thread;
+  if (rc == 0) rc = pthread_create(&thread, &attr, fn, arg);
   pthread_attr_destroy(&attr);
   return rc;
 }
 
-void kivPosixNameThread(char const *name) {
+void kivThreadSetOsName(char const *name) {
   if (!name || !*name) return;
   char shortName[16];
   std::strncpy(shortName, name, 15);
@@ -92,12 +96,12 @@ long kivLocalSemWait(KivSemHandle *h, long ms) {
   } else {
 #if defined(KIV_TSAN)
     // The thread sanitizer knows sem_timedwait only.
-    timespec deadline = kivPosixDeadline(CLOCK_REALTIME, ms);
+    timespec deadline = kivThreadDeadline(CLOCK_REALTIME, ms);
     while ((rc = sem_timedwait(s, &deadline)) != 0 && errno == EINTR) {
     }
 #else
     // An absolute deadline: a retry after a signal waits only the time left.
-    timespec deadline = kivPosixDeadline(CLOCK_MONOTONIC, ms);
+    timespec deadline = kivThreadDeadline(CLOCK_MONOTONIC, ms);
     while ((rc = sem_clockwait(s, CLOCK_MONOTONIC, &deadline)) != 0 && errno == EINTR) {
     }
 #endif

@@ -1,9 +1,15 @@
+// Character classes and case mapping, and the boxed character (its real
+// object and its handle).
 #include <KivCharacter.h>
+
+#include <KivProcess.h>
+#include <KivString.h>
 
 #include "core/KivGlobals.h"
 #include "core/KivLogSink.h"
 #include "core/KivSlots.h"
 #include "text/KivCharacterTables.h"
+#include "text/KivRCharacter.h"
 
 namespace {
 
@@ -11,7 +17,7 @@ KivStartupRecord const kStartup = {kivLockCharacter, kivSlotCharacterMagic, kivS
                                     0xFAB1C48Du, "KivCharacter"};
 
 inline long category(unsigned short c) {
-  return static_cast<long>(kivCharProperty(c) & KIV_CHAR_CATEGORY_MASK);
+  return static_cast<long>(kivCharGetProperty(c) & KIV_CHAR_CATEGORY_MASK);
 }
 
 KivCharCaseEntry const *sideEntry(unsigned short c) {
@@ -81,7 +87,7 @@ int KivCharacter::isSpaceChar(unsigned short c) {
 }
 
 int KivCharacter::isWhitespace(unsigned short c) {
-  return ((kivCharProperty(c) >> KIV_CHAR_KIND_SHIFT) & KIV_CHAR_KIND_MASK) ==
+  return ((kivCharGetProperty(c) >> KIV_CHAR_KIND_SHIFT) & KIV_CHAR_KIND_MASK) ==
          KIV_CHAR_KIND_WHITESPACE;
 }
 
@@ -95,13 +101,13 @@ namespace {
 // moved by the property's offset in the given direction.
 unsigned short caseForm(unsigned short c, uint32_t flag, uint16_t KivCharCaseEntry::*form,
                         int direction) {
-  uint32_t p = kivCharProperty(c);
+  uint32_t p = kivCharGetProperty(c);
   if (!(p & flag)) return c;
   if (p & KIV_CHAR_SIDE_TABLE) {
     KivCharCaseEntry const *e = sideEntry(c);
     return e ? e->*form : c;
   }
-  return static_cast<unsigned short>(c + direction * kivCharCaseOffset(p));
+  return static_cast<unsigned short>(c + direction * kivCharGetCaseOffset(p));
 }
 
 }  // namespace
@@ -115,7 +121,7 @@ unsigned short KivCharacter::toUpperCase(unsigned short c) {
 }
 
 long KivCharacter::digit(unsigned short c, long radix) {
-  uint32_t p = kivCharProperty(c);
+  uint32_t p = kivCharGetProperty(c);
   bool decimal = (p & KIV_CHAR_CATEGORY_MASK) == DECIMAL_DIGIT_NUMBER;
   if (!decimal && (p & KIV_CHAR_RADIX_LETTER) != KIV_CHAR_RADIX_LETTER) return -1;
   long v = static_cast<long>((c + (p >> KIV_CHAR_DIGIT_SHIFT)) & 31u);
@@ -127,3 +133,54 @@ unsigned short KivCharacter::forDigit(long d, long radix) {
   if (radix < MIN_RADIX || radix > MAX_RADIX || d < 0 || d >= radix) return 0;
   return static_cast<unsigned short>(d < 10 ? '0' + d : 'a' + d - 10);
 }
+
+// ---------------------------------------------------------------------------
+// The class ID is the tag of the name "KivCharacter", interned on first ask
+// (0 while the process has no tag dictionary).
+long kivCharacterGetClassID() { return KivNameToTag("KivCharacter"); }
+
+// ---------------------------------------------------------------------------
+// The real object.
+
+KivObject KivRCharacter::createAnother() { return KivObject(new KivRCharacter()); }
+
+int KivRCharacter::equals(KivObject const &) { return 0; }
+
+// The value as decimal text.
+KivString KivRCharacter::toString() { return KivString::valueOf(static_cast<long>(_value)); }
+
+long KivRCharacter::getClassID() { return kivCharacterGetClassID(); }
+long KivRCharacter::getActualClassID() { return kivCharacterGetClassID(); }
+long KivRCharacter::getStaticClassID() { return kivCharacterGetClassID(); }
+
+// ---------------------------------------------------------------------------
+// The handle.
+
+KivCharacter::KivCharacter() : KivObject() {}
+KivCharacter::KivCharacter(KivObject const &other) : KivObject() { KivBridgeCopyCtor(this, other); }
+KivCharacter::KivCharacter(KivCharacter const &other) : KivObject() {
+  KivBridgeCopyCtor(this, other);
+}
+KivCharacter::KivCharacter(KivBridgeToObject *target) : KivObject(target) {}
+KivCharacter::KivCharacter(KivDummy *unused, KivDummy *classID) : KivObject(unused, classID) {}
+
+KivCharacter &KivCharacter::operator=(KivCharacter const &other) {
+  KivBridgeOperatorAssign(this, other);
+  return *this;
+}
+
+KivObject *KivCharacter::newBridge() const {
+  KivCharacter *copy = new KivCharacter();
+  if (copy != nullptr) *copy = *this;
+  return copy;
+}
+
+void KivCharacter::freeBridge() {
+  _destroy();
+  delete this;
+}
+
+long KivCharacter::getActualClassID() const { return kivCharacterGetClassID(); }
+long KivCharacter::getStaticClassID() { return kivCharacterGetClassID(); }
+KivCharacter *KivCharacter::newObject() { return new KivCharacter(); }
+uint32_t const *KivCharacter::_kivHandleKind() const { return kivKindWords<KivCharacter>.w; }

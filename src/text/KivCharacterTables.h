@@ -38,12 +38,12 @@ enum : uint32_t {
   KIV_CHAR_OFFSET_SHIFT = 22,
 };
 
-inline uint32_t kivCharProperty(unsigned short c) {
+inline uint32_t kivCharGetProperty(unsigned short c) {
   return gKivCharA[gKivCharY[gKivCharX[c >> 6] * 32u + ((c >> 1) & 31u)] + (c & 1u)];
 }
 
 // The signed case offset of a property word.
-inline int32_t kivCharCaseOffset(uint32_t p) {
+inline int32_t kivCharGetCaseOffset(uint32_t p) {
   return static_cast<int32_t>(p) >> KIV_CHAR_OFFSET_SHIFT;
 }
 

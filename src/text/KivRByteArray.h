@@ -1,6 +1,6 @@
 // KivRByteArray: the real object of a KivByteArray, owner of its bytes.
-#ifndef KIV_TEXT_KIVBYTEARRAYOBJECT_H
-#define KIV_TEXT_KIVBYTEARRAYOBJECT_H
+#ifndef KIV_TEXT_KIVRBYTEARRAY_H
+#define KIV_TEXT_KIVRBYTEARRAY_H
 
 #include <KivByteArray.h>
 

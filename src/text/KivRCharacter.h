@@ -1,7 +1,7 @@
 // KivRCharacter: the real object of a KivCharacter handle, a boxed 32-bit
 // character value.
-#ifndef KIV_TEXT_KIVCHARACTEROBJECT_H
-#define KIV_TEXT_KIVCHARACTEROBJECT_H
+#ifndef KIV_TEXT_KIVRCHARACTER_H
+#define KIV_TEXT_KIVRCHARACTER_H
 
 #include <KivCharacter.h>
 
@@ -35,6 +35,6 @@ class KivRCharacter : public KivRObject {
 };
 
 // The class ID of KivCharacter: the tag of its name.
-KIV_INTERNAL long kivCharacterClassID();
+KIV_INTERNAL long kivCharacterGetClassID();
 
 #endif

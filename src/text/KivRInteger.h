@@ -1,6 +1,6 @@
 // KivRInteger: the real object of a KivInteger.
-#ifndef KIV_TEXT_KIVINTEGEROBJECT_H
-#define KIV_TEXT_KIVINTEGEROBJECT_H
+#ifndef KIV_TEXT_KIVRINTEGER_H
+#define KIV_TEXT_KIVRINTEGER_H
 
 #include <KivInteger.h>
 

@@ -1,6 +1,6 @@
 // KivRLong: the real object of a KivLong.
-#ifndef KIV_TEXT_KIVLONGOBJECT_H
-#define KIV_TEXT_KIVLONGOBJECT_H
+#ifndef KIV_TEXT_KIVRLONG_H
+#define KIV_TEXT_KIVRLONG_H
 
 #include <KivLong.h>
 

@@ -74,7 +74,7 @@ class KivRString : public KivRObject {
 
 // A new handle on a real string (a counted reference), without the generic
 // handle construction: the library's own fast path from a known real string.
-inline KivString kivStringHandleOn(KivRString *s) {
+inline KivString kivStringWrap(KivRString *s) {
   KivString h;
   if (s != nullptr) {
     s->KivRObject::addRef();
@@ -85,7 +85,7 @@ inline KivString kivStringHandleOn(KivRString *s) {
 
 // The real string of a handle when it is one (null for the null object and
 // for a caller's class).
-inline KivRString *kivRealString(KivString const &s) {
+inline KivRString *kivStringUnwrap(KivString const &s) {
   KivBridgeToObject *t = s.getRealObj();
   if (t == nullptr || !kivIsRealObject(t)) return nullptr;
   return KivBridgeCore::asReal<KivRString>(static_cast<KivRObject *>(t));

@@ -2,8 +2,8 @@
 //
 // Storage: `capacity` units from the library's allocator, of which `length`
 // are in use and the one at `length` is 0 (no storage: null, 0, 0).
-#ifndef KIV_TEXT_KIVSTRINGBUFFEROBJECT_H
-#define KIV_TEXT_KIVSTRINGBUFFEROBJECT_H
+#ifndef KIV_TEXT_KIVRSTRINGBUFFER_H
+#define KIV_TEXT_KIVRSTRINGBUFFER_H
 
 #include <KivStringBuffer.h>
 

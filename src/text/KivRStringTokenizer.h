@@ -1,6 +1,6 @@
 // KivRStringTokenizer: the real object of a KivStringTokenizer.
-#ifndef KIV_TEXT_KIVSTRINGTOKENIZEROBJECT_H
-#define KIV_TEXT_KIVSTRINGTOKENIZEROBJECT_H
+#ifndef KIV_TEXT_KIVRSTRINGTOKENIZER_H
+#define KIV_TEXT_KIVRSTRINGTOKENIZER_H
 
 #include <KivStringTokenizer.h>
 #include <KivString.h>

@@ -1,4 +1,5 @@
 // Strings: construction, the operations of KivRString and the handle.
+#include <KivByteArray.h>
 #include <KivCharacter.h>
 
 #include <charconv>
@@ -7,6 +8,7 @@
 
 #include "core/KivObjectInternals.h"
 #include "text/KivRString.h"
+#include "text/KivUnits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -117,10 +119,6 @@ inline long findUnit(unsigned short const *u, long from, long last, unsigned sho
   for (; i <= last; ++i)
     if (u[i] == unit) return i;
   return -1;
-}
-
-inline bool sameUnits(unsigned short const *a, unsigned short const *b, int64_t n) {
-  return n <= 0 || std::memcmp(a, b, static_cast<size_t>(n) * 2) == 0;
 }
 
 // Makes an empty handle the first holder of a new string.
@@ -269,7 +267,7 @@ void KivRString::destroy() {}
 // Base methods.
 
 KivObject KivRString::createAnother() { return KivObject(new KivRString()); }
-KivString KivRString::toString() { return kivStringHandleOn(this); }
+KivString KivRString::toString() { return kivStringWrap(this); }
 long KivRString::getKivClassID() { return kivClassString; }
 int KivRString::isOfType(long classID) {
   return classID == kivClassString ? 1 : KivRObject::isOfType(classID);
@@ -285,7 +283,7 @@ KIV_STRING_HOT int KivRString::equals(KivObject const &other) {
     KivRString *s = KivBridgeCore::asReal<KivRString>(r);
     if (s != nullptr) {
       if (s->getKivClassID() != kivClassString) return 0;
-      return s->_length == _length && sameUnits(s->units(), units(), _length);
+      return s->_length == _length && kivUnitsMatch(s->units(), units(), _length);
     }
   } else if (other.getRealKivObj() == this) {
     return 1;
@@ -294,7 +292,7 @@ KIV_STRING_HOT int KivRString::equals(KivObject const &other) {
   KivString as(other);
   Units o(as);
   if (o.null) return 0;
-  return o.n == _length && sameUnits(o.u, units(), _length);
+  return o.n == _length && kivUnitsMatch(o.u, units(), _length);
 }
 
 int KivRString::equals(KivString const &other) {
@@ -450,7 +448,7 @@ KIV_STRING_HOT int KivRString::startsWith(KivString const &prefix, long offset) 
   Units p(prefix);
   if (p.null || offset < 0 || p.n == 0) return 0;
   if (offset > static_cast<int64_t>(_length) - p.n) return 0;
-  return sameUnits(_characters + offset, p.u, p.n);
+  return kivUnitsMatch(_characters + offset, p.u, p.n);
 }
 
 int KivRString::startsWith(KivString const &prefix) { return startsWith(prefix, 0); }
@@ -512,8 +510,8 @@ unsigned short *KivRString::toCharArray() {
 
 KivString KivRString::concat(KivString const &other) {
   Units o(other);
-  if (o.null || o.n == 0) return kivStringHandleOn(this);
-  return kivStringHandleOn(joined(units(), _length, o.u, o.n));
+  if (o.null || o.n == 0) return kivStringWrap(this);
+  return kivStringWrap(joined(units(), _length, o.u, o.n));
 }
 
 KivString KivRString::operator+(KivString const &other) { return concat(other); }
@@ -521,21 +519,21 @@ KivString KivRString::operator+(KivString const &other) { return concat(other); 
 KivString KivRString::substring(long begin, long end) {
   if (end == -1) end = _length;
   if (begin < 0 || end > _length || begin > end) return KivString();
-  if (begin == 0 && end == _length) return kivStringHandleOn(this);
-  return kivStringHandleOn(fromUnits(units() + begin, end - begin));
+  if (begin == 0 && end == _length) return kivStringWrap(this);
+  return kivStringWrap(fromUnits(units() + begin, end - begin));
 }
 
 KivString KivRString::substring(long begin) { return substring(begin, _length); }
 
 KivString KivRString::replace(unsigned short oldUnit, unsigned short newUnit) {
-  if (oldUnit == newUnit) return kivStringHandleOn(this);
+  if (oldUnit == newUnit) return kivStringWrap(this);
   long first = indexOf(oldUnit, 0);
-  if (first < 0) return kivStringHandleOn(this);
+  if (first < 0) return kivStringWrap(this);
   KivRString *s = fromUnits(_characters, _length);
   if (s == nullptr) return KivString();
   for (int32_t i = static_cast<int32_t>(first); i < _length; ++i)
     if (s->_characters[i] == oldUnit) s->_characters[i] = newUnit;
-  return kivStringHandleOn(s);
+  return kivStringWrap(s);
 }
 
 KivString KivRString::toLowerCase() {
@@ -543,7 +541,7 @@ KivString KivRString::toLowerCase() {
   if (s == nullptr) return KivString();
   for (int32_t i = 0; i < _length; ++i)
     s->_characters[i] = KivCharacter::toLowerCase(s->_characters[i]);
-  return kivStringHandleOn(s);
+  return kivStringWrap(s);
 }
 
 KivString KivRString::toLowerCase(KivString const &) { return toLowerCase(); }
@@ -566,7 +564,7 @@ KivString KivRString::toUpperCase() {
   }
   *out = 0;
   s->_length = static_cast<int32_t>(_length + sharp);
-  return kivStringHandleOn(s);
+  return kivStringWrap(s);
 }
 
 KivString KivRString::toUpperCase(KivString const &) { return toUpperCase(); }
@@ -575,7 +573,7 @@ KivString KivRString::trim() {
   int32_t start = 0, end = _length;
   while (start < end && _characters[start] <= 0x20) ++start;
   while (start < end && _characters[end - 1] <= 0x20) --end;
-  if (start == 0 && end == _length) return kivStringHandleOn(this);
+  if (start == 0 && end == _length) return kivStringWrap(this);
   return substring(start, end);
 }
 
@@ -604,7 +602,7 @@ KivString::KivString(unsigned short *text, long offset, long count) : KivString(
 }
 
 KivString KivString::valueOf(unsigned short c) {
-  return kivStringHandleOn(KivRString::fromUnits(&c, c == 0 ? 0 : 1));
+  return kivStringWrap(KivRString::fromUnits(&c, c == 0 ? 0 : 1));
 }
 KivString KivString::valueOf(long v) { return decimalText(static_cast<int32_t>(v)); }
 KivString KivString::valueOf(int b) { return KivString(b != 0 ? "1" : "0"); }

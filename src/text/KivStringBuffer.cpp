@@ -66,7 +66,7 @@ void KivRStringBuffer::appendUnits(Unit const *units, int64_t n) {
 }
 
 void KivRStringBuffer::appendString(KivString const &text) {
-  KivRString *s = kivRealString(text);
+  KivRString *s = kivStringUnwrap(text);
   if (s != nullptr) {
     appendUnits(s->units(), s->size());
     return;
@@ -121,7 +121,7 @@ void KivRStringBuffer::insertUnits(long offset, unsigned short const *units, int
 }
 
 KivStringBuffer KivRStringBuffer::insert(long offset, KivString const &text) {
-  KivRString *s = kivRealString(text);
+  KivRString *s = kivStringUnwrap(text);
   if (s != nullptr) {
     insertUnits(offset, s->units(), s->size());
   } else {

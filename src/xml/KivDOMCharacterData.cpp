@@ -24,7 +24,7 @@ inline int64_t clampOffset(long offset, int64_t length) {
 }  // namespace
 
 KivRDOMCharacterData::KivRDOMCharacterData(KivRString *string)
-    : KivRDOMChildNode(), _data(kivStringHandleOn(string)) {}
+    : KivRDOMChildNode(), _data(kivStringWrap(string)) {}
 
 KivRDOMCharacterData::KivRDOMCharacterData(KivString const &data)
     : KivRDOMChildNode(), _data(data) {}
@@ -53,12 +53,19 @@ KivString KivRDOMCharacterData::getNodeValue() { return _data; }
 
 void KivRDOMCharacterData::setNodeValue(KivString const &value) { _data = value; }
 
+// equals comes through the object model's unlocked bridge: each side's data
+// is read under that side's lock alone, never both at once.
 int KivRDOMCharacterData::equals(KivObject const &other) {
-  if (isNull(_data)) return 0;
+  KivString mine;
+  {
+    KivBridgeCore::Guard<KivRObject> guard(this);
+    mine = _data;
+  }
+  if (isNull(mine)) return 0;
   // A handle of this class on an object of another kind reads as the null
   // string, which equals nothing.
   KivString theirs = KivDOMCharacterData(other).getData();
-  return _data.equals(theirs);
+  return mine.equals(theirs);
 }
 
 KivString KivRDOMCharacterData::getData() { return _data; }

@@ -17,7 +17,6 @@
 #include <KivString.h>
 #include <KivVisitor.h>
 
-#include "core/KivFactoryInternals.h"
 #include "core/KivObjectInternals.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMAttribute.h"
@@ -45,14 +44,6 @@ H handleOnNew(R *made) {
 }
 
 }  // namespace
-
-KivRDOMDocument *kivDOMDefaultDocument() {
-  KivRObject *object = kivFactoryDefaultDocObject();
-  if (object == nullptr) return nullptr;
-  KivRDOMDocument *doc = KivBridgeCore::asReal<KivRDOMDocument>(object);
-  if (doc == nullptr) object->release();
-  return doc;
-}
 
 KivRDOMDocument::KivRDOMDocument() {}
 KivRDOMDocument::~KivRDOMDocument() {}

@@ -254,7 +254,7 @@ void KivRDOMElement::buildElementsByID(long tag, long depth, KivRDOMNode *node,
   }
   if (depth <= 1 && depth != -1) return;
   long const below = depth == -1 ? -1 : depth - 1;
-  // LATER(lists): the entries of a list node (0x40023) are searched before
+  // LATER(lists): the entries of a node of the list class are searched before
   // its element children once the list class exists.
   KivRDOMParentNode *parent = KivBridgeCore::asReal<KivRDOMParentNode>(node);
   if (parent == nullptr) return;

@@ -26,6 +26,7 @@ namespace {
 // child's own chain joins the queue while the loop below goes on.
 struct ReleaseQueue {
   KivRDOMChildNode *head = nullptr;
+  KivRDOMChildNode *tail = nullptr;
   bool draining = false;
 };
 thread_local ReleaseQueue tReleaseQueue;
@@ -93,8 +94,12 @@ void KivRDOMParentNode::_releaseContent() {
     } else {
       child->_parent = nullptr;
       child->_link = 0;
-      child->_next = queue.head;
-      queue.head = child;
+      // In chain order: the blocks go back to the allocator as they came.
+      if (queue.tail != nullptr)
+        queue.tail->_next = child;
+      else
+        queue.head = child;
+      queue.tail = child;
     }
     child = next;
   }
@@ -104,6 +109,7 @@ void KivRDOMParentNode::_releaseContent() {
   while (queue.head != nullptr) {
     KivRDOMChildNode *child = queue.head;
     queue.head = child->_next;
+    if (queue.head == nullptr) queue.tail = nullptr;
     child->_next = nullptr;
     child->release();
   }
@@ -116,7 +122,7 @@ void KivRDOMParentNode::_releaseContent() {
 KivString KivRDOMParentNode::_inlineText() {
   switch (_kind) {
     case kivContentString:
-      return kivStringHandleOn(_value.string);
+      return kivStringWrap(_value.string);
     case kivContentLong:
       return KivString::valueOf(static_cast<long>(_value.integer));
     case kivContentBool:
@@ -330,7 +336,7 @@ void KivRDOMParentNode::appendChild(KivDate &, KivRPooledMemoryAllocator *) {}
 
 void KivRDOMParentNode::appendChild(KivRString *string, KivRPooledMemoryAllocator *) {
   if (string == nullptr) return;
-  if (!_isEmpty()) return _appendText(kivStringHandleOn(string));
+  if (!_isEmpty()) return _appendText(kivStringWrap(string));
   string->addRef();
   _kind = kivContentString;
   _value.string = string;
@@ -338,7 +344,7 @@ void KivRDOMParentNode::appendChild(KivRString *string, KivRPooledMemoryAllocato
 
 void KivRDOMParentNode::appendChild(KivString const &string, KivRPooledMemoryAllocator *memory) {
   if (string.getRealObj() == nullptr) return;
-  KivRString *real = kivRealString(string);
+  KivRString *real = kivStringUnwrap(string);
   if (real != nullptr) return appendChild(real, memory);
   // A caller's string class: its text, as a child.
   _appendText(string.toString());

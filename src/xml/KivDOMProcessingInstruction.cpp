@@ -17,8 +17,11 @@ KivRDOMProcessingInstruction::KivRDOMProcessingInstruction(KivString const &targ
 
 KivRDOMProcessingInstruction::~KivRDOMProcessingInstruction() {}
 
-// A new instruction with the same target and data, in no tree.
+// A new instruction with the same target and data, in no tree. The object
+// model's bridge of createAnother does not lock: the data is read under the
+// instruction's own lock.
 KivObject KivRDOMProcessingInstruction::createAnother() {
+  KivBridgeCore::Guard<KivRObject> guard(this);
   return KivObject(new KivRDOMProcessingInstruction(_target, _data));
 }
 

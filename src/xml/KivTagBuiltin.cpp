@@ -4,7 +4,10 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 
-#include "xml/KivTagObjects.h"
+#include "xml/KivRTagEntry.h"
+#include "xml/KivRTagManager.h"
+#include "xml/KivRTagNameSpace.h"
+#include "xml/KivTagBuiltin.h"
 #include "xml/KivTagTables.h"
 
 void kivTagClassesRegister() {
@@ -13,7 +16,7 @@ void kivTagClassesRegister() {
   KivFactory::registerInternalClass(new KivTagManager(), new KivRTagManager());
 }
 
-int kivLoadBuiltinTagTables() {
+int kivTagTablesLoad() {
   int loaded = 0;
   for (KivBuiltinTagTable const &t : gKivBuiltinTagTables)
     loaded += KivProcess::loadTagTable(t.first, t.last, t.count, t.names);

@@ -1,4 +1,4 @@
-#include "xml/KivTagObjects.h"
+#include "xml/KivRTagEntry.h"
 
 #include <KivString.h>
 
@@ -6,11 +6,10 @@
 
 #include "core/KivSlots.h"
 #include "text/KivRString.h"
+#include "text/KivUnits.h"
+#include "xml/KivTagIndex.h"
 
 KIV_BRIDGE_DEFINE(KivTagEntry)
-
-// ---------------------------------------------------------------------------
-// The dictionary's lock.
 
 // ---------------------------------------------------------------------------
 // Entry order, equality and hashing.
@@ -28,13 +27,13 @@ int compareUnits(A const *a, int32_t na, B const *b, int32_t nb) {
   return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
-int compareEntries(KivRTagEntry const *a, KivRTagEntry const *b) {
-  if (a->_text != nullptr) {
-    if (b->_text != nullptr) return compareUnits(a->_text, a->_length, b->_text, b->_length);
-    return compareUnits(a->_text, a->_length, b->_units, b->_length);
+int compareNames(KivTagKeyView const &a, KivTagKeyView const &b) {
+  if (a.text != nullptr) {
+    if (b.text != nullptr) return compareUnits(a.text, a.length, b.text, b.length);
+    return compareUnits(a.text, a.length, b.units, b.length);
   }
-  if (b->_text != nullptr) return compareUnits(a->_units, a->_length, b->_text, b->_length);
-  return compareUnits(a->_units, a->_length, b->_units, b->_length);
+  if (b.text != nullptr) return compareUnits(a.units, a.length, b.text, b.length);
+  return compareUnits(a.units, a.length, b.units, b.length);
 }
 
 unsigned short const kNoUnits[1] = {0};
@@ -42,121 +41,24 @@ unsigned short const kNoUnits[1] = {0};
 }  // namespace
 
 int kivTagEntryLess(void *a, void *b) {
-  return compareEntries(static_cast<KivRTagEntry *>(a), static_cast<KivRTagEntry *>(b)) < 0;
-}
-
-
-uint32_t kivTagHash(unsigned short const *units, int32_t length) {
-  return kivtag::hashOf(units, length);
-}
-uint32_t kivTagHash(unsigned char const *text, int32_t length) {
-  return kivtag::hashOf(text, length);
+  return compareNames(static_cast<KivRTagEntry *>(a)->_view(),
+                      static_cast<KivRTagEntry *>(b)->_view()) < 0;
 }
 
 bool kivTagEntryHasName(KivRTagEntry const *e, KivTagKeyView const &key) {
-  if (e->_length != key.length) return false;
-  if (e->_text != nullptr) {
-    if (key.text != nullptr) return compareUnits(e->_text, e->_length, key.text, key.length) == 0;
-    return compareUnits(e->_text, e->_length, key.units, key.length) == 0;
-  }
-  if (key.text != nullptr) return compareUnits(e->_units, e->_length, key.text, key.length) == 0;
-  return kivtag::sameUnits(e->_units, key.units, key.length);
+  KivTagKeyView const name = e->_view();
+  if (name.length != key.length) return false;
+  if (name.text == nullptr && key.text == nullptr)
+    return kivUnitsMatch(name.units, key.units, key.length);
+  return compareNames(name, key) == 0;
 }
 
-// ---------------------------------------------------------------------------
-// The hash index.
-
-KivTagIndex::~KivTagIndex() {
-  kivFree(slots);
-  kivFree(entries);
-  kivFree(units);
-}
-
-void KivTagIndex::detach() {
-  if (slots == nullptr) return;
-  for (uint32_t i = 0; i <= mask; ++i)
-    if (slots[i].length != kFree && entries[i]->_indexedIn == this) entries[i]->_indexedIn = nullptr;
-}
-
-void KivTagIndex::forget(KivRTagEntry const *entry) {
-  if (slots == nullptr) return;
-  // The entry's hash is still the one it was added with, and slots are never
-  // freed, so the probe from that hash reaches the entry's slot.
-  for (uint32_t i = entry->_hash & mask; slots[i].length != kFree; i = (i + 1) & mask) {
-    if (entries[i] == entry) {
-      slots[i].length = kAsk;
-      return;
-    }
-  }
-}
-
-void KivTagIndex::add(KivRTagEntry *entry) {
-  if (!complete) return;
-  // At most half full.
-  if (static_cast<uint64_t>(used + 1) * 2 > static_cast<uint64_t>(mask) + 1 || slots == nullptr) {
-    uint64_t const capacity = slots == nullptr ? 64 : (static_cast<uint64_t>(mask) + 1) * 2;
-    Slot *grown = capacity > (1ull << 30) ? nullptr
-                                          : static_cast<Slot *>(kivAlloc(capacity * sizeof(Slot)));
-    KivRTagEntry **grownEntries =
-        grown == nullptr ? nullptr
-                         : static_cast<KivRTagEntry **>(kivAlloc(capacity * sizeof(KivRTagEntry *)));
-    if (grownEntries == nullptr) {
-      kivFree(grown);
-      complete = false;
-      return;
-    }
-    for (uint64_t i = 0; i < capacity; ++i) {
-      grown[i] = Slot{0, kFree, 0, 0};
-      grownEntries[i] = nullptr;
-    }
-    uint32_t const newMask = static_cast<uint32_t>(capacity - 1);
-    if (slots != nullptr) {
-      for (uint32_t i = 0; i <= mask; ++i) {
-        if (slots[i].length == kFree) continue;
-        uint32_t j = slots[i].hash & newMask;
-        while (grown[j].length != kFree) j = (j + 1) & newMask;
-        grown[j] = slots[i];
-        grownEntries[j] = entries[i];
-      }
-      kivFree(slots);
-      kivFree(entries);
-    }
-    slots = grown;
-    entries = grownEntries;
-    mask = newMask;
-  }
-  // The copy of the name; without room the slot compares the entry.
-  int32_t length = kAsk;
-  uint32_t at = 0;
-  if (entry->_text == nullptr && entry->_length >= 0) {
-    uint64_t const need = static_cast<uint64_t>(unitsUsed) + static_cast<uint64_t>(entry->_length);
-    if (need > unitsCapacity && need <= UINT32_MAX) {
-      uint64_t capacity = unitsCapacity == 0 ? 4096 : static_cast<uint64_t>(unitsCapacity) * 2;
-      while (capacity < need) capacity *= 2;
-      if (capacity > UINT32_MAX) capacity = UINT32_MAX;
-      auto *grown = static_cast<unsigned short *>(kivAlloc(capacity * sizeof(unsigned short)));
-      if (grown != nullptr) {
-        if (unitsUsed > 0) std::memcpy(grown, units, unitsUsed * sizeof(unsigned short));
-        kivFree(units);
-        units = grown;
-        unitsCapacity = static_cast<uint32_t>(capacity);
-      }
-    }
-    if (need <= unitsCapacity) {
-      if (entry->_length > 0)
-        std::memcpy(units + unitsUsed, entry->_units,
-                    static_cast<size_t>(entry->_length) * sizeof(unsigned short));
-      at = unitsUsed;
-      unitsUsed = static_cast<uint32_t>(need);
-      length = entry->_length;
-    }
-  }
-  uint32_t j = entry->_hash & mask;
-  while (slots[j].length != kFree) j = (j + 1) & mask;
-  slots[j] = Slot{entry->_hash, length, entry->_tag, at};
-  entries[j] = entry;
-  entry->_indexedIn = this;
-  ++used;
+KivString kivTagEntryGetName(KivTagEntry const *entry) {
+  if (entry == nullptr) return KivString();
+  KivRObject *object = entry->getRealKivObj();
+  KivRTagEntry *real = object != nullptr ? KivBridgeCore::asReal<KivRTagEntry>(object) : nullptr;
+  KivRString *name = real != nullptr ? real->_ownedName() : nullptr;
+  return name != nullptr ? kivStringWrap(name) : KivString();
 }
 
 // ---------------------------------------------------------------------------
@@ -200,14 +102,18 @@ void KivRTagEntry::_unborrow() {
   _length = 0;
 }
 
-void KivRTagEntry::_borrow(KivRString *name) {
-  _drop();
+void KivRTagEntry::_setName(KivRString *name) {
   _name = name;
   if (name != nullptr) {
     _units = name->units();
     _length = name->size();
   }
   _hash = kivTagHash(_units, _length);
+}
+
+void KivRTagEntry::_borrow(KivRString *name) {
+  _drop();
+  _setName(name);
   _kind = kKivTagSearchKey;
 }
 
@@ -224,12 +130,7 @@ void KivRTagEntry::_own(KivRString *name) {
   _unindex();
   if (name != nullptr) name->addRef();
   _drop();
-  _name = name;
-  if (name != nullptr) {
-    _units = name->units();
-    _length = name->size();
-  }
-  _hash = kivTagHash(_units, _length);
+  _setName(name);
   _owns = name != nullptr;
   _kind = 0;
 }
@@ -257,12 +158,11 @@ void KivRTagEntry::set(signed char *text) {
 
 void KivRTagEntry::set(KivString const &name, long kind) {
   kiv::NumberedLock lock(kivLockTags);
-  _own(kivRealString(name));
+  _own(kivStringUnwrap(name));
   _kind = static_cast<int16_t>(kind);
 }
 
 void KivRTagEntry::setTag(long tag) {
   kiv::NumberedLock lock(kivLockTags);
-  _unindex();
-  _tag = static_cast<int32_t>(tag);
+  _setTag(tag);
 }

@@ -1,12 +1,14 @@
-#include "xml/KivTagObjects.h"
-
-#include "core/KivSlots.h"
+#include "xml/KivRTagManager.h"
 
 #include <KivString.h>
+#include <KivTagEntry.h>
+#include <KivTagNameSpace.h>
+#include <KivTagRange.h>
 
 #include <cinttypes>
 
 #include "core/KivLogSink.h"
+#include "core/KivSlots.h"
 #include "text/KivRString.h"
 
 KIV_BRIDGE_DEFINE(KivTagManager)
@@ -18,8 +20,8 @@ constexpr int64_t kMaxTag = INT32_MAX;
 
 // Name-space order: name, then URL; an empty handle counts as "".
 int compareText(KivString const &a, KivString const &b) {
-  KivRString *x = kivRealString(a);
-  KivRString *y = kivRealString(b);
+  KivRString *x = kivStringUnwrap(a);
+  KivRString *y = kivStringUnwrap(b);
   int32_t const nx = x != nullptr ? x->size() : 0;
   int32_t const ny = y != nullptr ? y->size() : 0;
   int32_t const n = nx < ny ? nx : ny;
@@ -109,7 +111,7 @@ void KivRTagManager::_addRange(KivTagRange *range) {
 
 KivTagRange *KivRTagManager::_rangeOf(long tag) { return kivTagRangeFind(_ranges, tag); }
 
-KivTagEntry *KivRTagManager::_entryOf(long tag) { return kivTagRangeEntry(_rangeOf(tag), tag); }
+KivTagEntry *KivRTagManager::_entryOf(long tag) { return kivTagRangeGetEntry(_rangeOf(tag), tag); }
 
 bool KivRTagManager::_overlaps(int64_t first, int64_t last) {
   long const n = _ranges.size();
@@ -127,7 +129,7 @@ long KivRTagManager::_add(KivRString *name, signed char const *text) {
   return _current != nullptr ? _current->_add(name, text) : 0;
 }
 
-KivString KivRTagManager::_tagToName(long tag) { return kivTagEntryName(_entryOf(tag)); }
+KivString KivRTagManager::_tagToName(long tag) { return kivTagEntryGetName(_entryOf(tag)); }
 
 long KivRTagManager::add(signed char *name) {
   kiv::NumberedLock lock(kivLockTags);
@@ -136,7 +138,7 @@ long KivRTagManager::add(signed char *name) {
 
 long KivRTagManager::add(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  KivRString *s = kivRealString(name);
+  KivRString *s = kivStringUnwrap(name);
   return s != nullptr ? _add(s, nullptr) : 0;
 }
 
@@ -179,7 +181,7 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
   }
   if (_nextFree <= last) _nextFree = static_cast<int64_t>(last) + 1;
   KivRTagNameSpace *ns = _current;
-  ns->_current = range;
+  ns->_setRange(range);
 
   // Entry i is number first + i. A null name reserves its number; a known
   // name keeps its number and leaves the slot unnamed.
@@ -190,17 +192,14 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
     node = next;
     signed char const *name = reinterpret_cast<signed char const *>(table[i]);
     if (name == nullptr) continue;
-    ns->_key._borrow(name);
-    KivRTagEntry *known = ns->_find();
-    ns->_key._unborrow();
-    if (known != nullptr) continue;
+    if (ns->_findName(name) != nullptr) continue;
     KivString text(reinterpret_cast<char const *>(name));
-    KivRString *s = kivRealString(text);
+    KivRString *s = kivStringUnwrap(text);
     if (s == nullptr) continue;
     KivRTagEntry *entry = new KivRTagEntry();
     if (entry == nullptr) continue;
     entry->_own(s);
-    entry->_tag = static_cast<int32_t>(first + i);
+    entry->_setTag(first + i);
     KivTagEntry *handle = new KivTagEntry(entry);
     if (handle == nullptr) {
       delete entry;
@@ -211,7 +210,7 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
   }
   range->count = static_cast<int32_t>(count);
   if (range->nameSpace.getRealObj() == nullptr) {
-    ns->_current = nullptr;
+    ns->_setRange(nullptr);
     delete range;
     return 0;
   }
@@ -222,7 +221,7 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
 
 long KivRTagManager::nameToTag(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  return _current != nullptr ? _current->_lookUp(kivRealString(name)) : 0;
+  return _current != nullptr ? _current->_lookUp(kivStringUnwrap(name)) : 0;
 }
 
 KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString const &url) {
@@ -231,8 +230,8 @@ KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString co
   while (lo < hi) {
     long mid = lo + (hi - lo) / 2;
     KivRTagNameSpace *ns = realOf(nameSpaceAt(_nameSpaces, mid));
-    int c = ns == nullptr ? -1 : compareText(ns->_name, name);
-    if (c == 0) c = compareText(ns->_url, url);
+    int c = ns == nullptr ? -1 : compareText(ns->_getName(), name);
+    if (c == 0) c = compareText(ns->_getURL(), url);
     if (c == 0) {
       lo = hi = mid;
       break;
@@ -246,7 +245,7 @@ KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString co
   long const n = _nameSpaces.size();
   if (lo < n) {
     KivRTagNameSpace *ns = realOf(nameSpaceAt(_nameSpaces, lo));
-    if (ns != nullptr && compareText(ns->_name, name) == 0 && compareText(ns->_url, url) == 0)
+    if (ns != nullptr && compareText(ns->_getName(), name) == 0 && compareText(ns->_getURL(), url) == 0)
       chosen = ns;
   }
   if (chosen == nullptr) {

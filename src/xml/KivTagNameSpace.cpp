@@ -1,10 +1,13 @@
-#include "xml/KivTagObjects.h"
-
-#include "core/KivSlots.h"
+#include "xml/KivRTagNameSpace.h"
 
 #include <KivString.h>
+#include <KivTagEntry.h>
+#include <KivTagRange.h>
 
+#include "core/KivInstanceHooks.h"
+#include "core/KivSlots.h"
 #include "text/KivRString.h"
+#include "xml/KivRTagManager.h"
 
 KIV_BRIDGE_DEFINE(KivTagNameSpace)
 
@@ -45,18 +48,25 @@ KivString KivRTagNameSpace::toString() { return KivString(); }
 // ---------------------------------------------------------------------------
 // Unlocked helpers.
 
+KivRTagEntry *KivRTagNameSpace::_findName(signed char const *text) {
+  _key._borrow(text);
+  KivRTagEntry *known = _find();
+  _key._unborrow();
+  return known;
+}
+
 KivRTagEntry *KivRTagNameSpace::_find() {
-  if (_index.complete) return _index.find(_key);
+  if (_index.complete()) return _index.find(_key);
   if (!_entries.valid()) return nullptr;
   _KivOrderedSetIter it = _entries.find(&_key);
   return it == _entries.end() ? nullptr : static_cast<KivRTagEntry *>(*it);
 }
 
 bool KivRTagNameSpace::_findTag(long *tag) {
-  if (_index.complete) return _index.findTag(_key, tag);
+  if (_index.complete()) return _index.findTag(_key, tag);
   KivRTagEntry *found = _find();
   if (found == nullptr) return false;
-  *tag = found->_tag;
+  *tag = found->_getTag();
   return true;
 }
 
@@ -96,9 +106,10 @@ bool KivRTagNameSpace::_insert(KivRTagEntry *entry) {
     return false;
   }
   _index.add(entry);
-  // NAME TABLE: with the "NameTable" start-up option, add the pair
-  // (name, tag) to the debugger's name table here (KivDebuggerAddName),
-  // once the debugger has it.
+  if (kivInstanceNameTableOn()) {
+    KivTagKeyView const name = entry->_view();
+    if (name.units != nullptr) KivDebuggerAddName(name.units, name.length, entry->_getTag());
+  }
   return true;
 }
 
@@ -117,7 +128,7 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
   KivString widened;
   if (text != nullptr) {
     widened = KivString(reinterpret_cast<char const *>(text));
-    name = kivRealString(widened);
+    name = kivStringUnwrap(widened);
     if (name == nullptr) return 0;
   }
   KivTagEntry *handle = nullptr;
@@ -147,11 +158,11 @@ long KivRTagNameSpace::_add(KivRString *name, signed char const *text) {
     handle->freeBridge();
     return 0;
   }
-  entry->_tag = range->first + range->count;
+  entry->_setTag(range->first + range->count);
   *slot = handle;
   ++range->count;
   _current = range;
-  tag = entry->_tag;
+  tag = entry->_getTag();
   // The number is handed out either way; without the set entry the name is
   // found again only by number.
   _insert(entry);
@@ -174,7 +185,7 @@ long KivRTagNameSpace::add(signed char *name, int) {
 
 long KivRTagNameSpace::add(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  KivRString *s = kivRealString(name);
+  KivRString *s = kivStringUnwrap(name);
   return s != nullptr ? _add(s, nullptr) : 0;
 }
 
@@ -185,7 +196,7 @@ void KivRTagNameSpace::addRange(KivTagRange *range) {
 
 KivTagEntry *KivRTagNameSpace::getEntry(long tag) {
   kiv::NumberedLock lock(kivLockTags);
-  return kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag);
+  return kivTagRangeGetEntry(kivTagRangeFind(_ranges, tag), tag);
 }
 
 KivString KivRTagNameSpace::getName() {
@@ -200,7 +211,7 @@ KivString KivRTagNameSpace::getURL() {
 
 long KivRTagNameSpace::nameToTag(KivString const &name) {
   kiv::NumberedLock lock(kivLockTags);
-  return _lookUp(kivRealString(name));
+  return _lookUp(kivStringUnwrap(name));
 }
 
 void KivRTagNameSpace::setRange(KivTagRange *range) {
@@ -210,5 +221,5 @@ void KivRTagNameSpace::setRange(KivTagRange *range) {
 
 KivString KivRTagNameSpace::tagToName(long tag) {
   kiv::NumberedLock lock(kivLockTags);
-  return kivTagEntryName(kivTagRangeEntry(kivTagRangeFind(_ranges, tag), tag));
+  return kivTagEntryGetName(kivTagRangeGetEntry(kivTagRangeFind(_ranges, tag), tag));
 }

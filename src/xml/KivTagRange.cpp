@@ -1,8 +1,7 @@
-#include "xml/KivTagObjects.h"
+#include "xml/KivRTagRange.h"
 
-#include <KivString.h>
-
-#include "text/KivRString.h"
+#include <KivMemory.h>
+#include <KivTagEntry.h>
 
 KivTagRange::KivTagRange(KivTagNameSpace const &ns, long f, long l)
     : count(0),
@@ -139,17 +138,9 @@ KivTagRange *kivTagRangeFind(KivTagRangeList &list, long tag) {
   return range != nullptr && range->holds(tag) ? range : nullptr;
 }
 
-KivTagEntry *kivTagRangeEntry(KivTagRange *range, long tag) {
+KivTagEntry *kivTagRangeGetEntry(KivTagRange *range, long tag) {
   if (range == nullptr || !range->holds(tag) || range->entries == nullptr) return nullptr;
   long const i = tag - range->first;
   if (i >= range->count || i >= range->entries->size()) return nullptr;
   return static_cast<KivTagEntry *>(*range->index.slot(*range->entries, i));
-}
-
-KivString kivTagEntryName(KivTagEntry const *entry) {
-  if (entry == nullptr) return KivString();
-  KivRObject *object = entry->getRealKivObj();
-  KivRTagEntry *real = object != nullptr ? KivBridgeCore::asReal<KivRTagEntry>(object) : nullptr;
-  if (real == nullptr || !real->_owns) return KivString();
-  return kivStringHandleOn(real->_name);
 }

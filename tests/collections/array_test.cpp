@@ -5,28 +5,9 @@
 #include <vector>
 
 #include "collections/KivRArray.h"
+#include "support/TestNumber.h"
 
 namespace {
-
-int gDestroyed = 0;
-
-// A real object carrying a number; equals compares numbers.
-class Number : public KivRObject {
- public:
-  explicit Number(int v) : value(v) {}
-  ~Number() override { ++gDestroyed; }
-  int equals(KivObject const &other) override;
-  int value;
-};
-
-int valueOf(KivObject const &h) {
-  Number *n = dynamic_cast<Number *>(h.getRealKivObj());
-  return n ? n->value : -1;
-}
-
-int Number::equals(KivObject const &other) { return valueOf(other) == value; }
-
-KivObject number(int v) { return KivObject(new Number(v)); }
 
 KivArray newArray() { return KivArray(new KivRArray()); }
 
@@ -85,9 +66,9 @@ TEST(Array, ShrinkReleasesAndRegrowthIsEmpty) {
   a.setSize(40);
   EXPECT_EQ(a.size(), 40);
   for (long i = 0; i < 40; ++i) a.put(i, number(static_cast<int>(i)));
-  gDestroyed = 0;
+  TestNumber::destroyed = 0;
   a.setSize(35);
-  EXPECT_EQ(gDestroyed, 5);
+  EXPECT_EQ(TestNumber::destroyed.load(), 5);
   a.setSize(40);
   for (long i = 35; i < 40; ++i) EXPECT_EQ(a.at(i).getRealObj(), nullptr) << i;
   EXPECT_EQ(valueOf(a.at(34)), 34);
@@ -130,24 +111,24 @@ TEST(Array, InsertAndRemoveAcrossBlocks) {
 }
 
 TEST(Array, EntriesHoldReferences) {
-  gDestroyed = 0;
+  TestNumber::destroyed = 0;
   {
     KivArray a = newArray();
     a.addElement(number(1));
     a.addElement(KivObject());  // an empty entry
     a.addElement(number(2));
-    EXPECT_EQ(gDestroyed, 0);
+    EXPECT_EQ(TestNumber::destroyed.load(), 0);
     a.put(0, number(3));
-    EXPECT_EQ(gDestroyed, 1);
+    EXPECT_EQ(TestNumber::destroyed.load(), 1);
     KivObject kept = a.remove(2);
-    EXPECT_EQ(gDestroyed, 1);  // the answer still holds it
+    EXPECT_EQ(TestNumber::destroyed.load(), 1);  // the answer still holds it
     a.clear();
     EXPECT_EQ(a.size(), 0);
     EXPECT_EQ(a.isEmpty(), 1);
-    EXPECT_EQ(gDestroyed, 2);
+    EXPECT_EQ(TestNumber::destroyed.load(), 2);
     for (int v = 0; v < 40; ++v) a.addElement(number(v));
   }
-  EXPECT_EQ(gDestroyed, 43);
+  EXPECT_EQ(TestNumber::destroyed.load(), 43);
 }
 
 TEST(Array, CopyAndClone) {
@@ -162,16 +143,16 @@ TEST(Array, CopyAndClone) {
   b.copy(KivArray());  // an empty argument does nothing
   EXPECT_EQ(b.size(), 6);
 
-  gDestroyed = 0;
+  TestNumber::destroyed = 0;
   KivArray c(a.clone());
   ASSERT_NE(c.getRealObj(), nullptr);
   EXPECT_EQ(c.equals(a), 1);
   a = KivArray();
   b = KivArray();
-  EXPECT_EQ(gDestroyed, 0);  // the clone holds them
+  EXPECT_EQ(TestNumber::destroyed.load(), 0);  // the clone holds them
   EXPECT_EQ(contents(c), range(1, 7));
   c = KivArray();
-  EXPECT_EQ(gDestroyed, 6);
+  EXPECT_EQ(TestNumber::destroyed.load(), 6);
 }
 
 TEST(Array, EqualsIsIdentity) {
@@ -215,7 +196,7 @@ TEST(Array, EmptyHandleAnswersNothing) {
 }
 
 TEST(Array, HeldInPlace) {
-  gDestroyed = 0;
+  TestNumber::destroyed = 0;
   {
     KivRArray owned{KivRArray::InPlace()};
     {
@@ -225,10 +206,10 @@ TEST(Array, HeldInPlace) {
     EXPECT_EQ(owned.size(), 1);
     KivRArray copy(owned);  // its own copies
     owned.clear();
-    EXPECT_EQ(gDestroyed, 0);
+    EXPECT_EQ(TestNumber::destroyed.load(), 0);
     EXPECT_EQ(valueOf(copy.at(0)), 1);
   }
-  EXPECT_EQ(gDestroyed, 1);
+  EXPECT_EQ(TestNumber::destroyed.load(), 1);
 }
 
 TEST(Array, CreateAnotherIsANewEmptyArray) {
@@ -237,7 +218,7 @@ TEST(Array, CreateAnotherIsANewEmptyArray) {
   ASSERT_NE(b.getRealObj(), nullptr);
   EXPECT_NE(b.getRealKivObj(), a.getRealKivObj());
   EXPECT_EQ(b.size(), 0);
-  EXPECT_EQ(b.getClassID(), 0x40000);
+  EXPECT_EQ(b.getClassID(), kivClassArray);
 }
 
 }  // namespace

@@ -6,26 +6,11 @@
 
 #include <vector>
 
-#include "collections/_KivOrderedSetObjects.h"
+#include "collections/KivROrderedSet.h"
+#include "collections/KivROrderedSetIterator.h"
+#include "support/TestNumber.h"
 
 namespace {
-
-int gDestroyed = 0;
-
-// A real object carrying a number.
-class Number : public KivRObject {
- public:
-  explicit Number(int v) : value(v) {}
-  ~Number() override { ++gDestroyed; }
-  int value;
-};
-
-KivObject number(int v) { return KivObject(new Number(v)); }
-
-int valueOf(KivObject const &h) {
-  Number *n = dynamic_cast<Number *>(h.getRealKivObj());
-  return n ? n->value : -1;
-}
 
 // The set's less-than function receives two KivObject pointers.
 int byValue(void *a, void *b) {
@@ -52,13 +37,13 @@ TEST(OrderedSet, PutWalkAndRemove) {
   EXPECT_EQ(set.size(), 3);
   EXPECT_EQ(walk(set), (std::vector<int>{1, 3, 5}));
 
-  gDestroyed = 0;
+  TestNumber::destroyed = 0;
   {
     KivObject another3 = number(3);
     set.put(another3);
   }
   EXPECT_EQ(set.size(), 3);
-  EXPECT_EQ(gDestroyed, 1);  // the refused copy held no reference
+  EXPECT_EQ(TestNumber::destroyed.load(), 1);  // the refused copy held no reference
 
   KivObject nine = number(9);
   KivObject three = number(3);
@@ -88,8 +73,8 @@ TEST(OrderedSet, FindAndBegin) {
   EXPECT_EQ(it.nextElement().getRealObj(), nullptr);
   EXPECT_EQ(it.get().getRealObj(), nullptr);
   EXPECT_EQ(valueOf(set.begin().get()), 4);
-  EXPECT_EQ(it.getActualClassID(), 0x4004A);
-  EXPECT_EQ(set.getActualClassID(), 0x40049);
+  EXPECT_EQ(it.getActualClassID(), kivClassOrderedSetIterator);
+  EXPECT_EQ(set.getActualClassID(), kivClassOrderedSet);
 }
 
 TEST(OrderedSet, WithoutComparatorByIdentity) {
@@ -108,7 +93,7 @@ TEST(OrderedSet, WithoutComparatorByIdentity) {
 }
 
 TEST(OrderedSet, ReleasesItsEntries) {
-  gDestroyed = 0;
+  TestNumber::destroyed = 0;
   {
     KivOrderedSet set = newSet();
     set.setComparator(byValue);
@@ -116,16 +101,16 @@ TEST(OrderedSet, ReleasesItsEntries) {
       KivObject n = number(v);
       set.put(n);
     }
-    EXPECT_EQ(gDestroyed, 0);  // the set holds them
+    EXPECT_EQ(TestNumber::destroyed.load(), 0);  // the set holds them
     KivObject two = number(2);
     set.remove(two);
-    EXPECT_EQ(gDestroyed, 1);
+    EXPECT_EQ(TestNumber::destroyed.load(), 1);
   }
-  EXPECT_EQ(gDestroyed, 11);
+  EXPECT_EQ(TestNumber::destroyed.load(), 11);
 }
 
 TEST(OrderedSet, IteratorOutlivesTheSetHandles) {
-  gDestroyed = 0;
+  TestNumber::destroyed = 0;
   KivOrderedSetIterator it;
   {
     KivOrderedSet set = newSet();
@@ -136,12 +121,12 @@ TEST(OrderedSet, IteratorOutlivesTheSetHandles) {
     }
     it = set.begin();
   }
-  EXPECT_EQ(gDestroyed, 0);
+  EXPECT_EQ(TestNumber::destroyed.load(), 0);
   std::vector<int> seen;
   for (KivObject e = it.get(); e.getRealObj() != nullptr; e = it.nextElement()) seen.push_back(valueOf(e));
   EXPECT_EQ(seen, (std::vector<int>{10, 20, 30}));
   it = KivOrderedSetIterator();  // the last reference: set and entries go
-  EXPECT_EQ(gDestroyed, 3);
+  EXPECT_EQ(TestNumber::destroyed.load(), 3);
 }
 
 TEST(OrderedSet, ObjectsMadeByCreateAnother) {

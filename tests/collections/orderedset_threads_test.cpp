@@ -5,17 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "collections/_KivOrderedSetObjects.h"
+#include "collections/KivROrderedSet.h"
+#include "support/TestNumber.h"
 
 namespace {
-
-class Number : public KivRObject {
- public:
-  explicit Number(int v) : value(v) {}
-  int value;
-};
-
-int valueOf(KivObject const &h) { return static_cast<Number *>(h.getRealKivObj())->value; }
 
 int byValue(void *a, void *b) {
   return valueOf(*static_cast<KivObject *>(a)) < valueOf(*static_cast<KivObject *>(b));
@@ -30,7 +23,7 @@ TEST(OrderedSetThreads, ConcurrentPutsAndRemoves) {
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&set, t] {
       for (int i = 0; i < each; ++i) {
-        KivObject n(new Number(i * threads + t));
+        KivObject n(new TestNumber(i * threads + t));
         set.put(n);
         if (i % 3 == 0) set.remove(n);
       }

@@ -42,12 +42,12 @@ class Factory : public ::testing::Test {
 };
 
 TEST_F(Factory, BaseClassAndUnknownIDs) {
-  KivObject base = KivFactory::getObjectStatic(0x40024, 0, 0L);
+  KivObject base = KivFactory::getObjectStatic(kivClassObject, 0, 0L);
   ASSERT_NE(base.getRealObj(), nullptr);
-  EXPECT_EQ(base.getClassID(), 0x40024);
+  EXPECT_EQ(base.getClassID(), kivClassObject);
   EXPECT_EQ(KivFactory::getObjectStatic(0x4077F, 0, 0L).getRealObj(), nullptr);
   // Class IDs are 32-bit: the high half of a long is not part of the ID.
-  EXPECT_NE(KivFactory::getObjectStatic(0x40024L + (1L << 32), 0).getRealObj(), nullptr);
+  EXPECT_NE(KivFactory::getObjectStatic(kivClassObject + (1L << 32), 0).getRealObj(), nullptr);
 }
 
 TEST_F(Factory, FirstRegistrationWins) {
@@ -72,19 +72,19 @@ TEST_F(Factory, FirstRegistrationWins) {
 }
 
 TEST_F(Factory, CreatedObjectsBelongToTheService) {
-  KivFactory::registerInternalClass(0x40000, new KivArray(), new KivRArray());
-  KivObject a = KivFactory::getObjectStatic(0x40000, 0, 42L);
+  KivFactory::registerInternalClass(kivClassArray, new KivArray(), new KivRArray());
+  KivObject a = KivFactory::getObjectStatic(kivClassArray, 0, 42L);
   ASSERT_NE(a.getRealObj(), nullptr);
-  EXPECT_EQ(a.getClassID(), 0x40000);
+  EXPECT_EQ(a.getClassID(), kivClassArray);
   EXPECT_EQ(a.getService(), 42);
 
-  KivObject owner = KivFactory::getObjectStatic(0x40024, 0, 9L);
-  EXPECT_EQ(KivFactory::getObjectStatic(0x40000, owner).getService(), 9);
+  KivObject owner = KivFactory::getObjectStatic(kivClassObject, 0, 9L);
+  EXPECT_EQ(KivFactory::getObjectStatic(kivClassArray, owner).getService(), 9);
   KivObject none;
-  EXPECT_EQ(KivFactory::getObjectStatic(0x40000, 0, none).getService(), 0);
+  EXPECT_EQ(KivFactory::getObjectStatic(kivClassArray, 0, none).getService(), 0);
   // The object model creates through the factory, for the object's service.
-  KivObject made = owner.getObject(0x40000);
-  EXPECT_EQ(made.getClassID(), 0x40000);
+  KivObject made = owner.getObject(kivClassArray);
+  EXPECT_EQ(made.getClassID(), kivClassArray);
   EXPECT_EQ(made.getService(), 9);
 }
 
@@ -106,7 +106,7 @@ TEST_F(Factory, UnregisterAndDestroyFreePrototypes) {
   KivFactory::destroy();
   EXPECT_EQ(gWidgetsDestroyed, 3);  // the prototype and the object made above
   EXPECT_EQ(KivFactory::getObjectStatic(0x40702, 0).getRealObj(), nullptr);
-  EXPECT_EQ(KivFactory::getObjectStatic(0x40024, 0).getRealObj(), nullptr);
+  EXPECT_EQ(KivFactory::getObjectStatic(kivClassObject, 0).getRealObj(), nullptr);
   KivObject *stray = new KivObject();
   KivFactory::registerInternalClass(0x40702, stray, new Widget(4));  // not stored
   stray->freeBridge();
@@ -159,8 +159,8 @@ TEST_F(Factory, ServiceClassesLoadOnFirstUse) {
 }
 
 TEST_F(Factory, NewBridgeDerivedKeepsThePrototypesClass) {
-  KivFactory::registerInternalClass(0x40000, new KivArray(), new KivRArray());
-  KivObject array = KivFactory::getObjectStatic(0x40000, 0);
+  KivFactory::registerInternalClass(kivClassArray, new KivArray(), new KivRArray());
+  KivObject array = KivFactory::getObjectStatic(kivClassArray, 0);
   KivObject *copy = KivFactory::newBridgeDerived(&array);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(dynamic_cast<KivArray *>(copy), nullptr);
@@ -170,7 +170,7 @@ TEST_F(Factory, NewBridgeDerivedKeepsThePrototypesClass) {
   EXPECT_EQ(p, nullptr);
   KivFactory::freeBridge(p);  // null is left alone
 
-  KivObject base = KivFactory::getObjectStatic(0x40024, 0);
+  KivObject base = KivFactory::getObjectStatic(kivClassObject, 0);
   EXPECT_EQ(KivFactory::newBridgeDerived(&base), nullptr);  // no prototype
 
   KivFactory::registerClass(0x40701, 55);

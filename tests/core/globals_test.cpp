@@ -10,7 +10,8 @@
 
 #include "core/KivAttach.h"
 #include "core/KivGlobals.h"
-#include "core/KivToken.h"
+#include "core/KivRecordToken.h"
+#include "core/KivSlots.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -21,9 +22,9 @@ constexpr long T = KIV_SCOPE_THREAD;
 // Each test starts and ends without tables.
 class Globals : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(KivGlobalGet(P, 45), 0u) << "tables left over"; }
+  void SetUp() override { ASSERT_EQ(KivGlobalGet(P, kivSlotTablesUses), 0u) << "tables left over"; }
   void TearDown() override {
-    while (KivGlobalGet(P, 45) != 0) KivGlobalsDestroy();
+    while (KivGlobalGet(P, kivSlotTablesUses) != 0) KivGlobalsDestroy();
   }
 };
 
@@ -31,18 +32,18 @@ TEST_F(Globals, UseCountsKeepSlotsUntilTheLastDestroy) {
   KivGlobalsInit();
   KivGlobalSet(P, 60, 1234);
   KivGlobalsInit();
-  EXPECT_EQ(KivGlobalGet(P, 44), KIV_GLOBALS_MAGIC);
-  EXPECT_EQ(KivGlobalGet(P, 45), 2u);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesMagic), KIV_GLOBALS_MAGIC);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 2u);
   KivGlobalsDestroy();
-  EXPECT_EQ(KivGlobalGet(P, 45), 1u);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 1u);
   EXPECT_EQ(KivGlobalGet(P, 60), 1234u);
   KivGlobalsDestroy();
   EXPECT_EQ(KivGlobalGet(P, 60), 0u);
-  EXPECT_EQ(KivGlobalGet(P, 45), 0u);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 0u);
   // Built anew: zeroed.
   KivGlobalsInit();
   EXPECT_EQ(KivGlobalGet(P, 60), 0u);
-  EXPECT_EQ(KivGlobalGet(P, 45), 1u);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 1u);
 }
 
 TEST_F(Globals, UnmatchedDestroyLogsAndChangesNothing) {
@@ -56,7 +57,7 @@ TEST_F(Globals, UnmatchedDestroyLogsAndChangesNothing) {
   KivGlobalsDestroy();
   EXPECT_EQ(log.count("KivGlobalsDestroy"), 1);
   KivGlobalsInit();
-  EXPECT_EQ(KivGlobalGet(P, 45), 1u);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotTablesUses), 1u);
   EXPECT_EQ(KivGlobalGet(P, 3), 0u);
 }
 
@@ -147,28 +148,30 @@ TEST_F(Globals, NoTablesNoKeyedData) {
 
 TEST_F(Globals, StartupRecordCountsAndRebuilds) {
   KivGlobalsInit();
-  KivStartupRecord rec{17, 41, 42, 0xBCD9204Au, "KivTestClass"};
+  KivStartupRecord rec{kivLockMemory, kivSlotMemoryMagic, kivSlotMemoryCount, 0xBCD9204Au,
+                       "KivTestClass"};
   EXPECT_EQ(KivStartupRecordInit(rec), 1);
   EXPECT_EQ(KivStartupRecordInit(rec), 2);
-  EXPECT_EQ(KivGlobalGet(P, 41), 0xBCD9204Au);
+  EXPECT_EQ(KivGlobalGet(P, kivSlotMemoryMagic), 0xBCD9204Au);
   EXPECT_EQ(KivStartupRecordDestroy(rec), 1);
   EXPECT_EQ(KivStartupRecordDestroy(rec), 0);
   {
     LogCapture log;
     EXPECT_EQ(KivStartupRecordDestroy(rec), -1);
     EXPECT_TRUE(log.contains("KivTestClass"));
-    EXPECT_EQ(KivGlobalGet(P, 42), 0u);
+    EXPECT_EQ(KivGlobalGet(P, kivSlotMemoryCount), 0u);
   }
-  EXPECT_EQ(KivGlobalGet(P, 41), 0xBCD9204Au) << "the magic stays";
+  EXPECT_EQ(KivGlobalGet(P, kivSlotMemoryMagic), 0xBCD9204Au) << "the magic stays";
   EXPECT_EQ(KivStartupRecordInit(rec, true), 1);
   // The lock is held by us: it nests.
-  EXPECT_EQ(KivGlobalLock(P, 17), 1);
-  KivGlobalUnlock(P, 17);
-  KivGlobalUnlock(P, 17);
+  EXPECT_EQ(KivGlobalLock(P, kivLockMemory), 1);
+  KivGlobalUnlock(P, kivLockMemory);
+  KivGlobalUnlock(P, kivLockMemory);
 }
 
 TEST_F(Globals, StartupRecordWithoutTables) {
-  KivStartupRecord rec{3, 17, 18, 0x82A3DC98u, "KivTestClass"};
+  KivStartupRecord rec{kivLockProcess, kivSlotProcessMagic, kivSlotProcessCount, 0x82A3DC98u,
+                       "KivTestClass"};
   EXPECT_EQ(KivStartupRecordInit(rec), 0);
   LogCapture log;
   EXPECT_EQ(KivStartupRecordDestroy(rec), -1);
@@ -179,6 +182,9 @@ int gDestroyed = 0;
 void countDestroy(KivWord v) { gDestroyed += static_cast<int>(v); }
 
 TEST_F(Globals, ThreadWordsAreTheCallersOwn) {
+  // Thread data lives in the thread table of a started process context.
+  KivGlobalsInit();
+  KivProcess::init();
   KivGlobalSetWithDestructor(T, 2, 40, countDestroy);
   EXPECT_EQ(KivGlobalGet(T, 2), 40u);
   EXPECT_EQ(KivGlobalGetDestructor(T, 2), &countDestroy);
@@ -193,13 +199,18 @@ TEST_F(Globals, ThreadWordsAreTheCallersOwn) {
   gDestroyed = 0;
   KivGlobalThreadExit();
   EXPECT_EQ(gDestroyed, 2);
-  EXPECT_EQ(KivGlobalGet(T, 2), 0u);
+  // A word without a destroy function stays in the entry for its next
+  // thread, here this one again.
+  EXPECT_EQ(KivGlobalGet(T, 2), 41u);
+  EXPECT_EQ(KivGlobalGet(T, 3), 0u);
+  KivProcess::destroy();
+  EXPECT_EQ(KivGlobalGet(T, 2), 0u) << "no table, no words";
 }
 
 TEST_F(Globals, AttachHasRunAtLoad) {
   EXPECT_NE(kivAttachSemaphore(), nullptr);
   EXPECT_NE(kivAttachModuleHandle(), nullptr);
-  EXPECT_EQ(kivAttach(), 1);
+  EXPECT_EQ(kivAttach(), 0);
 }
 
 TEST_F(Globals, UnloadHooksRunInReverseAtExit) {
@@ -216,12 +227,12 @@ TEST_F(Globals, LastDestroyEmptiesTheTokenTable) {
   int record;
   KivGlobalsInit();
   KivGlobalsInit();
-  uint32_t t = KivTokenPut(&record, 7);
+  uint32_t t = kivTokenPut(&record, 7);
   ASSERT_NE(t, 0u);
   KivGlobalsDestroy();
-  EXPECT_EQ(KivTokenGet(t, 7), &record) << "not the last destroy";
+  EXPECT_EQ(kivTokenGet(t, 7), &record) << "not the last destroy";
   KivGlobalsDestroy();
-  EXPECT_EQ(KivTokenGet(t, 7), nullptr);
+  EXPECT_EQ(kivTokenGet(t, 7), nullptr);
 }
 
 TEST_F(Globals, IteratorOnlyInThreadScope) {

@@ -10,6 +10,7 @@
 
 #include "core/KivGlobals.h"
 #include "core/KivRecursiveLock.h"
+#include "support/ProcessTest.h"
 
 namespace {
 
@@ -103,7 +104,10 @@ TEST(GlobalsThreads, ConcurrentFirstInitsBuildOneTable) {
 std::atomic<int> gExitSum{0};
 void addOnExit(KivWord v) { gExitSum += static_cast<int>(v); }
 
-TEST(GlobalsThreads, ThreadExitRunsDestroyFunctions) {
+// Thread data lives in the thread table of a started process context.
+using GlobalsThreadData = ProcessTest;
+
+TEST_F(GlobalsThreadData, ThreadExitRunsDestroyFunctions) {
   gExitSum = 0;
   std::thread t([] {
     KivGlobalSetWithDestructor(T, 0, 3, addOnExit);
@@ -149,7 +153,7 @@ class Parked {
   std::vector<KivWord> seen_;
 };
 
-TEST(GlobalsThreads, IteratorVisitsEveryThreadsWordAndSetsIt) {
+TEST_F(GlobalsThreadData, IteratorVisitsEveryThreadsWordAndSetsIt) {
   KivGlobalSet(T, 6, 0);  // this thread has data too, with word 0
   Parked parked(3);
   KivThreadSlotIterator *it = KivThreadSlotIteratorNew(T, 6);

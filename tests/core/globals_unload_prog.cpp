@@ -15,8 +15,8 @@ void registersAnother() {
 }  // namespace
 
 int main() {
-  if (!kivAttachAddUnloadHook(first) || !kivAttachAddUnloadHook(second) ||
-      !kivAttachAddUnloadHook(registersAnother))
+  if (kivAttachAddUnloadHook(first) != 0 || kivAttachAddUnloadHook(second) != 0 ||
+      kivAttachAddUnloadHook(registersAnother) != 0)
     return 1;
-  return kivAttachAddUnloadHook(nullptr) == 0 ? 0 : 2;
+  return kivAttachAddUnloadHook(nullptr) == KIV_ERR_NULL_ARGUMENT ? 0 : 2;
 }

@@ -5,11 +5,9 @@
 #include <KivString.h>
 #include <gtest/gtest.h>
 
-#include <tuple>
-#include <type_traits>
-
 #include "core/KivObjectInternals.h"
 #include "object_test_classes.h"
+#include "support/EmptyBridges.h"
 
 namespace {
 
@@ -36,7 +34,8 @@ struct CallerCounter : KivTestCounter {
 
 // A caller's aggregating class: its handle is the outer handle of its object.
 struct Aggregate : KivObject {
-  explicit Aggregate(int *destroyed) : KivObject((KivDummy *)0, (KivDummy *)0x40024), d(destroyed) {}
+  explicit Aggregate(int *destroyed)
+      : KivObject((KivDummy *)0, (KivDummy *)kivClassObject), d(destroyed) {}
   void _destroy() override { ++*d; }
   int *d;
 };
@@ -51,9 +50,9 @@ TEST(ObjectHandles, EmptyRealAndCopies) {
 
   KivObject b(new KivRObject);
   EXPECT_TRUE(b != 0);
-  EXPECT_EQ(b.getClassID(), 0x40024);
-  EXPECT_EQ(b.isOfType(0x40024), 1);
-  EXPECT_EQ(b.isOfType(0x40010), 0);
+  EXPECT_EQ(b.getClassID(), kivClassObject);
+  EXPECT_EQ(b.isOfType(kivClassObject), 1);
+  EXPECT_EQ(b.isOfType(kivClassDomElement), 0);
   EXPECT_EQ(countOf(b), 1);
 
   KivObject c(b);
@@ -70,7 +69,7 @@ TEST(ObjectHandles, EmptyRealAndCopies) {
   EXPECT_TRUE(other != 0);
   EXPECT_TRUE(other != b);
   EXPECT_EQ(other.equals(b), 0);
-  EXPECT_EQ(other.getClassID(), 0x40024);
+  EXPECT_EQ(other.getClassID(), kivClassObject);
 
   // A handle made from a handle's address shares its target; from an empty
   // handle it is empty.
@@ -177,8 +176,8 @@ TEST(ObjectFlagsAndState, ServiceTextAndLock) {
   EXPECT_TRUE(KivObject().toString() == 0);
   o.setService(0x40123);
   EXPECT_EQ(o.getService(), 0x40123);
-  EXPECT_EQ(o.getOuterClassID(), 0x40024);
-  EXPECT_EQ(o.getKivClassID(), 0x40024);
+  EXPECT_EQ(o.getOuterClassID(), kivClassObject);
+  EXPECT_EQ(o.getKivClassID(), kivClassObject);
   EXPECT_EQ(o.lock(5000), 1);
   o.unlock();
 }
@@ -186,16 +185,16 @@ TEST(ObjectFlagsAndState, ServiceTextAndLock) {
 TEST(ObjectFlagsAndState, CreationByClassID) {
   KivObject o(new KivRObject);
   o.setService(0x40077);
-  KivObject made = o.getObject(0x40024L);
+  KivObject made = o.getObject(kivClassObject);
   ASSERT_TRUE(made != 0);
   EXPECT_TRUE(made != o);
   EXPECT_EQ(made.getService(), 0x40077);
   EXPECT_TRUE(o.getObject(0x40010L) == 0);
-  EXPECT_TRUE(o.getObject(0x40024L, 9L) != 0);
+  EXPECT_TRUE(o.getObject(kivClassObject, 9L) != 0);
 
   // The factory replaces the hook; null restores the built-in one.
   static long seen = 0;
-  KivCreateByClassIDFunc previous = kivSetCreateByClassID(
+  KivCreateByClassIDFunc previous = kivObjectSetCreateHook(
       [](long classID, long, long serviceID) -> KivObject {
         seen = classID;
         KivObject r(new KivRTestCounter);
@@ -207,7 +206,7 @@ TEST(ObjectFlagsAndState, CreationByClassID) {
   EXPECT_EQ(seen, 0x7F001);
   EXPECT_EQ(KivTestCounter(counter).increment(3), 3);
   EXPECT_EQ(counter.getService(), 0x40077);
-  kivSetCreateByClassID(nullptr);
+  kivObjectSetCreateHook(nullptr);
   EXPECT_TRUE(o.getObject(0x7F001L) == 0);
 
   // The stream content of a base object is empty.
@@ -218,36 +217,7 @@ TEST(ObjectFlagsAndState, CreationByClassID) {
 
 // ---------------------------------------------------------------------------
 // Every bridge of a list, called with each kind of target that must give the
-// empty result.
-
-namespace {
-
-template <class T>
-bool isEmptyResult(T const &value) {
-  if constexpr (std::is_base_of<KivObject, T>::value)
-    return value == 0;
-  else
-    return value == T();
-}
-
-template <class Ret, class... Args>
-bool callsEmpty(Ret (*bridge)(KivBridgeToObject *, Args...), KivBridgeToObject *target) {
-  std::tuple<std::decay_t<Args>...> args{};
-  if constexpr (std::is_void<Ret>::value) {
-    std::apply([&](auto &...a) { bridge(target, a...); }, args);
-    return true;
-  } else {
-    return std::apply([&](auto &...a) { return isEmptyResult(bridge(target, a...)); }, args);
-  }
-}
-
-#define EMPTY_CHECK(C, Ret, name, params, args)                                         \
-  EXPECT_TRUE(callsEmpty(static_cast<Ret(*) KIV_PREPEND(KivBridgeToObject *, params)>(  \
-                             &KIV_BRIDGE_NAME(C, name)),                                \
-                         target))                                                       \
-      << #name " " #params;
-
-}  // namespace
+// empty result (support/EmptyBridges.h).
 
 TEST(ObjectBridges, EmptyTargetsGiveEmptyResults) {
   KivBridgeToObject *target = nullptr;

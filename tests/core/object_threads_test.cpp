@@ -176,13 +176,13 @@ TEST(ObjectThreads, AggregateReleasedConcurrently) {
   };
   struct Aggregate : KivObject {
     explicit Aggregate(int bridge)
-        : KivObject((KivDummy *)0, (KivDummy *)0x40024), bridge_(bridge) {}
+        : KivObject((KivDummy *)0, (KivDummy *)kivClassObject), bridge_(bridge) {}
     int isBridge() const override { return bridge_; }
     void _destroy() override { destroyed.fetch_add(1); }
     int bridge_;
   };
   KivCreateByClassIDFunc previous =
-      kivSetCreateByClassID([](long, long, long) { return KivObject(new TrackedReal); });
+      kivObjectSetCreateHook([](long, long, long) { return KivObject(new TrackedReal); });
   constexpr int kRounds = 1000;
   for (int bridge = 0; bridge <= 1; ++bridge) {
     SCOPED_TRACE(bridge ? "copies count on the object" : "copies count on the outer handle");
@@ -206,5 +206,5 @@ TEST(ObjectThreads, AggregateReleasedConcurrently) {
       ASSERT_EQ(realGone.load(), round + 1);
     }
   }
-  kivSetCreateByClassID(previous);
+  kivObjectSetCreateHook(previous);
 }

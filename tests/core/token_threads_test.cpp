@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/KivToken.h"
+#include "core/KivObjectToken.h"
 
 TEST(TokenThreads, ResolvingRacesTheLastRelease) {
   static std::atomic<int> gone{0};
@@ -21,14 +21,14 @@ TEST(TokenThreads, ResolvingRacesTheLastRelease) {
   constexpr int kRounds = 300;
   for (int round = 0; round < kRounds; ++round) {
     KivObject *h = new KivObject(new Tracked);
-    uint32_t token = KivTokenOf(*h);
+    uint32_t token = kivTokenOf(*h);
     ASSERT_NE(token, 0u);
     std::atomic<bool> resolving{false};
     std::thread resolver([&] {
       // Each resolved handle keeps the object alive; once the last release
       // has begun the token resolves to nothing.
       for (;;) {
-        KivObject back = KivTokenObject(token);
+        KivObject back = kivTokenObject(token);
         if (back == 0) break;
         resolving.store(true, std::memory_order_release);
       }
@@ -37,6 +37,6 @@ TEST(TokenThreads, ResolvingRacesTheLastRelease) {
     delete h;
     resolver.join();
     ASSERT_EQ(gone.load(), round + 1);
-    EXPECT_TRUE(KivTokenObject(token) == 0);
+    EXPECT_TRUE(kivTokenObject(token) == 0);
   }
 }

@@ -44,7 +44,7 @@ class DateTest : public DOMTest {
     d.setTime(KivString(text));
     return d;
   }
-  static std::string text(KivDate const &d) { return kivText(d.toString()); }
+  static std::string textOf(KivDate const &d) { return ::text(d.toString()); }
   static KivRDate *real(KivDate const &d) { return kivDOMReal<KivRDate>(d); }
   // A fixed-offset zone rule (the caller frees it).
   static KivMemHandle fixedRule(int32_t offset) {
@@ -65,14 +65,14 @@ TEST_F(DateTest, ClassAndPrototype) {
   EXPECT_EQ(d.isOfType(kivClassDomElement), 1);
   EXPECT_EQ(d.isOfType(kivClassDomNode), 1);
   EXPECT_EQ(d.isOfType(kivClassString), 0);
-  EXPECT_EQ(text(d), kZero);
+  EXPECT_EQ(textOf(d), kZero);
   KivDate other(d.createAnother());
   ASSERT_NE(real(other), nullptr);
   EXPECT_NE(real(other), real(d));
 
   KivDate named(static_cast<KivBridgeToObject *>(new KivRDate(KivString("Start"))));
-  EXPECT_EQ(kivText(named.getNodeName()), "Start");
-  EXPECT_EQ(text(named), kZero);
+  EXPECT_EQ(::text(named.getNodeName()), "Start");
+  EXPECT_EQ(textOf(named), kZero);
 }
 
 TEST_F(DateTest, EmptyHandleAnswersEmpty) {
@@ -148,10 +148,10 @@ TEST_F(DateTest, TextReadAndWritten) {
   };
   for (TextCase const &c : cases) {
     KivDate d = date(c.read);
-    EXPECT_EQ(text(d), c.written) << "read " << c.read;
+    EXPECT_EQ(textOf(d), c.written) << "read " << c.read;
     // What is written reads back as the same instant and text.
     KivDate again = date(c.written);
-    EXPECT_EQ(text(again), c.written) << "read " << c.written;
+    EXPECT_EQ(textOf(again), c.written) << "read " << c.written;
     EXPECT_EQ(again.getTime(), d.getTime()) << "read " << c.written;
   }
 }
@@ -178,18 +178,18 @@ TEST_F(DateTest, TextFieldsAreUniversalTime) {
 TEST_F(DateTest, NullTextAndAnotherReadClearTheDate) {
   KivDate d = date("2032-09-14T12:05:00+02:00");
   d.setTime(KivString("2032-09-14T10:05:00"));
-  EXPECT_EQ(text(d), "2032-09-14T10:05:00");  // the old offset is gone
+  EXPECT_EQ(textOf(d), "2032-09-14T10:05:00");  // the old offset is gone
   d.setTime(KivString());
-  EXPECT_EQ(text(d), kZero);
+  EXPECT_EQ(textOf(d), kZero);
   d.setTime(KivString("2032-09-14T12:05:00+02:00"));
   d.setTime(KivString("2032-02-30"));
-  EXPECT_EQ(text(d), kZero);
+  EXPECT_EQ(textOf(d), kZero);
   EXPECT_EQ(real(d)->getTimezone(), 0u);
 }
 
 TEST_F(DateTest, LongTextIsReadWhole) {
   std::string longText = "2032-09-14T10:05:00." + std::string(100, '9') + "+02:00";
-  EXPECT_EQ(text(date(longText.c_str())), "2032-09-14T10:05:00.999+02:00");
+  EXPECT_EQ(textOf(date(longText.c_str())), "2032-09-14T10:05:00.999+02:00");
 }
 
 // ---------------------------------------------------------------------------
@@ -198,29 +198,29 @@ TEST_F(DateTest, LongTextIsReadWhole) {
 TEST_F(DateTest, SecondsAndMilliseconds) {
   KivDate d = newDate();
   d.setTime(0LL);
-  EXPECT_EQ(text(d), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(textOf(d), "1970-01-01T00:00:00Z");
   d.setTime(1500LL);
-  EXPECT_EQ(text(d), "1970-01-01T00:00:01.500Z");
+  EXPECT_EQ(textOf(d), "1970-01-01T00:00:01.500Z");
   EXPECT_EQ(d.getTime(), 1500);
   d.setTime(5LL);
-  EXPECT_EQ(text(d), "1970-01-01T00:00:00.005Z");
+  EXPECT_EQ(textOf(d), "1970-01-01T00:00:00.005Z");
   d.setSeconds(86400);
   EXPECT_EQ(d.getTime(), 86400000);
-  EXPECT_EQ(text(d), "1970-01-02T00:00:00Z");
+  EXPECT_EQ(textOf(d), "1970-01-02T00:00:00Z");
 
   d.setTime(-1LL);
-  EXPECT_EQ(text(d), "2106-02-07T06:28:15Z");
+  EXPECT_EQ(textOf(d), "2106-02-07T06:28:15Z");
   EXPECT_EQ(d.getSeconds(), 4294967295L);
   EXPECT_EQ(d.getTime(), 4294967295000LL);
   d.setTime(-5LL);
-  EXPECT_EQ(text(d), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(textOf(d), "1970-01-01T00:00:00Z");
   d.setTime(4294967295999LL + 1);
-  EXPECT_EQ(text(d), "2106-02-07T06:28:15.999Z");
+  EXPECT_EQ(textOf(d), "2106-02-07T06:28:15.999Z");
 
   d.setSeconds(-1);  // taken as unsigned
   EXPECT_EQ(d.getSeconds(), 4294967295L);
   d.setSeconds(2147483648L);
-  EXPECT_EQ(text(d), "2038-01-19T03:14:08Z");
+  EXPECT_EQ(textOf(d), "2038-01-19T03:14:08Z");
   EXPECT_EQ(d.getSeconds(), 2147483648L);
 
   EXPECT_EQ(newDate().getSeconds(), 0);  // year 0
@@ -229,10 +229,10 @@ TEST_F(DateTest, SecondsAndMilliseconds) {
 TEST_F(DateTest, SettersClearTheOffset) {
   KivDate d = date("2032-09-14T12:05:00+02:00");
   d.setSeconds(100);
-  EXPECT_EQ(text(d), "1970-01-01T00:01:40Z");
+  EXPECT_EQ(textOf(d), "1970-01-01T00:01:40Z");
   d = date("20320914T100500");
   d.setTime(0LL);
-  EXPECT_EQ(text(d), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(textOf(d), "1970-01-01T00:00:00Z");
 }
 
 TEST_F(DateTest, NowIsUniversalTimeAndKeepsTheOffset) {
@@ -248,11 +248,11 @@ TEST_F(DateTest, NowIsUniversalTimeAndKeepsTheOffset) {
   KivDate zoned = date("2032-09-14T12:05:00+02:00");
   zoned.setNow();
   EXPECT_LE(std::llabs(zoned.getSeconds() - now), 1);
-  std::string const written = text(zoned);
-  EXPECT_EQ(written.substr(written.size() - 6), "+02:00");
+  std::string const shown = textOf(zoned);
+  EXPECT_EQ(shown.substr(shown.size() - 6), "+02:00");
   KivDate basic = date("20320914T100500");
   basic.setNow();
-  std::string const basicText = text(basic);  // basic form, no zone part
+  std::string const basicText = textOf(basic);  // basic form, no zone part
   EXPECT_NE(basicText[4], '-');
   EXPECT_EQ(basicText.find_first_of("Z+"), std::string::npos);
   EXPECT_EQ(basicText.find('-'), std::string::npos);
@@ -328,8 +328,8 @@ TEST_F(DateTest, Boundaries) {
     KivDate b = (d.*c.boundary)(zone);
     ASSERT_NE(real(b), nullptr) << c.name;
     EXPECT_NE(real(b), real(d)) << c.name;
-    EXPECT_EQ(text(b), c.expected) << c.name << " of " << c.date;
-    EXPECT_EQ(text(d), c.date) << c.name;  // this date is unchanged
+    EXPECT_EQ(textOf(b), c.expected) << c.name << " of " << c.date;
+    EXPECT_EQ(textOf(d), c.date) << c.name;  // this date is unchanged
   }
 }
 
@@ -340,9 +340,9 @@ TEST_F(DateTest, BoundaryOfAnUnreadableRuleKeepsTheSeconds) {
   kivDateSetBoundaryFailure(KIV_MM_ERROR);
   KivDate b = d.getBeginToday(zone);
   ASSERT_NE(real(b), nullptr);
-  EXPECT_EQ(text(b), "2032-09-14T10:05:00Z");
+  EXPECT_EQ(textOf(b), "2032-09-14T10:05:00Z");
   EXPECT_EQ(kivDOMReal<KivRObject>(d.getParentNode()), kivDOMReal<KivRObject>(parent));
-  EXPECT_EQ(text(d), "2032-09-14T12:05:00+02:00");
+  EXPECT_EQ(textOf(d), "2032-09-14T12:05:00+02:00");
 }
 
 // ---------------------------------------------------------------------------
@@ -374,12 +374,12 @@ TEST_F(DateTest, SetDateChecksFieldsAndConvertsThroughTheRule) {
     KivDate d = date("2032-01-01T00:00:00+05:00");  // replaced by the record
     KivMemHandle rule = c.offset >= 0 ? fixedRule(c.offset) : 0;
     real(d)->_setDate(&c.record, c.offset >= 0 ? &rule : nullptr);
-    EXPECT_EQ(text(d), c.written) << c.written;
+    EXPECT_EQ(textOf(d), c.written) << c.written;
     if (rule != 0) {
       EXPECT_NE(real(d)->getTimezone(), rule);  // its own copy
     }
     if (rule != 0) _KivMMFreeLocked(&rule, __FILE__, __LINE__);
-    EXPECT_EQ(text(d), c.written) << "after the caller's rule is freed";
+    EXPECT_EQ(textOf(d), c.written) << "after the caller's rule is freed";
   }
   KivDate d = newDate();
   _KivDateRec const early = {2032, 8, 14, 0, 0, 30, 0, 0};
@@ -393,7 +393,7 @@ TEST_F(DateTest, SetDateChecksFieldsAndConvertsThroughTheRule) {
   EXPECT_EQ(real(d)->getTimezone(), 0u);
   _KivMMFreeLocked(&rule, __FILE__, __LINE__);
   real(d)->_setDate(nullptr, nullptr);
-  EXPECT_EQ(text(d), kZero);
+  EXPECT_EQ(textOf(d), kZero);
 }
 
 TEST_F(DateTest, SetDateThroughADaylightRule) {
@@ -405,7 +405,7 @@ TEST_F(DateTest, SetDateThroughADaylightRule) {
   _KivDateRec const summer = {2032, 6, 14, 0, 12, 0, 0, 0};
   real(d)->_setDate(&summer, &rule);
   EXPECT_EQ(d.getHour(), 10);
-  EXPECT_EQ(text(d), "2032-07-14T11:00:00+01:00");  // written in the standard offset
+  EXPECT_EQ(textOf(d), "2032-07-14T11:00:00+01:00");  // written in the standard offset
   _KivDateRec const winter = {2032, 0, 14, 0, 12, 0, 0, 0};
   real(d)->_setDate(&winter, &rule);
   EXPECT_EQ(d.getHour(), 11);
@@ -422,13 +422,13 @@ TEST_F(DateTest, CloneKeepsInstantOffsetAndForm) {
     KivDate copy(d.cloneNode(1));
     ASSERT_NE(real(copy), nullptr) << t;
     EXPECT_NE(real(copy), real(d));
-    EXPECT_EQ(text(copy), text(d)) << t;
-    EXPECT_EQ(kivText(copy.getAttribute(KivString("id"))), "7");
+    EXPECT_EQ(textOf(copy), textOf(d)) << t;
+    EXPECT_EQ(::text(copy.getAttribute(KivString("id"))), "7");
     if (real(d)->getTimezone() != 0) {
       EXPECT_NE(real(copy)->getTimezone(), real(d)->getTimezone());
     }
     d.setSeconds(0);  // the copy's rule is its own
-    EXPECT_EQ(text(copy), text(date(t))) << t;
+    EXPECT_EQ(textOf(copy), textOf(date(t))) << t;
   }
 }
 
@@ -440,7 +440,7 @@ TEST_F(DateTest, EndFromXmlReadsTheTextContent) {
   KivDate d = newDate();
   d.appendChild(doc.createTextNode(KivString("2032-09-14T12:05:00+02:00")));
   real(d)->_endFromXML(0, parser);
-  EXPECT_EQ(text(d), "2032-09-14T12:05:00+02:00");
+  EXPECT_EQ(textOf(d), "2032-09-14T12:05:00+02:00");
   EXPECT_EQ(d.hasChildNodes(), 0);  // the instant is held once
 
   // A CDATA section after an element child; the element stays.
@@ -448,14 +448,14 @@ TEST_F(DateTest, EndFromXmlReadsTheTextContent) {
   c.appendChild(doc.createElement(KivString("x")));
   c.appendChild(doc.createCDATASection(KivString("20320914T100500Z")));
   real(c)->_endFromXML(0, parser);
-  EXPECT_EQ(text(c), "20320914T100500Z");
-  EXPECT_EQ(kivText(c.getFirstChild().getNodeName()), "x");
+  EXPECT_EQ(textOf(c), "20320914T100500Z");
+  EXPECT_EQ(::text(c.getFirstChild().getNodeName()), "x");
   EXPECT_EQ(c.getFirstChild().getNextSibling().getRealObj(), nullptr);
 
   // Without a text (what older writers wrote) the date stays as made.
   KivDate empty = newDate();
   real(empty)->_endFromXML(0, parser);
-  EXPECT_EQ(text(empty), kZero);
+  EXPECT_EQ(textOf(empty), kZero);
 }
 
 }  // namespace

@@ -53,13 +53,13 @@ std::string outOfMemoryChecks() {
 
   LogCapture log;
   KivMemHandle h = 5;
-  check(_KivMMAlloc(kTooMuch, &h, 0, __FILE__, __LINE__) == 0x8101L && h == 0, "allocation");
+  check(_KivMMAlloc(kTooMuch, &h, 0, __FILE__, __LINE__) == KIV_MM_ERROR && h == 0, "allocation");
   check(log.count(kOutOfMemory) == 1, "allocation report");
   check(log.count("Handle  : (nil)") == 1, "allocation shows handle 0");
 
   // A failed resize leaves the block and the caller's handle as they were.
   KivMemHandle before = small;
-  check(_KivMMRealloc(kTooMuch, &small, __FILE__, __LINE__) == 0x8101L && small == before,
+  check(_KivMMRealloc(kTooMuch, &small, __FILE__, __LINE__) == KIV_MM_ERROR && small == before,
         "resize");
   check(log.count(kOutOfMemory) == 2, "resize report");
   check(_KivMMLock(small, reinterpret_cast<void **>(&p), __FILE__, __LINE__) == 0 &&
@@ -70,7 +70,7 @@ std::string outOfMemoryChecks() {
   // Level 2 silences allocation's out-of-memory report.
   kivMemSetReportLevel(2);
   log.clear();
-  check(_KivMMAlloc(kTooMuch, &h, 0, __FILE__, __LINE__) == 0x8101L, "silent allocation");
+  check(_KivMMAlloc(kTooMuch, &h, 0, __FILE__, __LINE__) == KIV_MM_ERROR, "silent allocation");
   check(log.lines().empty(), "level 2 silences it");
   kivMemSetReportLevel(3);
   check(_KivMMFree(small, __FILE__, __LINE__) == 0, "free");

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace kivmt;
+using namespace kiv;
 
 // Blocks that a test leaves behind on purpose stay reachable from here.
 std::vector<KivMemHandle> &kept() {
@@ -90,14 +90,14 @@ GuardCase const kGuards[] = {{"guard off", 16, 1}, {"guard on", 16, 0}, {"guard 
 
 TEST_F(CheckingHeap, ZeroSizeFailsAndIsReported) {
   KivMemHandle h = 123;
-  EXPECT_EQ(_KivMMAlloc(0, &h, 0, "zero.cpp", 17), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0, &h, 0, "zero.cpp", 17), KIV_MM_ERROR);
   EXPECT_EQ(h, 0u);
   EXPECT_TRUE(log.contains("Problem : Requested memory size of 0!"));
   EXPECT_TRUE(log.contains("Function  : _KivMMAlloc"));
   EXPECT_TRUE(log.contains("Source -->  File: zero.cpp\t\tLine: 17"));
   EXPECT_EQ(reported("Abort==Debug, Retry==Continue, Ignore==Don't Show"), 1);
   void *p = reinterpret_cast<void *>(1);
-  EXPECT_EQ(_KivMMAllocLocked(0, &h, &p, 0, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMAllocLocked(0, &h, &p, 0, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(h, 0u);
   EXPECT_EQ(p, nullptr);
 }
@@ -105,12 +105,12 @@ TEST_F(CheckingHeap, ZeroSizeFailsAndIsReported) {
 TEST_F(CheckingHeap, LongFileNamesAreCutTo127Characters) {
   std::string name(200, 'a');
   KivMemHandle h = 0;
-  EXPECT_EQ(_KivMMAlloc(0, &h, 0, name.c_str(), 1), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0, &h, 0, name.c_str(), 1), KIV_MM_ERROR);
   EXPECT_EQ(reported("Source -->  File: " + std::string(127, 'a') + "\t\tLine: 1"), 1);
   // The block keeps its own copy of the name.
   ASSERT_EQ(_KivMMAlloc(8, &h, 0, name.c_str(), 2), 0);
   name.assign(200, 'b');
-  EXPECT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(reported("Source -->  File: " + std::string(127, 'a') + "\t\tLine: 2"), 1);
   EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
 }
@@ -132,7 +132,7 @@ TEST_F(CheckingHeap, AReportDuringAReportGoesToStandardError) {
   KivLogSinkFunc previous = kivLogSetSink(&NestingSink::write, &sink, &previousContext);
   testing::internal::CaptureStderr();
   KivMemHandle h = 0;
-  EXPECT_EQ(_KivMMAlloc(0, &h, 0, "outer.cpp", 1), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0, &h, 0, "outer.cpp", 1), KIV_MM_ERROR);
   std::string err = testing::internal::GetCapturedStderr();
   kivLogSetSink(previous, previousContext, nullptr);
   std::string all;
@@ -163,7 +163,7 @@ TEST_F(CheckingHeap, NewBlocksAreFilledAndAligned) {
       void *q = nullptr;
       ASSERT_EQ(_KivMMAllocLocked(20, &h, &q, zero, __FILE__, __LINE__), 0);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 16, 0u);
-      EXPECT_EQ(q, bytesOf(h) + kHeader);
+      EXPECT_EQ(q, bytesOf(h) + kMemTestHeader);
       for (int i = 0; i < 20; ++i) ASSERT_EQ(static_cast<unsigned char *>(q)[i], zero ? 0 : 0x42);
       _KivMMFreeLocked(&h, __FILE__, __LINE__);
       EXPECT_EQ(h, 0u);
@@ -187,15 +187,15 @@ TEST_F(CheckingHeap, DataSumCoversEveryByteOfTheDataArea) {
                 0);
       for (size_t i = 0; i < size; ++i) p[i] = (unsigned char)(i * 37 + 11);
       ASSERT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), 0);
-      uint32_t total = field32(h, kOffTotal);
+      uint32_t total = field32(h, kMemTestOffTotal);
       uint32_t expected = 0;
-      for (size_t i = kHeader; i + 5 <= total; ++i) expected += field32(h, i);
-      EXPECT_EQ(field32(h, kOffDataSum), expected);
+      for (size_t i = kMemTestHeader; i + 5 <= total; ++i) expected += field32(h, i);
+      EXPECT_EQ(field32(h, kMemTestOffDataSum), expected);
       // Changing the last data byte is seen as well as the first.
-      p = bytesOf(h) + total - kTrailer - 1;
+      p = bytesOf(h) + total - kMemTestTrailer - 1;
       *p ^= 1;
       void *q = nullptr;
-      EXPECT_EQ(_KivMMLock(h, &q, __FILE__, __LINE__), 0x8101L);
+      EXPECT_EQ(_KivMMLock(h, &q, __FILE__, __LINE__), KIV_MM_ERROR);
       *p ^= 1;
       EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
     }
@@ -225,7 +225,7 @@ TEST_F(CheckingHeap, DataChangedWhileUnlockedIsReported) {
     // area that sits at the data's start while unlocked).
     again[0] ^= 0x20;
     void *q = nullptr;
-    EXPECT_EQ(_KivMMLock(h, &q, __FILE__, __LINE__), 0x8101L);
+    EXPECT_EQ(_KivMMLock(h, &q, __FILE__, __LINE__), KIV_MM_ERROR);
     EXPECT_EQ(q, nullptr);
     EXPECT_EQ(reported("Problem : Memory was changed while the handle was unlocked!"), 1);
     again[0] ^= 0x20;
@@ -244,7 +244,7 @@ TEST_F(CheckingHeap, WritePastTheDataIsReportedWithItsAllocationNumber) {
     ASSERT_EQ(_KivMMAllocLocked(10, &h, reinterpret_cast<void **>(&p), 0, __FILE__, __LINE__), 0);
     char saved = p[10];
     p[10] = 'x';  // the trailer without a guard, else the guard
-    EXPECT_EQ(_KivMMUnlock(h, "past.cpp", 5), 0x8101L);
+    EXPECT_EQ(_KivMMUnlock(h, "past.cpp", 5), KIV_MM_ERROR);
     EXPECT_EQ(reported("Problem : A bad memory trailer (CDQ-1) was detected!"), 1);
     EXPECT_EQ(reported("Malloc #: " + std::to_string(number)), 1);
     EXPECT_EQ(reported("Function  : _KivMMUnlock"), 1);
@@ -259,7 +259,7 @@ TEST_F(CheckingHeap, FreeingALockedBlockIsRefusedUntilFreeLocked) {
   KivMemHandle h = 0;
   void *p = nullptr;
   ASSERT_EQ(_KivMMAllocLocked(8, &h, &p, 0, "made.cpp", 11), 0);
-  EXPECT_EQ(_KivMMFree(h, "free.cpp", 22), 0x8101L);
+  EXPECT_EQ(_KivMMFree(h, "free.cpp", 22), KIV_MM_ERROR);
   EXPECT_TRUE(
       reportedInOrder({"Problem : The passed handle is still locked.  It may not be freed!\n"
                        "Source -->  File: free.cpp\t\tLine: 22",
@@ -282,7 +282,7 @@ TEST_F(CheckingHeap, FreeingALockedBlockIsRefusedUntilFreeLocked) {
 TEST_F(CheckingHeap, UnlockingAnUnlockedBlockIsReportedTwice) {
   KivMemHandle h = 0;
   ASSERT_EQ(_KivMMAlloc(8, &h, 0, "made.cpp", 3), 0);
-  EXPECT_EQ(_KivMMUnlock(h, "unlock.cpp", 4), 0x8101L);
+  EXPECT_EQ(_KivMMUnlock(h, "unlock.cpp", 4), KIV_MM_ERROR);
   EXPECT_TRUE(reportedInOrder(
       {"Problem : The passed handle's lock count is 0.  May not be unlocked again!\n"
        "Source -->  File: unlock.cpp\t\tLine: 4",
@@ -303,10 +303,10 @@ TEST_F(CheckingHeap, NullHandles) {
     long expected;
     bool reported;
   } const cases[] = {
-      {"_KivMMUnlock", _KivMMUnlock(0, __FILE__, __LINE__), 0x8101L, true},
-      {"_KivMMSize", _KivMMSize(0, &size, __FILE__, __LINE__), 0x8101L, true},
-      {"_KivMMDup", _KivMMDup(0, &copy, __FILE__, __LINE__), 0x8101L, true},
-      {"_KivMMLock", _KivMMLock(0, &p, __FILE__, __LINE__), 0x8101L, false},
+      {"_KivMMUnlock", _KivMMUnlock(0, __FILE__, __LINE__), KIV_MM_ERROR, true},
+      {"_KivMMSize", _KivMMSize(0, &size, __FILE__, __LINE__), KIV_MM_ERROR, true},
+      {"_KivMMDup", _KivMMDup(0, &copy, __FILE__, __LINE__), KIV_MM_ERROR, true},
+      {"_KivMMLock", _KivMMLock(0, &p, __FILE__, __LINE__), KIV_MM_ERROR, false},
       {"_KivMMFree", _KivMMFree(0, __FILE__, __LINE__), 0L, false},
   };
   for (Case const &c : cases) {
@@ -329,7 +329,7 @@ TEST_F(CheckingHeap, TableGrowsBy256Slots) {
   ASSERT_EQ(_KivMMAlloc(4, &handles[512], 0, __FILE__, __LINE__), 0);
   EXPECT_EQ(heapState().capacity, 768u);
   EXPECT_EQ(heapState().live, 513u);
-  EXPECT_EQ(field32(handles[512], kOffSlot), 512u);
+  EXPECT_EQ(field32(handles[512], kMemTestOffSlot), 512u);
   for (KivMemHandle h : handles) ASSERT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
   EXPECT_EQ(heapState().live, 0u);
   EXPECT_EQ(reported("Problem :"), 0);
@@ -346,7 +346,7 @@ TEST_F(CheckingHeap, DuplicateComesBackUnlockedWithTheSameData) {
     KivMemHandle copy = 0;
     ASSERT_EQ(_KivMMDup(h, &copy, __FILE__, __LINE__), 0);
     ASSERT_NE(copy, 0u);
-    EXPECT_EQ(field32(copy, kOffLocks), 0u);
+    EXPECT_EQ(field32(copy, kMemTestOffLocks), 0u);
     char *q = nullptr;
     ASSERT_EQ(_KivMMLock(copy, reinterpret_cast<void **>(&q), __FILE__, __LINE__), 0);
     EXPECT_STREQ(q, "twenty-three characters");
@@ -381,7 +381,7 @@ TEST_F(CheckingHeap, ResizeKeepsDataAndRefusesTooLargeSizes) {
     ASSERT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), 0);
 
     KivMemHandle before = h;
-    EXPECT_EQ(_KivMMRealloc(0xFFFFFFF0u, &h, __FILE__, __LINE__), 0x8101L);
+    EXPECT_EQ(_KivMMRealloc(0xFFFFFFF0u, &h, __FILE__, __LINE__), KIV_MM_ERROR);
     EXPECT_EQ(h, before);
     EXPECT_EQ(reported("Problem : Requested memory size is too large, ask for less!"), 1);
 
@@ -404,7 +404,7 @@ TEST_F(CheckingHeap, ResizeKeepsDataAndRefusesTooLargeSizes) {
     // A locked block is not resized.
     ASSERT_EQ(_KivMMAllocLocked(6, &h, reinterpret_cast<void **>(&p), 0, __FILE__, __LINE__), 0);
     before = h;
-    EXPECT_EQ(_KivMMRealloc(100, &h, __FILE__, __LINE__), 0x8101L);
+    EXPECT_EQ(_KivMMRealloc(100, &h, __FILE__, __LINE__), KIV_MM_ERROR);
     EXPECT_EQ(h, before);
     EXPECT_EQ(reported("Function  : _KivMMRealloc"), 4);
     _KivMMFreeLocked(&h, __FILE__, __LINE__);
@@ -423,7 +423,7 @@ TEST_F(CheckingHeap, DamagedHeaderIsReportedAndNotCopied) {
   ASSERT_EQ(_KivMMAlloc(16, &h, 0, __FILE__, __LINE__), 0);
   bytesOf(h)[1] = 'X';  // the magic
   KivMemHandle copy = 99;
-  EXPECT_EQ(_KivMMDup(h, &copy, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMDup(h, &copy, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(copy, 0u);
   EXPECT_EQ(reported("Problem : A bad memory header (-1QDC) was detected!"), 1);
   EXPECT_EQ(reported("Malloc #:"), 0);
@@ -431,12 +431,12 @@ TEST_F(CheckingHeap, DamagedHeaderIsReportedAndNotCopied) {
   bytesOf(h)[1] = 'Q';
 
   // A changed header field breaks the checksum.
-  bytesOf(h)[kOffAllocNo] ^= 1;
+  bytesOf(h)[kMemTestOffAllocNo] ^= 1;
   size_t size = 7;
-  EXPECT_EQ(_KivMMSize(h, &size, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMSize(h, &size, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(reported("Problem : A bad check sum of the header values was detected!"), 1);
-  bytesOf(h)[kOffAllocNo] ^= 1;
+  bytesOf(h)[kMemTestOffAllocNo] ^= 1;
   EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
 }
 
@@ -449,10 +449,10 @@ TEST_F(CheckingHeap, ABlockTooSmallForANewGuardIsRefused) {
   void *p = nullptr;
   size_t size = 1;
   KivMemHandle copy = 1;
-  EXPECT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), 0x8101L);
-  EXPECT_EQ(_KivMMSize(h, &size, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), KIV_MM_ERROR);
+  EXPECT_EQ(_KivMMSize(h, &size, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(size, 0u);
-  EXPECT_EQ(_KivMMDup(h, &copy, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMDup(h, &copy, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(copy, 0u);
   EXPECT_EQ(reported("Problem : A bad memory trailer (CDQ-1) was detected!"), 3);
   kivMemSetGuard(16, 1, 0, 0);
@@ -462,10 +462,10 @@ TEST_F(CheckingHeap, ABlockTooSmallForANewGuardIsRefused) {
 TEST_F(CheckingHeap, ABlockThatIsNotInTheTableCountsAsFreed) {
   KivMemHandle h = 0;
   ASSERT_EQ(_KivMMAlloc(16, &h, 0, __FILE__, __LINE__), 0);
-  uint32_t total = field32(h, kOffTotal);
+  uint32_t total = field32(h, kMemTestOffTotal);
   std::vector<unsigned char> copy(bytesOf(h), bytesOf(h) + total);
   KivMemHandle stranger = reinterpret_cast<KivMemHandle>(copy.data());
-  EXPECT_EQ(_KivMMFree(stranger, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMFree(stranger, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(reported("Problem : The passed handle has already been freed!"), 1);
   EXPECT_EQ(_KivMMFree(h, __FILE__, __LINE__), 0);
 }
@@ -475,7 +475,7 @@ TEST_F(CheckingHeap, APlainBlockIsRefused) {
   KivMemHandle plain = 0;
   ASSERT_EQ(_KivMMAlloc(10, &plain, 1, __FILE__, __LINE__), 0);
   kivMemSetChecking(1);
-  EXPECT_EQ(_KivMMFree(plain, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMFree(plain, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(reported("Problem : A bad memory header (-1QDC) was detected!"), 1);
   kivMemSetChecking(0);
   EXPECT_EQ(_KivMMFree(plain, __FILE__, __LINE__), 0);
@@ -488,10 +488,11 @@ TEST_F(CheckingHeap, ALockCountThatWouldWrapIsRefused) {
   ASSERT_EQ(_KivMMAllocLocked(8, &h, &p, 0, __FILE__, __LINE__), 0);
   // Set the lock count to its limit and refresh the checksum as the heap does.
   unsigned char *b = bytesOf(h);
-  std::memset(b + kOffLocks, 0xFF, 4);
-  uint32_t s = field32(h, kOffTotal) + field32(h, kOffSlot) + field32(h, kOffAllocNo) + 0xFFFFFFFFu;
-  b[kOffChecksum] = (unsigned char)(s + (s >> 8));
-  EXPECT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), 0x8101L);
+  std::memset(b + kMemTestOffLocks, 0xFF, 4);
+  uint32_t s = field32(h, kMemTestOffTotal) + field32(h, kMemTestOffSlot) +
+               field32(h, kMemTestOffAllocNo) + 0xFFFFFFFFu;
+  b[kMemTestOffChecksum] = (unsigned char)(s + (s >> 8));
+  EXPECT_EQ(_KivMMLock(h, &p, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(reported("Problem : WARNING - This handle has an abnormaly high number of locks!"), 1);
   _KivMMFreeLocked(&h, __FILE__, __LINE__);
   EXPECT_EQ(heapState().live, 0u);
@@ -500,18 +501,18 @@ TEST_F(CheckingHeap, ALockCountThatWouldWrapIsRefused) {
 TEST_F(CheckingHeap, ReportLevelsSilenceLowerPriorityProblems) {
   KivMemHandle h = 0;
   EXPECT_EQ(kivMemSetReportLevel(2), 3);
-  EXPECT_EQ(_KivMMAlloc(0, &h, 0, __FILE__, __LINE__), 0x8101L);
-  EXPECT_EQ(_KivMMAlloc(0xFFFFFFF0u, &h, 0, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0, &h, 0, __FILE__, __LINE__), KIV_MM_ERROR);
+  EXPECT_EQ(_KivMMAlloc(0xFFFFFFF0u, &h, 0, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(reported("Problem :"), 0);
   ASSERT_EQ(_KivMMAlloc(4, &h, 0, __FILE__, __LINE__), 0);
-  EXPECT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), 0x8101L);  // level 1 still reported
+  EXPECT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), KIV_MM_ERROR);  // level 1 still reported
   EXPECT_EQ(reported("Problem : The passed handle's lock count is 0."), 1);
 
   log.clear();
   EXPECT_EQ(kivMemSetReportLevel(0), 2);
-  EXPECT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMUnlock(h, __FILE__, __LINE__), KIV_MM_ERROR);
   KivMemHandle none = 0;
-  EXPECT_EQ(_KivMMAlloc(0, &none, 0, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0, &none, 0, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(kivMemSetReportLevel(7), 0);
   EXPECT_EQ(kivMemSetReportLevel(3), 3);
@@ -520,7 +521,7 @@ TEST_F(CheckingHeap, ReportLevelsSilenceLowerPriorityProblems) {
 
 TEST_F(CheckingHeap, TooLargeAllocationIsReported) {
   KivMemHandle h = 5;
-  EXPECT_EQ(_KivMMAlloc(0xFFFFFFFFu, &h, 0, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0xFFFFFFFFu, &h, 0, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(h, 0u);
   EXPECT_EQ(reported("Problem : Requested memory size is too large, ask for less!"), 1);
   EXPECT_EQ(kivMMAllocDirect(SIZE_MAX, 0), 0u);
@@ -534,8 +535,8 @@ TEST_F(CheckingHeap, ReportsGoToTheReportFileWhenItIsOn) {
   ASSERT_EQ(chdir(dir.c_str()), 0);
   kivMemSetGuard(16, 1, 0, 1);
   KivMemHandle h = 0;
-  EXPECT_EQ(_KivMMAlloc(0, &h, 0, "file.cpp", 9), 0x8101L);
-  EXPECT_EQ(_KivMMUnlock(0, "file.cpp", 10), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0, &h, 0, "file.cpp", 9), KIV_MM_ERROR);
+  EXPECT_EQ(_KivMMUnlock(0, "file.cpp", 10), KIV_MM_ERROR);
   kivMemSetGuard(16, 1, 0, 0);
   std::string const content = readWholeFile("memtest.ert");
   ASSERT_EQ(chdir(previous), 0);
@@ -582,7 +583,7 @@ TEST_F(CheckingHeap, CallerTracesAreKeptWithStack) {
   KivMemHandle plain = allocateDeep(3);
   ASSERT_NE(plain, 0u);
   uint64_t none = 0;
-  std::memcpy(&none, bytesOf(plain) + kOffTrace, 8);
+  std::memcpy(&none, bytesOf(plain) + kMemTestOffTrace, 8);
   EXPECT_EQ(none, 0u);
   EXPECT_EQ(_KivMMFree(plain, __FILE__, __LINE__), 0);
 
@@ -590,7 +591,7 @@ TEST_F(CheckingHeap, CallerTracesAreKeptWithStack) {
   KivMemHandle h = allocateDeep(40);
   ASSERT_NE(h, 0u);
   char const *trace = nullptr;
-  std::memcpy(&trace, bytesOf(h) + kOffTrace, sizeof trace);
+  std::memcpy(&trace, bytesOf(h) + kMemTestOffTrace, sizeof trace);
   ASSERT_NE(trace, nullptr);
   std::string text(trace);
   EXPECT_LE(text.size(), 3200u);
@@ -637,7 +638,7 @@ TEST(CheckingHeapClose, UnfreedBlocksAreReportedAtTheLastClose) {
   EXPECT_EQ(log.count(":: 42 42 42 42 42 42 42 42 42 42 43 44 51 FF   BBBBBBBBBBCDQ. "), 1);
   EXPECT_EQ(log.count("::  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0   ................ "), 1);
   EXPECT_EQ(heapState().openCount, 0);
-  EXPECT_EQ(QdmmClose("close.cpp", 9), 0x8101L);
+  EXPECT_EQ(QdmmClose("close.cpp", 9), KIV_MM_ERROR);
   kivMemSetChecking(0);
 }
 
@@ -669,7 +670,7 @@ TEST(PlainHeap, HandlesAreThePlainBlocks) {
   kivMMFreeDirect(copy);
   _KivMMFreeLocked(&h, __FILE__, __LINE__);
   EXPECT_EQ(h, 0u);
-  EXPECT_EQ(_KivMMSize(0, &size, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMSize(0, &size, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(size, 0u);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace kivdv;
+using namespace kiv;
 
 bool exists(std::string const &name) { return access(("/dev/shm" + name).c_str(), F_OK) == 0; }
 
@@ -33,7 +33,7 @@ class DebugView : public ::testing::Test {
     kivDebugViewSetNames(segment_.c_str(), viewerMutex_.c_str(), ownMutex_.c_str());
   }
   void TearDown() override {
-    if (view_) munmap(view_, kSegmentSize);
+    if (view_) munmap(view_, kDebugViewSegmentSize);
     shm_unlink(segment_.c_str());
     shm_unlink(ownMutex_.c_str());
     kivDebugViewSetNames(nullptr, nullptr, nullptr);
@@ -43,24 +43,24 @@ class DebugView : public ::testing::Test {
     if (view_) return view_;
     int fd = shm_open(segment_.c_str(), O_RDWR, 0600);
     if (fd < 0) return nullptr;
-    void *p = mmap(nullptr, kSegmentSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void *p = mmap(nullptr, kDebugViewSegmentSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     view_ = p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
     return view_;
   }
   uint32_t pidAt(int i) {
     uint32_t v;
-    std::memcpy(&v, table() + i * kEntrySize + kOffPid, 4);
+    std::memcpy(&v, table() + i * kDebugViewEntrySize + kDebugViewOffPid, 4);
     return v;
   }
   uint64_t wordAt(int i, size_t offset) {
     uint64_t v;
-    std::memcpy(&v, table() + i * kEntrySize + offset, 8);
+    std::memcpy(&v, table() + i * kDebugViewEntrySize + offset, 8);
     return v;
   }
   int entriesOf(pid_t pid) {
     int n = 0;
-    for (int i = 0; i < kEntries; ++i) n += pidAt(i) == (uint32_t)pid;
+    for (int i = 0; i < kDebugViewEntries; ++i) n += pidAt(i) == (uint32_t)pid;
     return n;
   }
 
@@ -75,20 +75,20 @@ TEST_F(DebugView, ARegistrationKeepsOneEntryPerProcess) {
   ASSERT_EQ(ftruncate(fd, 120), 0);
   close(fd);
   long tableVariable = 0, capacityVariable = 0;
-  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 1);
-  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 1);
+  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 0);
+  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 0);
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(entriesOf(getpid()), 1);
   EXPECT_EQ(pidAt(0), (uint32_t)getpid());
-  EXPECT_EQ(wordAt(0, kOffTable), reinterpret_cast<uintptr_t>(&tableVariable));
-  EXPECT_EQ(wordAt(0, kOffCapacity), reinterpret_cast<uintptr_t>(&capacityVariable));
+  EXPECT_EQ(wordAt(0, kDebugViewOffTable), reinterpret_cast<uintptr_t>(&tableVariable));
+  EXPECT_EQ(wordAt(0, kDebugViewOffCapacity), reinterpret_cast<uintptr_t>(&capacityVariable));
   struct stat st;
   ASSERT_EQ(stat(("/dev/shm" + segment_).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_GE(st.st_size, (off_t)kSegmentSize);
+  EXPECT_GE(st.st_size, (off_t)kDebugViewSegmentSize);
   kivDebugViewUnregister();
   EXPECT_EQ(entriesOf(getpid()), 0);
-  EXPECT_EQ(wordAt(0, kOffTable), 0u);
+  EXPECT_EQ(wordAt(0, kDebugViewOffTable), 0u);
 }
 
 TEST_F(DebugView, TheCheckingHeapRegistersWhileOpen) {
@@ -97,8 +97,9 @@ TEST_F(DebugView, TheCheckingHeapRegistersWhileOpen) {
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(entriesOf(getpid()), 1);
   // The table-address variable holds the live-block table.
-  uintptr_t const *tableVariable = reinterpret_cast<uintptr_t const *>(wordAt(0, kOffTable));
-  uint32_t const *capacity = reinterpret_cast<uint32_t const *>(wordAt(0, kOffCapacity));
+  uintptr_t const *tableVariable =
+      reinterpret_cast<uintptr_t const *>(wordAt(0, kDebugViewOffTable));
+  uint32_t const *capacity = reinterpret_cast<uint32_t const *>(wordAt(0, kDebugViewOffCapacity));
   KivMemHandle h = 0;
   ASSERT_EQ(_KivMMAlloc(8, &h, 0, __FILE__, __LINE__), 0);
   EXPECT_EQ(*capacity, 512u);
@@ -119,7 +120,7 @@ TEST_F(DebugView, TheCheckingHeapRegistersWhileOpen) {
 // the segment: the child letting go must not remove it.
 TEST_F(DebugView, AForkedChildLeavesTheParentsRegistration) {
   long tableVariable = 0, capacityVariable = 0;
-  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 1);
+  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -143,7 +144,7 @@ TEST_F(DebugView, TheEntryOfAKilledProcessIsReused) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    char result = kivDebugViewRegister(&tableVariable, &capacityVariable) ? '1' : '0';
+    char result = kivDebugViewRegister(&tableVariable, &capacityVariable) == 0 ? '1' : '0';
     if (write(ready[1], &result, 1) != 1) _exit(2);
     for (;;) pause();
   }
@@ -157,7 +158,7 @@ TEST_F(DebugView, TheEntryOfAKilledProcessIsReused) {
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(pidAt(0), (uint32_t)child);  // the entry outlives its process
 
-  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 1);
+  ASSERT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 0);
   EXPECT_EQ(pidAt(0), (uint32_t)getpid());
   EXPECT_EQ(entriesOf(child), 0);
   kivDebugViewUnregister();
@@ -172,12 +173,12 @@ TEST_F(DebugView, AnEleventhProcessFindsNoEntryAndItsHeapStillWorks) {
   long tableVariable = 0, capacityVariable = 0;
   // One child at a time, so that no registration waits for another's.
   std::vector<pid_t> children;
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < kDebugViewEntries; ++i) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(release[1]);
-      char result = kivDebugViewRegister(&tableVariable, &capacityVariable) ? '1' : '0';
+      char result = kivDebugViewRegister(&tableVariable, &capacityVariable) == 0 ? '1' : '0';
       if (write(ready[1], &result, 1) != 1) _exit(2);
       char byte;
       while (read(release[0], &byte, 1) > 0) {
@@ -192,7 +193,7 @@ TEST_F(DebugView, AnEleventhProcessFindsNoEntryAndItsHeapStillWorks) {
   }
   close(release[0]);
   EXPECT_EQ(entriesOf(children[0]), 1);
-  EXPECT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), 0);
+  EXPECT_EQ(kivDebugViewRegister(&tableVariable, &capacityVariable), KIV_MM_ERROR);
   kivDebugViewUnregister();
 
   LogCapture log;

@@ -7,6 +7,7 @@
 #include <KivStatistics.h>
 
 #include "core/KivGlobals.h"
+#include "core/KivSlots.h"
 #include "memory/KivAlloc.h"
 #include "memory/KivMemoryOptions.h"
 #include "memory/_KivMM.h"
@@ -47,14 +48,14 @@ TEST_F(MemoryManager, CountsItsInvocations) {
   EXPECT_EQ(log.count("Destroying KivMemory"), 0);
   KivMemory::destroy();
   EXPECT_EQ(log.count("Destroying KivMemory"), 1);
-  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, 41), 0xBCD9204Au);
-  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, 42), 0u);
+  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotMemoryMagic), 0xBCD9204Au);
+  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotMemoryCount), 0u);
 
   // A destroy without an init changes nothing; the next init starts again.
   log.clear();
   KivMemory::destroy();
   EXPECT_EQ(log.count("Destroying KivMemory"), 0);
-  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, 42), 0u);
+  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotMemoryCount), 0u);
   KivMemory::init();
   EXPECT_EQ(log.count("Initializating KivMemory, invocation #1, for current process"), 1);
   EXPECT_EQ(log.count("Forcing use of native memory manager"), 1);
@@ -149,7 +150,7 @@ TEST_F(MemoryManager, TheCheckingHeapWordSwitchesTheHeapOn) {
   EXPECT_EQ(state.reportLevel, 3);
 
   KivMemHandle h = 7;
-  EXPECT_EQ(_KivMMAlloc(0, &h, 0, __FILE__, __LINE__), 0x8101L);
+  EXPECT_EQ(_KivMMAlloc(0, &h, 0, __FILE__, __LINE__), KIV_MM_ERROR);
   EXPECT_EQ(h, 0u);
   EXPECT_TRUE(log.contains("Problem : Requested memory size of 0!"));
   ASSERT_EQ(_KivMMAlloc(10, &h, 0, __FILE__, __LINE__), 0);

@@ -294,10 +294,10 @@ TEST(DateZoneFile, ReadsTheFooterRule) {
     ASSERT_EQ(kivDateReadZoneFile(utc.c_str(), &z), 0) << utc;
     EXPECT_EQ(describe(z), parsed("UTC0")) << utc;
   }
-  EXPECT_EQ(kivDateReadZoneFile(junk.c_str(), &z), 0x8200);
-  EXPECT_EQ(kivDateReadZoneFile(cut.c_str(), &z), 0x8200);
-  EXPECT_EQ(kivDateReadZoneFile((dir + "/missing").c_str(), &z), 0x8209);
-  EXPECT_EQ(kivDateReadZoneFile(dir.c_str(), &z), 0x8200);
+  EXPECT_EQ(kivDateReadZoneFile(junk.c_str(), &z), KIV_DATE_ZONE_ERROR);
+  EXPECT_EQ(kivDateReadZoneFile(cut.c_str(), &z), KIV_DATE_ZONE_ERROR);
+  EXPECT_EQ(kivDateReadZoneFile((dir + "/missing").c_str(), &z), KIV_DATE_ZONE_MISSING);
+  EXPECT_EQ(kivDateReadZoneFile(dir.c_str(), &z), KIV_DATE_ZONE_ERROR);
   for (std::string const &f : {v2, v1, bare, junk, cut}) unlink(f.c_str());
   rmdir(dir.c_str());
 }
@@ -335,7 +335,7 @@ TEST(DateZoneSystem, SourcesOfTheZone) {
   {
     // A zone name never climbs out of the zone folder.
     ScopedTz tz("Area/../Area/City");
-    EXPECT_EQ(kivDateSystemZone(&z), 0x8200);
+    EXPECT_EQ(kivDateSystemZone(&z), KIV_DATE_ZONE_ERROR);
     EXPECT_EQ(describe(z), parsed("UTC0"));
   }
   unsetenv("TZDIR");
@@ -343,13 +343,13 @@ TEST(DateZoneSystem, SourcesOfTheZone) {
     ScopedTz tz(nullptr);
     _KivDateZoneInfo fromFile;
     long code = kivDateReadZoneFile("/etc/localtime", &fromFile);
-    if (code == 0x8209) {
+    if (code == KIV_DATE_ZONE_MISSING) {
       ASSERT_EQ(kivDateParseZoneText("UTC0", &fromFile), 0);
     }
-    ASSERT_EQ(kivDateSystemZone(&z), code == 0x8209 ? 0 : code);
+    ASSERT_EQ(kivDateSystemZone(&z), code == KIV_DATE_ZONE_MISSING ? 0 : code);
     EXPECT_EQ(describe(z), describe(fromFile));
   }
-  EXPECT_EQ(kivDateSystemZone(nullptr), 0x8200);
+  EXPECT_EQ(kivDateSystemZone(nullptr), KIV_DATE_ZONE_ERROR);
   unlink(city.c_str());
   rmdir((dir + "/Area").c_str());
   rmdir(dir.c_str());

@@ -55,26 +55,26 @@ TEST_F(IoNamesTest, CopyReplacesTheDestinationAndKeepsPermissions) {
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-  EXPECT_EQ(_KivIOCopyFile(path("missing").c_str(), fresh.c_str()), 0x8206);
+  EXPECT_EQ(_KivIOCopyFile(path("missing").c_str(), fresh.c_str()), KIV_IO_OPEN_FAILED);
   EXPECT_EQ(get(fresh), get(from));
   // A file copied onto itself would be emptied: refused.
-  EXPECT_EQ(_KivIOCopyFile(from.c_str(), (dir_ + "/./from").c_str()), 0x8201);
+  EXPECT_EQ(_KivIOCopyFile(from.c_str(), (dir_ + "/./from").c_str()), KIV_IO_ACCESS_DENIED);
   EXPECT_EQ(get(from).size(), 200000u);
-  EXPECT_EQ(_KivIOCopyFile(dir_.c_str(), path("copy-of-dir").c_str()), 0x8201);
-  EXPECT_EQ(_KivIOCopyFile(from.c_str(), path("no/such/folder").c_str()), 0x8209);
+  EXPECT_EQ(_KivIOCopyFile(dir_.c_str(), path("copy-of-dir").c_str()), KIV_IO_ACCESS_DENIED);
+  EXPECT_EQ(_KivIOCopyFile(from.c_str(), path("no/such/folder").c_str()), KIV_IO_NOT_FOUND);
 }
 
 TEST_F(IoNamesTest, RenameNeverReplacesAnExistingTarget) {
   std::string a = path("a"), b = path("b"), c = path("c");
   put(a, "alpha");
   put(b, "beta");
-  EXPECT_EQ(_KivIORename(a.c_str(), b.c_str()), 0x8201);
+  EXPECT_EQ(_KivIORename(a.c_str(), b.c_str()), KIV_IO_ACCESS_DENIED);
   EXPECT_EQ(get(a), "alpha");
   EXPECT_EQ(get(b), "beta");
   EXPECT_EQ(_KivIORename(a.c_str(), c.c_str()), 0);
   EXPECT_FALSE(exists(a));
   EXPECT_EQ(get(c), "alpha");
-  EXPECT_EQ(_KivIORename(a.c_str(), c.c_str()), 0x8209);
+  EXPECT_EQ(_KivIORename(a.c_str(), c.c_str()), KIV_IO_NOT_FOUND);
 }
 
 TEST_F(IoNamesTest, RenameAcrossDevicesCopiesThenDeletes) {
@@ -93,14 +93,14 @@ TEST_F(IoNamesTest, RenameAcrossDevicesCopiesThenDeletes) {
 
   // The target exists on the other device: nothing moves.
   put(from, "again");
-  EXPECT_EQ(_KivIORename(from.c_str(), to.c_str()), 0x8201);
+  EXPECT_EQ(_KivIORename(from.c_str(), to.c_str()), KIV_IO_ACCESS_DENIED);
   EXPECT_EQ(get(from), "again");
   EXPECT_EQ(get(to), content);
 
   // A folder cannot be copied: the copy fails and the source stays.
   std::string folder = path("folder");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  EXPECT_EQ(_KivIORename(folder.c_str(), (other_ + "/folder").c_str()), 0x8203);
+  EXPECT_EQ(_KivIORename(folder.c_str(), (other_ + "/folder").c_str()), KIV_IO_COPY_FAILED);
   EXPECT_TRUE(exists(folder));
   EXPECT_FALSE(exists(other_ + "/folder"));
 }
@@ -108,16 +108,16 @@ TEST_F(IoNamesTest, RenameAcrossDevicesCopiesThenDeletes) {
 TEST_F(IoNamesTest, FoldersAndDeletion) {
   std::string sub = path("sub");
   EXPECT_EQ(_KivIOCreateDir(sub.c_str()), 0);
-  EXPECT_EQ(_KivIOCreateDir(sub.c_str()), 0x8201);
+  EXPECT_EQ(_KivIOCreateDir(sub.c_str()), KIV_IO_ACCESS_DENIED);
   std::string inner = sub + "/file";
   put(inner, "x");
-  EXPECT_EQ(_KivIORemoveDir(sub.c_str()), 0x8208);
-  EXPECT_EQ(_KivIODeleteFile(sub.c_str()), 0x8201);
+  EXPECT_EQ(_KivIORemoveDir(sub.c_str()), KIV_IO_FOLDER_BUSY);
+  EXPECT_EQ(_KivIODeleteFile(sub.c_str()), KIV_IO_ACCESS_DENIED);
   EXPECT_EQ(_KivIODeleteFile(inner.c_str()), 0);
-  EXPECT_EQ(_KivIODeleteFile(inner.c_str()), 0x8209);
+  EXPECT_EQ(_KivIODeleteFile(inner.c_str()), KIV_IO_NOT_FOUND);
   EXPECT_EQ(_KivIORemoveDir(sub.c_str()), 0);
-  EXPECT_EQ(_KivIORemoveDir(sub.c_str()), 0x8209);
-  EXPECT_EQ(_KivIOCreateDir(path("a/b").c_str()), 0x8209);
+  EXPECT_EQ(_KivIORemoveDir(sub.c_str()), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOCreateDir(path("a/b").c_str()), KIV_IO_NOT_FOUND);
 }
 
 TEST_F(IoNamesTest, ExistsAndAttributes) {
@@ -125,16 +125,16 @@ TEST_F(IoNamesTest, ExistsAndAttributes) {
   put(file, "x");
   EXPECT_EQ(_KivIOExists(file.c_str()), 0);
   EXPECT_EQ(_KivIOExists(dir_.c_str()), 0);
-  EXPECT_EQ(_KivIOExists(path("none").c_str()), 0x8209);
-  EXPECT_EQ(_KivIOExists(""), 0x8209);
-  EXPECT_EQ(_KivIOExists(nullptr), 0x8209);
+  EXPECT_EQ(_KivIOExists(path("none").c_str()), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOExists(""), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOExists(nullptr), KIV_IO_NOT_FOUND);
 
   unsigned char attributes = 0xFF;
   EXPECT_EQ(_KivIOGetAttributes(file.c_str(), &attributes), 0);
   EXPECT_EQ(attributes, 0);
   EXPECT_EQ(_KivIOGetAttributes(dir_.c_str(), &attributes), 0);
   EXPECT_EQ(attributes, 0x10);
-  EXPECT_EQ(_KivIOGetAttributes(path("none").c_str(), &attributes), 0x8209);
+  EXPECT_EQ(_KivIOGetAttributes(path("none").c_str(), &attributes), KIV_IO_NOT_FOUND);
   if (geteuid() != 0) {  // root may write anything
     chmod(file.c_str(), 0444);
     EXPECT_EQ(_KivIOGetAttributes(file.c_str(), &attributes), 0);
@@ -190,10 +190,10 @@ TEST_F(IoNamesTest, StatGivesTheLastModifiedTimeThroughTheRule) {
   }
   // Failures leave the output alone; '*' is an ordinary character.
   seconds = 42;
-  EXPECT_EQ(_KivIOStat(path("none").c_str(), 0, &seconds), 0x8209);
-  EXPECT_EQ(_KivIOStat(path("d*").c_str(), 0, &seconds), 0x8209);
-  EXPECT_EQ(_KivIOStat("", 0, &seconds), 0x8209);
-  EXPECT_EQ(_KivIOStat(nullptr, 0, &seconds), 0x8209);
+  EXPECT_EQ(_KivIOStat(path("none").c_str(), 0, &seconds), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOStat(path("d*").c_str(), 0, &seconds), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOStat("", 0, &seconds), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOStat(nullptr, 0, &seconds), KIV_IO_NOT_FOUND);
   EXPECT_EQ(seconds, 42u);
 }
 
@@ -205,9 +205,9 @@ TEST_F(IoNamesTest, LastComponentOfARecordOrAPath) {
   EXPECT_STREQ(name, "c:\\x\\y");
   EXPECT_EQ(_KivIOGetName(nullptr, "dir/", name), 0);
   EXPECT_STREQ(name, "");
-  EXPECT_EQ(_KivIOGetName(nullptr, ("/" + std::string(240, 'n')).c_str(), name), 0x820B);
+  EXPECT_EQ(_KivIOGetName(nullptr, ("/" + std::string(240, 'n')).c_str(), name), KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(name, "");
-  EXPECT_EQ(_KivIOGetName(nullptr, nullptr, name), 0x8202);
+  EXPECT_EQ(_KivIOGetName(nullptr, nullptr, name), KIV_IO_NOT_OPEN);
 
   std::string file = path("named.dat");
   _KivIOFile record{};
@@ -215,12 +215,12 @@ TEST_F(IoNamesTest, LastComponentOfARecordOrAPath) {
   EXPECT_EQ(_KivIOGetName(&record, "ignored/other", name), 0);
   EXPECT_STREQ(name, "named.dat");
   EXPECT_EQ(_KivIOFileClose(&record), 0);
-  EXPECT_EQ(_KivIOGetName(&record, "ignored/other", name), 0x8202);
+  EXPECT_EQ(_KivIOGetName(&record, "ignored/other", name), KIV_IO_NOT_OPEN);
 }
 
 TEST(IoShares, SharePathsThatCannotBeFoundFail) {
-  EXPECT_EQ(_KivIOConnectShare("//no-such-server-kiv/share", "user", "secret"), 0x8219);
-  EXPECT_EQ(_KivIOConnectShare("\\\\server\\share", nullptr, nullptr), 0x8219);
+  EXPECT_EQ(_KivIOConnectShare("//no-such-server-kiv/share", "user", "secret"), KIV_IO_SHARE_FAILED);
+  EXPECT_EQ(_KivIOConnectShare("\\\\server\\share", nullptr, nullptr), KIV_IO_SHARE_FAILED);
   EXPECT_EQ(_KivIOConnectShare("//tmp", nullptr, nullptr), 0);  // exists
   EXPECT_EQ(_KivIOConnectShare("/no/such/path", nullptr, nullptr), 0);
   EXPECT_EQ(_KivIOConnectShare("relative", nullptr, nullptr), 0);

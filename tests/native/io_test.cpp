@@ -72,14 +72,14 @@ TEST_F(IoTest, ReadingASmallFileReportsTheEndOnTheNextRead) {
   EXPECT_EQ(read(20, &code), "0123456789");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(read(20, &code), "");
-  EXPECT_EQ(code, 0x8205);
+  EXPECT_EQ(code, KIV_IO_END_OF_FILE);
 
   EXPECT_EQ(seek(0, 2), 10u);
-  seek(1, 2, 0x8200);
-  seek(-1, 0, 0x8200);
-  seek(11, 0, 0x8200);  // seeking never extends a file
-  seek(-11, 1, 0x8200);
-  seek(0, 7, 0x8200);
+  seek(1, 2, KIV_IO_ERROR);
+  seek(-1, 0, KIV_IO_ERROR);
+  seek(11, 0, KIV_IO_ERROR);  // seeking never extends a file
+  seek(-11, 1, KIV_IO_ERROR);
+  seek(0, 7, KIV_IO_ERROR);
   EXPECT_EQ(seek(-4, 2), 6u);
   EXPECT_EQ(read(10, &code), "6789");
   EXPECT_EQ(code, 0);
@@ -96,11 +96,11 @@ TEST_F(IoTest, ReadsAcrossBufferBoundariesAndReportsTheEnd) {
   EXPECT_EQ(read(300, &code), content.substr(0, 300));
   EXPECT_EQ(code, 0);
   // A request larger than the rest of the file meets the end: the bytes
-  // that exist come with 0x8205.
+  // that exist come with KIV_IO_END_OF_FILE.
   EXPECT_EQ(read(800, &code), content.substr(300));
-  EXPECT_EQ(code, 0x8205);
+  EXPECT_EQ(code, KIV_IO_END_OF_FILE);
   EXPECT_EQ(read(1, &code), "");
-  EXPECT_EQ(code, 0x8205);
+  EXPECT_EQ(code, KIV_IO_END_OF_FILE);
 }
 
 TEST_F(IoTest, AFullBufferGoesOutAtOnceAndTheRestOnFlushOrClose) {
@@ -231,8 +231,8 @@ TEST_F(IoTest, MatchesAPlainModelUnderRandomOperations) {
         std::string got = read(count, &code);
         std::string expected = at < model.size() ? model.substr(at, count) : "";
         ASSERT_EQ(got, expected) << "step " << step;
-        ASSERT_TRUE(code == 0 || code == 0x8205) << code;
-        if (code == 0x8205) {
+        ASSERT_TRUE(code == 0 || code == KIV_IO_END_OF_FILE) << code;
+        if (code == KIV_IO_END_OF_FILE) {
           ASSERT_EQ(at + got.size(), model.size());
         }
         at += got.size();
@@ -282,7 +282,7 @@ struct StepwiseReader {
     cursor = 0;
     if (fill) filled = true;
     atEnd = fill < capacity;
-    return atEnd ? 0x8205 : 0;
+    return atEnd ? KIV_IO_END_OF_FILE : 0;
   }
   long read(size_t count, std::string *out) {
     out->clear();
@@ -290,14 +290,14 @@ struct StepwiseReader {
       atEnd = fill < capacity;
     else
       fillBuffer();
-    if (atEnd && cursor == fill) return 0x8205;
+    if (atEnd && cursor == fill) return KIV_IO_END_OF_FILE;
     size_t remaining = count;
     while (remaining > capacity - cursor) {
       size_t available = fill - cursor;
       *out += file.substr((size_t)bufferPosition + cursor, available);
       remaining -= available;
       cursor += available;
-      if (atEnd) return 0x8205;
+      if (atEnd) return KIV_IO_END_OF_FILE;
       fillBuffer();
     }
     size_t available = std::min(remaining, fill - cursor);
@@ -356,13 +356,13 @@ TEST_F(IoTest, OpenModesFollowTheCreationRules) {
     long code;
     char const *after;  // content afterwards, or null for no file
   } const cases[] = {
-      {0x01, true, 0, "old"},        {0x01, false, 0x8209, nullptr},
-      {0x02, true, 0, "old"},        {0x02, false, 0x8209, nullptr},
-      {0x05, false, 0x8201, nullptr}, {0x05, true, 0x8201, "old"},
-      {0x09, true, 0x8201, "old"},   {0x0A, true, 0, ""},
-      {0x0A, false, 0x8209, nullptr}, {0x06, true, 0, "old"},
+      {0x01, true, 0, "old"},        {0x01, false, KIV_IO_NOT_FOUND, nullptr},
+      {0x02, true, 0, "old"},        {0x02, false, KIV_IO_NOT_FOUND, nullptr},
+      {0x05, false, KIV_IO_ACCESS_DENIED, nullptr}, {0x05, true, KIV_IO_ACCESS_DENIED, "old"},
+      {0x09, true, KIV_IO_ACCESS_DENIED, "old"},   {0x0A, true, 0, ""},
+      {0x0A, false, KIV_IO_NOT_FOUND, nullptr}, {0x06, true, 0, "old"},
       {0x06, false, 0, ""},          {0x0E, true, 0, ""},
-      {0x0E, false, 0, ""},          {0x16, true, 0x8201, "old"},
+      {0x0E, false, 0, ""},          {0x16, true, KIV_IO_ACCESS_DENIED, "old"},
       {0x1E, false, 0, ""},          {0x2E, true, 0, ""},
   };
   for (Case const &c : cases) {
@@ -388,7 +388,7 @@ TEST_F(IoTest, ErrorCodesOfTheBufferedFile) {
   put(name, "data");
   ASSERT_EQ(_KivIOOpen(name.c_str(), 0x01, 4096, &file_), 0);
   unsigned short written = 9;
-  EXPECT_EQ(_KivIOWrite(&file_, 1, "x", &written), 0x8201);
+  EXPECT_EQ(_KivIOWrite(&file_, 1, "x", &written), KIV_IO_ACCESS_DENIED);
   EXPECT_EQ(written, 0);
   EXPECT_EQ(_KivIOClose(&file_), 0);
   EXPECT_EQ(get(name), "data");
@@ -397,19 +397,19 @@ TEST_F(IoTest, ErrorCodesOfTheBufferedFile) {
   unsigned short count = 7;
   char byte;
   uint32_t value = 0;
-  EXPECT_EQ(_KivIOClose(&file_), 0x8202);
-  EXPECT_EQ(_KivIORead(&file_, 1, &byte, &count), 0x8202);
+  EXPECT_EQ(_KivIOClose(&file_), KIV_IO_NOT_OPEN);
+  EXPECT_EQ(_KivIORead(&file_, 1, &byte, &count), KIV_IO_NOT_OPEN);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(_KivIOWrite(&file_, 1, &byte, &count), 0x8202);
-  EXPECT_EQ(_KivIOSeek(&file_, 0, 0, &value), 0x8202);
-  EXPECT_EQ(_KivIOFlush(&file_, 0), 0x8202);
-  EXPECT_EQ(_KivIOGetSize(&file_, &value), 0x8202);
+  EXPECT_EQ(_KivIOWrite(&file_, 1, &byte, &count), KIV_IO_NOT_OPEN);
+  EXPECT_EQ(_KivIOSeek(&file_, 0, 0, &value), KIV_IO_NOT_OPEN);
+  EXPECT_EQ(_KivIOFlush(&file_, 0), KIV_IO_NOT_OPEN);
+  EXPECT_EQ(_KivIOGetSize(&file_, &value), KIV_IO_NOT_OPEN);
 
   // A folder is not a file, whatever the mode.
-  EXPECT_EQ(_KivIOOpen(dir_.c_str(), 0x01, 4096, &file_), 0x8201);
-  EXPECT_EQ(_KivIOOpen(dir_.c_str(), 0x02, 4096, &file_), 0x8201);
+  EXPECT_EQ(_KivIOOpen(dir_.c_str(), 0x01, 4096, &file_), KIV_IO_ACCESS_DENIED);
+  EXPECT_EQ(_KivIOOpen(dir_.c_str(), 0x02, 4096, &file_), KIV_IO_ACCESS_DENIED);
   // A capacity whose low 16 bits are 0.
-  EXPECT_EQ(_KivIOOpen(name.c_str(), 0x01, 0x10000, &file_), 0x8200);
+  EXPECT_EQ(_KivIOOpen(name.c_str(), 0x01, 0x10000, &file_), KIV_IO_ERROR);
   EXPECT_EQ(_KivIOOpen(name.c_str(), 0x01, 0x10100, &file_), 0);
   EXPECT_EQ(file_.capacity, 0x100);
   EXPECT_EQ(_KivIOClose(&file_), 0);
@@ -421,13 +421,13 @@ TEST_F(IoTest, AFailedFlushKeepsTheDataAndCloseReportsIt) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(_KivIOOpen("/dev/full", 0x02, 4096, &file_), 0);
   EXPECT_EQ(write("lost"), 0);
-  EXPECT_EQ(_KivIOFlush(&file_, 0), 0x8204);
+  EXPECT_EQ(_KivIOFlush(&file_, 0), KIV_IO_DISK_FULL);
   EXPECT_TRUE(file_.state & KIV_IO_STATE_PENDING);
   EXPECT_EQ(file_.fill, 4);
-  EXPECT_EQ(_KivIOFlush(&file_, 0), 0x8204);
-  EXPECT_EQ(_KivIOClose(&file_), 0x8204);
+  EXPECT_EQ(_KivIOFlush(&file_, 0), KIV_IO_DISK_FULL);
+  EXPECT_EQ(_KivIOClose(&file_), KIV_IO_DISK_FULL);
   EXPECT_EQ(file_.cursor, nullptr);
-  EXPECT_EQ(_KivIOClose(&file_), 0x8202);
+  EXPECT_EQ(_KivIOClose(&file_), KIV_IO_NOT_OPEN);
 }
 
 TEST_F(IoTest, PermissionAndCreateForms) {
@@ -465,12 +465,12 @@ TEST_F(IoTest, FileRecordOperations) {
   EXPECT_EQ(at, 3u);
   EXPECT_EQ(_KivIOFileSeek(&record, -1, 2, &at), 0);
   EXPECT_EQ(at, 5u);
-  EXPECT_EQ(_KivIOFileSeek(&record, -1, 0, &at), 0x8207);
-  EXPECT_EQ(_KivIOFileSeek(&record, 0, 3, &at), 0x8200);
+  EXPECT_EQ(_KivIOFileSeek(&record, -1, 0, &at), KIV_IO_SEEK_ERROR);
+  EXPECT_EQ(_KivIOFileSeek(&record, 0, 3, &at), KIV_IO_ERROR);
   char text[10] = {};
   EXPECT_EQ(_KivIOFileRead(&record, 0, 4, text, &done), 0);
   EXPECT_EQ(std::string(text, done), "aXYd");
-  EXPECT_EQ(_KivIOFileRead(&record, -1, 4, text, &done), 0x8205);
+  EXPECT_EQ(_KivIOFileRead(&record, -1, 4, text, &done), KIV_IO_END_OF_FILE);
   EXPECT_EQ(std::string(text, done), "ef");
   EXPECT_EQ(_KivIOFileSize(&record, &at), 0);
   EXPECT_EQ(at, 6u);
@@ -478,8 +478,8 @@ TEST_F(IoTest, FileRecordOperations) {
   EXPECT_EQ(_KivIOFileClose(&record), 0);
   EXPECT_EQ(record.descriptor, -1);
   EXPECT_EQ(_KivIOFileClose(&record), 0);
-  EXPECT_EQ(_KivIOFileRead(&record, -1, 4, text, &done), 0x8202);
-  EXPECT_EQ(_KivIOFileFlush(&record), 0x8202);
+  EXPECT_EQ(_KivIOFileRead(&record, -1, 4, text, &done), KIV_IO_NOT_OPEN);
+  EXPECT_EQ(_KivIOFileFlush(&record), KIV_IO_NOT_OPEN);
 
   // A zeroed record is closed: closing it leaves descriptor 0 alone.
   int probe = open("/dev/null", O_RDONLY);
@@ -495,7 +495,7 @@ TEST_F(IoTest, FileRecordOperations) {
   close(probe);
 }
 
-// Files past 4 GiB work; outputs that do not fit 32 bits answer 0x8207.
+// Files past 4 GiB work; outputs that do not fit 32 bits answer KIV_IO_SEEK_ERROR.
 TEST_F(IoTest, LargeFilesKeepWorkingPastFourGigabytes) {
   std::string name = path("large");
   long long const base = 4LL << 30;
@@ -511,10 +511,10 @@ TEST_F(IoTest, LargeFilesKeepWorkingPastFourGigabytes) {
   }
   ASSERT_EQ(_KivIOOpen(name.c_str(), 0x02, 4096, &file_), 0);
   uint32_t value = 77;
-  EXPECT_EQ(_KivIOGetSize(&file_, &value), 0x8207);
-  EXPECT_EQ(_KivIOSeek(&file_, 0, 2, &value), 0x8207);
+  EXPECT_EQ(_KivIOGetSize(&file_, &value), KIV_IO_SEEK_ERROR);
+  EXPECT_EQ(_KivIOSeek(&file_, 0, 2, &value), KIV_IO_SEEK_ERROR);
   EXPECT_EQ(value, 77u);
-  EXPECT_EQ(_KivIOSeek(&file_, -10, 1, &value), 0x8207);
+  EXPECT_EQ(_KivIOSeek(&file_, -10, 1, &value), KIV_IO_SEEK_ERROR);
   long code = -1;
   EXPECT_EQ(read(4, &code), "0123");
   EXPECT_EQ(write("ab"), 0);
@@ -529,7 +529,7 @@ TEST_F(IoTest, LargeFilesKeepWorkingPastFourGigabytes) {
   EXPECT_EQ(std::string(tail, 11), "0123ab6789!");
   _KivIOFile record{};
   ASSERT_EQ(_KivIOFileOpen(name.c_str(), 0x01, &record, 1), 0);
-  EXPECT_EQ(_KivIOFileSize(&record, &value), 0x8207);
+  EXPECT_EQ(_KivIOFileSize(&record, &value), KIV_IO_SEEK_ERROR);
   long long whole = 0;
   EXPECT_EQ(kivIOFileSize64(&record, &whole), 0);
   EXPECT_EQ(whole, base + 11);
@@ -542,12 +542,12 @@ TEST(IoErrorMap, PlatformNumbersMapToFileCodes) {
     long number;
     long code;
   } const cases[] = {
-      {0, 0},          {5, 0x8201},     {32, 0x8201},    {80, 0x8201},    {183, 0x8201},
-      {6, 0x8202},     {130, 0x8202},   {39, 0x8204},    {112, 0x8204},   {38, 0x8205},
-      {110, 0x8206},   {25, 0x8207},    {132, 0x8207},   {16, 0x8208},    {145, 0x8208},
-      {2, 0x8209},     {3, 0x8209},     {267, 0x8209},   {1203, 0x8209},  {4, 0x820A},
-      {111, 0x820B},   {206, 0x820B},   {18, 0x820C},    {113, 0x820C},   {33, 0x820E},
-      {167, 0x820E},   {82, 0x8210},    {-1, 0x8200},    {1, 0x8200},     {999, 0x8200},
+      {0, 0},          {5, KIV_IO_ACCESS_DENIED},     {32, KIV_IO_ACCESS_DENIED},    {80, KIV_IO_ACCESS_DENIED},    {183, KIV_IO_ACCESS_DENIED},
+      {6, KIV_IO_NOT_OPEN},     {130, KIV_IO_NOT_OPEN},   {39, KIV_IO_DISK_FULL},    {112, KIV_IO_DISK_FULL},   {38, KIV_IO_END_OF_FILE},
+      {110, KIV_IO_OPEN_FAILED},   {25, KIV_IO_SEEK_ERROR},    {132, KIV_IO_SEEK_ERROR},   {16, KIV_IO_FOLDER_BUSY},    {145, KIV_IO_FOLDER_BUSY},
+      {2, KIV_IO_NOT_FOUND},     {3, KIV_IO_NOT_FOUND},     {267, KIV_IO_NOT_FOUND},   {1203, KIV_IO_NOT_FOUND},  {4, KIV_IO_TOO_MANY_FILES},
+      {111, KIV_IO_NAME_TOO_LONG},   {206, KIV_IO_NAME_TOO_LONG},   {18, KIV_IO_NO_MORE_FILES},    {113, KIV_IO_NO_MORE_FILES},   {33, KIV_IO_LOCK_FAILED},
+      {167, KIV_IO_LOCK_FAILED},   {82, KIV_IO_CANNOT_MAKE},    {-1, KIV_IO_ERROR},    {1, KIV_IO_ERROR},     {999, KIV_IO_ERROR},
   };
   for (Case const &c : cases) EXPECT_EQ(_KivIOMapError(c.number), c.code) << c.number;
 }
@@ -557,15 +557,15 @@ TEST(IoErrorMap, ErrnoValuesMapToFileCodes) {
     int error;
     long code;
   } const cases[] = {
-      {0, 0},               {EACCES, 0x8201},  {EPERM, 0x8201},     {EROFS, 0x8201},
-      {EEXIST, 0x8201},     {ETXTBSY, 0x8201}, {EISDIR, 0x8201},    {EBADF, 0x8202},
-      {ENOSPC, 0x8204},     {EDQUOT, 0x8204},  {EFBIG, 0x8204},     {ESPIPE, 0x8207},
-      {EOVERFLOW, 0x8207},  {EINVAL, 0x8200},  {ENOTEMPTY, 0x8208}, {EBUSY, 0x8208},
-      {ENOENT, 0x8209},     {ENOTDIR, 0x8209}, {ELOOP, 0x8209},     {EMFILE, 0x820A},
-      {ENFILE, 0x820A},     {ENAMETOOLONG, 0x820B}, {ENOLCK, 0x820E}, {EIO, 0x8200},
+      {0, 0},               {EACCES, KIV_IO_ACCESS_DENIED},  {EPERM, KIV_IO_ACCESS_DENIED},     {EROFS, KIV_IO_ACCESS_DENIED},
+      {EEXIST, KIV_IO_ACCESS_DENIED},     {ETXTBSY, KIV_IO_ACCESS_DENIED}, {EISDIR, KIV_IO_ACCESS_DENIED},    {EBADF, KIV_IO_NOT_OPEN},
+      {ENOSPC, KIV_IO_DISK_FULL},     {EDQUOT, KIV_IO_DISK_FULL},  {EFBIG, KIV_IO_DISK_FULL},     {ESPIPE, KIV_IO_SEEK_ERROR},
+      {EOVERFLOW, KIV_IO_SEEK_ERROR},  {EINVAL, KIV_IO_ERROR},  {ENOTEMPTY, KIV_IO_FOLDER_BUSY}, {EBUSY, KIV_IO_FOLDER_BUSY},
+      {ENOENT, KIV_IO_NOT_FOUND},     {ENOTDIR, KIV_IO_NOT_FOUND}, {ELOOP, KIV_IO_NOT_FOUND},     {EMFILE, KIV_IO_TOO_MANY_FILES},
+      {ENFILE, KIV_IO_TOO_MANY_FILES},     {ENAMETOOLONG, KIV_IO_NAME_TOO_LONG}, {ENOLCK, KIV_IO_LOCK_FAILED}, {EIO, KIV_IO_ERROR},
   };
   for (Case const &c : cases) EXPECT_EQ(kivIOMapErrno(c.error), c.code) << c.error;
-  EXPECT_EQ(kivIOMapErrno(EINVAL, true), 0x8207);
+  EXPECT_EQ(kivIOMapErrno(EINVAL, true), KIV_IO_SEEK_ERROR);
 }
 
 }  // namespace

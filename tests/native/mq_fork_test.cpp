@@ -15,13 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "native/ProcessTestSupport.h"
 #include "native/_KivIPC.h"
 
 namespace {
 
-uint32_t queueId(uint32_t salt) {
-  return (static_cast<uint32_t>(getpid()) << 8) ^ salt ^ 0x51000000u;
-}
+uint32_t queueId(uint32_t salt) { return processNumber(0x51000000u, salt); }
 
 std::string name(char const *prefix, uint32_t id) {
   char text[64];
@@ -86,12 +85,7 @@ long receiveWaiting(KivIPCHandle &h, std::string *out) {
   }
 }
 
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
+int waitChild(pid_t pid) { return exitCodeOf(pid); }
 
 TEST(SharedQueueFork, LayoutSeenFromOutside) {
   uint32_t id = queueId(1);

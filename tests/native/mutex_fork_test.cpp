@@ -7,18 +7,14 @@
 
 #include <cstring>
 
+#include "native/ProcessTestSupport.h"
 #include "native/_KivThread.h"
 
 namespace {
 
-uint32_t number(uint32_t salt) { return (static_cast<uint32_t>(getpid()) << 8) ^ salt ^ 0x6B000000u; }
+uint32_t number(uint32_t salt) { return processNumber(0x6B000000u, salt); }
 
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
+int waitChild(pid_t pid) { return waitStatus(pid); }
 
 TEST(NamedMutexFork, OwnerThatExitsLeavesItAcquirable) {
   uint32_t n = number(1);

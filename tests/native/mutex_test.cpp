@@ -8,19 +8,16 @@
 #include <string>
 #include <thread>
 
+#include "native/ProcessTestSupport.h"
 #include "native/_KivThread.h"
 
 namespace {
 
-uint32_t number(uint32_t salt) { return (static_cast<uint32_t>(getpid()) << 8) ^ salt ^ 0x5A000000u; }
+uint32_t number(uint32_t salt) { return processNumber(0x5A000000u, salt); }
 
-std::string segmentPath(uint32_t n) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/dev/shm/TQV_MUTEX_%08" PRIX32, n);
-  return path;
-}
+std::string segmentPath(uint32_t n) { return shmPath("TQV_MUTEX_", n); }
 
-bool exists(std::string const &path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(std::string const &path) { return fileExists(path); }
 
 TEST(NamedMutex, CreateTwiceOpenAndLastCloseUnlinks) {
   uint32_t n = number(1);

@@ -7,17 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "native/ProcessTestSupport.h"
 #include "native/_KivThread.h"
 
 namespace {
 
-uint32_t number(uint32_t salt) { return (static_cast<uint32_t>(getpid()) << 8) ^ salt ^ 0x7C000000u; }
+uint32_t number(uint32_t salt) { return processNumber(0x7C000000u, salt); }
 
-std::string segmentPath(uint32_t n) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/dev/shm/TQVNMEM_%08" PRIX32, n);
-  return path;
-}
+std::string segmentPath(uint32_t n) { return shmPath("TQVNMEM_", n); }
 
 TEST(NamedMemory, CreateTwiceOpenShareAndUnlink) {
   uint32_t n = number(1);

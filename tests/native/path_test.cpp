@@ -69,7 +69,7 @@ TEST(PathJoin, MakePathJoinsPartsWithSingleSeparators) {
     EXPECT_EQ(_KivIOMakePath(c.parts[0], c.parts[1], c.parts[2], c.parts[3], out), 0);
     EXPECT_STREQ(out, c.result);
   }
-  EXPECT_EQ(_KivIOMakePath("a", "b", nullptr, nullptr, nullptr), 0x8209);
+  EXPECT_EQ(_KivIOMakePath("a", "b", nullptr, nullptr, nullptr), KIV_IO_NOT_FOUND);
 }
 
 TEST(PathJoin, LengthsAreCheckedAgainst240BytesWithTheTerminator) {
@@ -85,15 +85,15 @@ TEST(PathJoin, LengthsAreCheckedAgainst240BytesWithTheTerminator) {
   // One byte more, in a part or through the separator: refused, and nothing
   // of a cut path remains.
   std::strcpy(out, "stale");
-  EXPECT_EQ(_KivIOMakePath((half + "h").c_str(), half.c_str(), nullptr, nullptr, out), 0x820B);
+  EXPECT_EQ(_KivIOMakePath((half + "h").c_str(), half.c_str(), nullptr, nullptr, out), KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(out, "");
   std::strcpy(out, "stale");
-  EXPECT_EQ(_KivIOMakePath(std::string(240, 'a').c_str(), nullptr, nullptr, nullptr, out), 0x820B);
+  EXPECT_EQ(_KivIOMakePath(std::string(240, 'a').c_str(), nullptr, nullptr, nullptr, out), KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(out, "");
   std::string huge(5000, 'z');
-  EXPECT_EQ(_KivIOPathJoin("/tmp", huge.c_str(), "x", out), 0x820B);
+  EXPECT_EQ(_KivIOPathJoin("/tmp", huge.c_str(), "x", out), KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(out, "");
-  EXPECT_EQ(_KivIOPathCopy(huge.c_str(), out), 0x820B);
+  EXPECT_EQ(_KivIOPathCopy(huge.c_str(), out), KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(out, "");
 }
 
@@ -105,7 +105,7 @@ TEST(PathJoin, JoinAndCopy) {
   EXPECT_STREQ(out, "sub/name");
   EXPECT_EQ(_KivIOPathJoin("/base", nullptr, "name", out), 0);
   EXPECT_STREQ(out, "/base/name");
-  EXPECT_EQ(_KivIOPathJoin("/base", "sub", "name", nullptr), 0x8209);
+  EXPECT_EQ(_KivIOPathJoin("/base", "sub", "name", nullptr), KIV_IO_NOT_FOUND);
 
   // The output may be the folder itself.
   char folder[240] = "/base";
@@ -114,8 +114,8 @@ TEST(PathJoin, JoinAndCopy) {
 
   EXPECT_EQ(_KivIOPathCopy("/a/b", out), 0);
   EXPECT_STREQ(out, "/a/b");
-  EXPECT_EQ(_KivIOPathCopy(nullptr, out), 0x8200);
-  EXPECT_EQ(_KivIOPathCopy("/a", nullptr), 0x8200);
+  EXPECT_EQ(_KivIOPathCopy(nullptr, out), KIV_IO_ERROR);
+  EXPECT_EQ(_KivIOPathCopy("/a", nullptr), KIV_IO_ERROR);
 }
 
 TEST(PathSplit, SplitLastCutsAtTheLastSlash) {
@@ -141,11 +141,11 @@ TEST(PathSplit, SplitLastCutsAtTheLastSlash) {
     EXPECT_STREQ(folder, c.folder);
   }
   char folder[240] = "keep", name[240] = "keep";
-  EXPECT_EQ(_KivIOPathSplitLast("", folder, name), 0x8215);
+  EXPECT_EQ(_KivIOPathSplitLast("", folder, name), KIV_IO_CANNOT_SPLIT);
   EXPECT_STREQ(folder, "keep");
   EXPECT_STREQ(name, "keep");
-  EXPECT_EQ(_KivIOPathSplitLast(nullptr, folder, name), 0x8200);
-  EXPECT_EQ(_KivIOPathSplitLast("a/b", nullptr, name), 0x8200);
+  EXPECT_EQ(_KivIOPathSplitLast(nullptr, folder, name), KIV_IO_ERROR);
+  EXPECT_EQ(_KivIOPathSplitLast("a/b", nullptr, name), KIV_IO_ERROR);
 }
 
 TEST(PathSplit, SplitGivesTheParentAndLeavesTheRootWhole) {
@@ -176,8 +176,8 @@ TEST(PathSplit, SplitGivesTheParentAndLeavesTheRootWhole) {
   std::memset(folder, 'q', sizeof folder);
   EXPECT_EQ(_KivIOPathSplit("/", folder, nullptr), 0);
   EXPECT_EQ(std::string(folder, sizeof folder), std::string(240, '\0'));
-  EXPECT_EQ(_KivIOPathSplit("", folder, nullptr), 0x8215);
-  EXPECT_EQ(_KivIOPathSplit(nullptr, folder, nullptr), 0x8200);
+  EXPECT_EQ(_KivIOPathSplit("", folder, nullptr), KIV_IO_CANNOT_SPLIT);
+  EXPECT_EQ(_KivIOPathSplit(nullptr, folder, nullptr), KIV_IO_ERROR);
 
   // Splitting in place.
   char path[240] = "/usr/lib/kiv";
@@ -207,7 +207,7 @@ TEST(PathStore, StoresAndGrowsTheHandle) {
   ASSERT_EQ(_KivMMLock(handle, &text, __FILE__, __LINE__), 0);
   EXPECT_STREQ(static_cast<char *>(text), "/s");
   _KivMMUnlock(handle, __FILE__, __LINE__);
-  EXPECT_EQ(_KivIOPathStore(std::string(300, 'p').c_str(), &handle), 0x820B);
+  EXPECT_EQ(_KivIOPathStore(std::string(300, 'p').c_str(), &handle), KIV_IO_NAME_TOO_LONG);
   _KivMMFreeLocked(&handle, __FILE__, __LINE__);
 }
 
@@ -377,7 +377,7 @@ struct OpenLog {
   uintptr_t extra = 0;
   unsigned long capacity = 0;
   long answer = 0;
-  int answerAfter = 0;  // answer 0x8201 this many times first
+  int answerAfter = 0;  // answer KIV_IO_ACCESS_DENIED this many times first
   std::set<std::string> paths;
 } gOpenLog;
 
@@ -388,8 +388,8 @@ long recordingOpen(char const *path, unsigned mode, unsigned long capacity, _Kiv
   gOpenLog.extra = extra;
   gOpenLog.capacity = capacity;
   gOpenLog.paths.insert(path);
-  if (gOpenLog.calls <= gOpenLog.answerAfter) return 0x8201;
-  if (gOpenLog.answer == 0x8204) {
+  if (gOpenLog.calls <= gOpenLog.answerAfter) return KIV_IO_ACCESS_DENIED;
+  if (gOpenLog.answer == KIV_IO_DISK_FULL) {
     // Made the file, then ran out of room.
     _KivIOOpen(path, 0x1E, 256, file);
     _KivIOClose(file);
@@ -406,11 +406,11 @@ TEST_F(PathFilesTest, UniqueNameAttemptsAndTheirEnds) {
   } const cases[] = {
       {0, 0, 0, 1},
       {0, 5, 0, 6},
-      {0x8209, 0, 0x8209, 1},
-      {0x8212, 0, 0x8212, 1},
-      {0x8204, 0, 0x8204, 1},
-      {0x8201, 1000, 0x8210, 351},
-      {0x8200, 0, 0x8210, 351},
+      {KIV_IO_NOT_FOUND, 0, KIV_IO_NOT_FOUND, 1},
+      {KIV_IO_STOP_ATTEMPTS, 0, KIV_IO_STOP_ATTEMPTS, 1},
+      {KIV_IO_DISK_FULL, 0, KIV_IO_DISK_FULL, 1},
+      {KIV_IO_ACCESS_DENIED, 1000, KIV_IO_CANNOT_MAKE, 351},
+      {KIV_IO_ERROR, 0, KIV_IO_CANNOT_MAKE, 351},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.answer);
@@ -432,13 +432,13 @@ TEST_F(PathFilesTest, UniqueNameAttemptsAndTheirEnds) {
       EXPECT_EQ(std::string(folder), dir_);
     }
   }
-  // 0x8204 removed the file that the open function made.
+  // KIV_IO_DISK_FULL removed the file that the open function made.
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
   _KivIOBuffer file{};
-  EXPECT_EQ(_KivIOCreateUnique(nullptr, "x", 0, &file, 0, 0, 4096, _KivIOOpenCreate), 0x8209);
+  EXPECT_EQ(_KivIOCreateUnique(nullptr, "x", 0, &file, 0, 0, 4096, _KivIOOpenCreate), KIV_IO_NOT_FOUND);
   char missing[240];
   std::strcpy(missing, (dir_ + "/no/such").c_str());
-  EXPECT_EQ(_KivIOCreateUnique(missing, "x", 0x0E, &file, 0, 0, 4096, _KivIOOpenCreate), 0x8209);
+  EXPECT_EQ(_KivIOCreateUnique(missing, "x", 0x0E, &file, 0, 0, 4096, _KivIOOpenCreate), KIV_IO_NOT_FOUND);
 }
 
 TEST_F(PathFilesTest, MakeDirsCreatesMissingParents) {
@@ -456,12 +456,12 @@ TEST_F(PathFilesTest, MakeDirsCreatesMissingParents) {
   std::string file = dir_ + "/plain";
   FILE *f = fopen(file.c_str(), "w");
   fclose(f);
-  EXPECT_EQ(_KivIOMakeDirs((file + "/x/y").c_str()), 0x8209);
+  EXPECT_EQ(_KivIOMakeDirs((file + "/x/y").c_str()), KIV_IO_NOT_FOUND);
   std::string relative = "kiv-no-such-folder-" + std::to_string(getpid());
-  EXPECT_EQ(_KivIOMakeDirs(relative.c_str()), 0x8209);
-  EXPECT_EQ(_KivIOMakeDirs((relative + "/x").c_str()), 0x8209);
+  EXPECT_EQ(_KivIOMakeDirs(relative.c_str()), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOMakeDirs((relative + "/x").c_str()), KIV_IO_NOT_FOUND);
   EXPECT_FALSE(std::filesystem::exists(relative));
-  EXPECT_EQ(_KivIOMakeDirs(""), 0x8209);
+  EXPECT_EQ(_KivIOMakeDirs(""), KIV_IO_NOT_FOUND);
 }
 
 }  // namespace

@@ -12,28 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "native/ProcessTestSupport.h"
 #include "native/_KivThread.h"
 
 namespace {
 
-uint32_t number(uint32_t salt) {
-  return (static_cast<uint32_t>(getpid()) << 8) ^ salt ^ 0x5E000000u;
-}
+uint32_t number(uint32_t salt) { return processNumber(0x5E000000u, salt); }
 
-std::string shmPath(char const *prefix, uint32_t n) {
-  char text[64];
-  std::snprintf(text, sizeof text, "/dev/shm/%s%08" PRIX32, prefix, n);
-  return text;
-}
-
-bool exists(std::string const &path) { return access(path.c_str(), F_OK) == 0; }
-
-int exitCodeOf(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
+bool exists(std::string const &path) { return fileExists(path); }
 
 // A process that opens both names itself, checks the text in the block,
 // takes the mutex and closes what it opened. 0 when all of it worked.

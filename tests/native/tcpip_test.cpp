@@ -121,8 +121,8 @@ TEST(TcpipContext, LoadAndUnloadLogAndClearTheHandle) {
   EXPECT_EQ(0u, context);
   EXPECT_EQ(1, log.count(2, "Terminating (_KivTCPIPUnload)"));
   EXPECT_EQ(2u, log.lines.size()) << log.dump();
-  EXPECT_EQ(0x8901, _KivTCPIPUnload(&context));
-  EXPECT_EQ(0x8901, _KivTCPIPUnload(nullptr));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPUnload(&context));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPUnload(nullptr));
 }
 
 TEST(TcpipContext, CallsWithoutAContextAnswer8901) {
@@ -130,20 +130,20 @@ TEST(TcpipContext, CallsWithoutAContextAnswer8901) {
   char dotted[KIV_TCPIP_DOTTED_SIZE];
   unsigned short port = 1;
   uint32_t address = 1;
-  EXPECT_EQ(0x8901, _KivTCPIPListen(0, 0, nullptr, &r, 0));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPListen(0, 0, nullptr, &r, 0));
   EXPECT_EQ(-1, r.socket);
-  EXPECT_EQ(0x8901, _KivTCPIPConnect(0, "127.0.0.1", 1, 0, -1, 0, &r));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPConnect(0, "127.0.0.1", 1, 0, -1, 0, &r));
   EXPECT_EQ(-1, r.socket);
-  EXPECT_EQ(0x8901, _KivTCPIPServicePort(0, "ftp", &port));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPServicePort(0, "ftp", &port));
   EXPECT_EQ(0, port);
-  EXPECT_EQ(0x8901, _KivTCPIPResolve(0, "127.0.0.1", &address));
-  EXPECT_EQ(0x8901, _KivTCPIPHostInfo(0, nullptr, dotted, nullptr, nullptr));
-  EXPECT_EQ(0x8901, _KivTCPIPSetContextIdle(0, nullptr, nullptr));
-  EXPECT_EQ(0x8901, _KivTCPIPAccept(nullptr, 0, 0, &r));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPResolve(0, "127.0.0.1", &address));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPHostInfo(0, nullptr, dotted, nullptr, nullptr));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPSetContextIdle(0, nullptr, nullptr));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPAccept(nullptr, 0, 0, &r));
   // A memory block that is not a context is refused too.
   KivMemHandle other = kivMMAllocDirect(64, 1);
-  EXPECT_EQ(0x8901, _KivTCPIPListen(other, 0, nullptr, &r, 0));
-  EXPECT_EQ(0x8901, _KivTCPIPUnload(&other));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPListen(other, 0, nullptr, &r, 0));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPUnload(&other));
   kivMMFreeDirect(other);
 }
 
@@ -151,7 +151,7 @@ TEST(TcpipContext, WithoutALogCallbackNothingIsLogged) {
   KivMemHandle context = 0;
   ASSERT_EQ(0, _KivTCPIPLoad(nullptr, nullptr, &context));
   unsigned short port = 0;
-  EXPECT_EQ(0x8905, _KivTCPIPServicePort(context, "kiv-no-such-service", &port));
+  EXPECT_EQ(KIV_TCPIP_NO_SERVICE, _KivTCPIPServicePort(context, "kiv-no-such-service", &port));
   EXPECT_EQ(0, _KivTCPIPUnload(&context));
 }
 
@@ -160,7 +160,7 @@ TEST_F(TcpipTest, ServicePortLooksUpTcpServices) {
   ASSERT_EQ(0, _KivTCPIPServicePort(context_, "ftp", &port));
   EXPECT_EQ(21, port);
   EXPECT_EQ(1, log_.count(2, "Service ftp/tcp, port 21")) << log_.dump();
-  EXPECT_EQ(0x8905, _KivTCPIPServicePort(context_, "kiv-no-such-service", &port));
+  EXPECT_EQ(KIV_TCPIP_NO_SERVICE, _KivTCPIPServicePort(context_, "kiv-no-such-service", &port));
   EXPECT_EQ(0, port);
   EXPECT_EQ(1, log_.count(1, "Unknown service kiv-no-such-service/tcp")) << log_.dump();
 }
@@ -180,6 +180,75 @@ TEST(TcpipNames, ErrorNamesComeFromTheTableOrAreDecimal) {
   }
 }
 
+// Every name of the layer's table, in its search order, written out here
+// independently of the table the code is made from.
+TEST(TcpipNames, EveryNumberAnswersItsNameAndEveryOtherItsDecimalText) {
+  struct Entry {
+    long number;
+    char const *name;
+  } const expected[] = {
+      {1, "_KIV_EPERM"},
+      {3, "_KIV_ESRCH"},
+      {10062, "_KIV_ELOOP"},
+      {10064, "_KIV_EHOSTDOWN"},
+      {10065, "_KIV_EHOSTUNREACH"},
+      {10066, "_KIV_ENOTEMPTY"},
+      {4, "_KIV_EINTR"},
+      {6, "_KIV_ENXIO"},
+      {9, "EBADF"},
+      {13, "EACCES"},
+      {14, "_KIV_EFAULT"},
+      {22, "EINVAL"},
+      {5, "_KIV_EIO"},
+      {24, "EMFILE"},
+      {32, "_KIV_EPIPE"},
+      {10035, "_KIV_EWOULDBLOCK"},
+      {10036, "_KIV_EINPROGRESS"},
+      {10037, "_KIV_EALREADY"},
+      {10038, "_KIV_ENOTSOCK"},
+      {10039, "_KIV_EDESTADDRREQ"},
+      {10040, "_KIV_EMSGSIZE"},
+      {10041, "_KIV_EPROTOTYPE"},
+      {10042, "_KIV_ENOPROTOOPT"},
+      {10043, "_KIV_EPROTONOSUPPORT"},
+      {10044, "_KIV_ESOCKTNOSUPPORT"},
+      {10045, "_KIV_EOPNOTSUPP"},
+      {10046, "_KIV_EPFNOSUPPORT"},
+      {10047, "_KIV_EAFNOSUPPORT"},
+      {10048, "_KIV_EADDRINUSE"},
+      {10049, "_KIV_EADDRNOTAVAIL"},
+      {10050, "_KIV_ENETDOWN"},
+      {10051, "_KIV_ENETUNREACH"},
+      {10052, "_KIV_ENETRESET"},
+      {10053, "_KIV_ECONNABORTED"},
+      {10054, "_KIV_ECONNRESET"},
+      {10055, "_KIV_ENOBUFS"},
+      {10056, "_KIV_EISCONN"},
+      {10057, "_KIV_ENOTCONN"},
+      {10058, "_KIV_ESHUTDOWN"},
+      {10059, "_KIV_ETOOMANYREFS"},
+      {10060, "_KIV_ETIMEDOUT"},
+      {10061, "_KIV_ECONNREFUSED"},
+  };
+  for (auto const &e : expected) {
+    char buffer[16] = "untouched";
+    EXPECT_STREQ(e.name, _KivTCPIPErrorName(e.number, buffer, sizeof buffer)) << e.number;
+    EXPECT_STREQ("untouched", buffer) << e.number;
+  }
+  // Every other number around them is written in decimal.
+  for (long number = -20; number <= 11100; ++number) {
+    bool named = false;
+    for (auto const &e : expected) named = named || e.number == number;
+    if (named) continue;
+    char buffer[16];
+    ASSERT_STREQ(std::to_string(number).c_str(), _KivTCPIPErrorName(number, buffer, sizeof buffer));
+  }
+  // The enum carries the same numbers.
+  EXPECT_EQ(10035, KIV_TCPIP_EWOULDBLOCK);
+  EXPECT_EQ(32, KIV_TCPIP_EPIPE);
+  EXPECT_EQ(10022, KIV_TCPIP_EINVAL_SOCKETS);
+}
+
 TEST(TcpipNames, ErrnoMapsToTheNumberOfTheSameName) {
   struct Case {
     int error;
@@ -189,7 +258,15 @@ TEST(TcpipNames, ErrnoMapsToTheNumberOfTheSameName) {
       {EADDRNOTAVAIL, 10049}, {ECONNABORTED, 10053}, {ECONNRESET, 10054}, {ENOTCONN, 10057},
       {ETIMEDOUT, 10060},   {ECONNREFUSED, 10061}, {ELOOP, 10062},        {EHOSTDOWN, 10064},
       {EHOSTUNREACH, 10065}, {EPIPE, 10053},       {EBADF, 9},            {EINVAL, 22},
-      {EINTR, 4},           {EMFILE, 24},
+      {EINTR, 4},           {EMFILE, 24},         {EPERM, 1},            {ESRCH, 3},
+      {EIO, 5},             {ENXIO, 6},           {EACCES, 13},          {EFAULT, 14},
+      {EALREADY, 10037},    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},    {EPROTOTYPE, 10041},
+      {ENOPROTOOPT, 10042}, {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
+      {EOPNOTSUPP, 10045},  {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047}, {ENETDOWN, 10050},
+      {ENETUNREACH, 10051}, {ENETRESET, 10052},   {ENOBUFS, 10055},      {EISCONN, 10056},
+      {ESHUTDOWN, 10058},   {ETOOMANYREFS, 10059}, {ENOTEMPTY, 10066},
+      // Numbers outside the table pass through unchanged.
+      {0, 0},               {ENOENT, ENOENT},     {ENOMEM, ENOMEM},
   };
   for (auto const &c : cases) EXPECT_EQ(c.number, _KivTCPIPErrorFromErrno(c.error)) << c.error;
 }
@@ -216,8 +293,8 @@ TEST_F(TcpipTest, ResolveAndHostInfo) {
   EXPECT_EQ(kLoopback, address);
   EXPECT_EQ(0, _KivTCPIPResolve(context_, "localhost", &address));
   EXPECT_EQ(kLoopback, address);
-  EXPECT_EQ(0x8906, _KivTCPIPResolve(context_, nullptr, &address));
-  EXPECT_EQ(0x8906, _KivTCPIPResolve(context_, "", &address));
+  EXPECT_EQ(KIV_TCPIP_NO_HOST, _KivTCPIPResolve(context_, nullptr, &address));
+  EXPECT_EQ(KIV_TCPIP_NO_HOST, _KivTCPIPResolve(context_, "", &address));
 
   char machine[256] = {};
   ASSERT_EQ(0, gethostname(machine, sizeof machine - 1));
@@ -254,8 +331,8 @@ TEST_F(TcpipTest, ListenWithoutAHostBindsTheLoopbackAddress) {
   unsigned short port = listen();
   EXPECT_NE(0, port);
   EXPECT_EQ(kLoopback, listener_.address);
-  EXPECT_EQ(AF_INET, listener_.socketAddress.sin_family);
-  EXPECT_EQ(htonl(kLoopback), listener_.socketAddress.sin_addr.s_addr);
+  EXPECT_EQ(AF_INET, listener_.socketAddress.family);
+  EXPECT_EQ(htonl(kLoopback), listener_.socketAddress.address);
   uint32_t bound = 0;
   ASSERT_EQ(0, _KivTCPIPLocalAddress(&listener_, &bound, nullptr));
   EXPECT_EQ(kLoopback, bound);
@@ -272,7 +349,7 @@ TEST_F(TcpipTest, ListenHostRules) {
   ASSERT_EQ(0, gethostname(machine, sizeof machine - 1));
   if (strcasecmp(machine, "localhost") != 0) {
     _KIV_TCP_CONNBLK r;
-    EXPECT_EQ(0x8919, _KivTCPIPListen(context_, 0, "localhost", &r, 0));
+    EXPECT_EQ(KIV_TCPIP_NOT_THIS_HOST, _KivTCPIPListen(context_, 0, "localhost", &r, 0));
     EXPECT_EQ(-1, r.socket);
   }
   _KIV_TCP_CONNBLK r;
@@ -290,7 +367,7 @@ TEST_F(TcpipTest, ListenHostRules) {
 TEST_F(TcpipTest, ASecondListenerOnAUsedPortFailsToBind) {
   unsigned short port = listen();
   _KIV_TCP_CONNBLK r;
-  EXPECT_EQ(0x8909, _KivTCPIPListen(context_, port, nullptr, &r, 0));
+  EXPECT_EQ(KIV_TCPIP_BIND_FAILED, _KivTCPIPListen(context_, port, nullptr, &r, 0));
   EXPECT_EQ(-1, r.socket);
 }
 
@@ -298,7 +375,7 @@ TEST_F(TcpipTest, ConnectToAPortWhereNothingListens) {
   unsigned short port = freePort();
   log_.clear();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(0x8908, _KivTCPIPConnect(context_, "127.0.0.1", port, 2, -1, 0, &client_));
+  EXPECT_EQ(KIV_TCPIP_CONNECT_FAILED, _KivTCPIPConnect(context_, "127.0.0.1", port, 2, -1, 0, &client_));
   EXPECT_LT(secondsSince(start), 1.0);
   EXPECT_EQ(-1, client_.socket);
   EXPECT_EQ(1, log_.countLevel(1)) << log_.dump();
@@ -342,40 +419,40 @@ TEST_F(TcpipTest, ConnectAcceptAndPeerNames) {
 TEST_F(TcpipTest, AcceptWaitsWithinItsTimeOut) {
   listen();
   _KIV_TCP_CONNBLK r;
-  EXPECT_EQ(0x8912, _KivTCPIPAccept(&listener_, 0, -1, &r));
+  EXPECT_EQ(KIV_TCPIP_READ_TIMEOUT, _KivTCPIPAccept(&listener_, 0, -1, &r));
   EXPECT_EQ(-1, r.socket);
   _KIV_TCP_CONNBLK closed;
   closed.context = context_;
-  EXPECT_EQ(0x8900, _KivTCPIPAccept(&closed, 0, -1, &r));
+  EXPECT_EQ(KIV_TCPIP_BAD_ARGUMENT, _KivTCPIPAccept(&closed, 0, -1, &r));
 }
 
 TEST_F(TcpipTest, CloseChecksItsRecord) {
-  EXPECT_EQ(0x8900, _KivTCPIPClose(nullptr));
+  EXPECT_EQ(KIV_TCPIP_BAD_ARGUMENT, _KivTCPIPClose(nullptr));
   _KIV_TCP_CONNBLK r;
-  EXPECT_EQ(0x8901, _KivTCPIPClose(&r));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPClose(&r));
   r.context = context_;
-  EXPECT_EQ(0x8914, _KivTCPIPClose(&r));
+  EXPECT_EQ(KIV_TCPIP_NO_SOCKET, _KivTCPIPClose(&r));
   connectPair(-1);
   ASSERT_EQ(0, _KivTCPIPClose(&client_));
   EXPECT_EQ(-1, client_.socket);
   EXPECT_EQ(0, client_.port);
-  EXPECT_EQ(0x8914, _KivTCPIPClose(&client_));
-  EXPECT_EQ(0x8914, _KivTCPIPSetNoDelay(&client_, 1));
+  EXPECT_EQ(KIV_TCPIP_NO_SOCKET, _KivTCPIPClose(&client_));
+  EXPECT_EQ(KIV_TCPIP_NO_SOCKET, _KivTCPIPSetNoDelay(&client_, 1));
 }
 
 TEST_F(TcpipTest, TransferArgumentsAreChecked) {
   connectPair(0);
   char buffer[8];
   long count = 5;
-  EXPECT_EQ(0x8900, _KivTCPIPRecv(nullptr, buffer, 8, &count));
-  EXPECT_EQ(0x8900, _KivTCPIPRecv(&client_, nullptr, 8, &count));
-  EXPECT_EQ(0x8900, _KivTCPIPRecv(&client_, buffer, 0, &count));
+  EXPECT_EQ(KIV_TCPIP_BAD_ARGUMENT, _KivTCPIPRecv(nullptr, buffer, 8, &count));
+  EXPECT_EQ(KIV_TCPIP_BAD_ARGUMENT, _KivTCPIPRecv(&client_, nullptr, 8, &count));
+  EXPECT_EQ(KIV_TCPIP_BAD_ARGUMENT, _KivTCPIPRecv(&client_, buffer, 0, &count));
   EXPECT_EQ(0, count);
-  EXPECT_EQ(0x8900, _KivTCPIPSendPart(&client_, buffer, 0, &count, 0));
+  EXPECT_EQ(KIV_TCPIP_BAD_ARGUMENT, _KivTCPIPSendPart(&client_, buffer, 0, &count, 0));
   _KIV_TCP_CONNBLK noContext = client_;
   noContext.context = 0;
-  EXPECT_EQ(0x8901, _KivTCPIPRecv(&noContext, buffer, 8, &count));
-  EXPECT_EQ(0x8901, _KivTCPIPSend(&noContext, buffer, 8, &count));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPRecv(&noContext, buffer, 8, &count));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPSend(&noContext, buffer, 8, &count));
   // A length of 0 sends nothing.
   EXPECT_EQ(0, _KivTCPIPSend(&client_, buffer, 0, &count));
   EXPECT_EQ(0, count);
@@ -386,7 +463,7 @@ TEST_F(TcpipTest, ReceiveWithTimeOutZeroAnswersAtOnceThenSeesTheClose) {
   char buffer[16];
   long count = 9;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(0x8912, _KivTCPIPRecv(&client_, buffer, sizeof buffer, &count));
+  EXPECT_EQ(KIV_TCPIP_READ_TIMEOUT, _KivTCPIPRecv(&client_, buffer, sizeof buffer, &count));
   EXPECT_LT(secondsSince(start), 1.0);
   EXPECT_EQ(0, count);
   EXPECT_EQ(1, log_.count(1, "recv failed (0x8912): (_KIV_ETIMEDOUT) - WIN32 Specific"))
@@ -403,7 +480,7 @@ TEST_F(TcpipTest, ReceiveWithTimeOutZeroAnswersAtOnceThenSeesTheClose) {
 
   client_.timeout = 0;
   ASSERT_EQ(0, _KivTCPIPClose(&server_));
-  EXPECT_EQ(0x890F, _KivTCPIPRecv(&client_, buffer, sizeof buffer, &count));
+  EXPECT_EQ(KIV_TCPIP_CLOSED_BY_PEER, _KivTCPIPRecv(&client_, buffer, sizeof buffer, &count));
   EXPECT_EQ(0, count);
 }
 
@@ -441,7 +518,7 @@ TEST_F(TcpipTest, ReceiveAllCountsWhatCameBeforeThePeerClosed) {
   });
   char buffer[100];
   long count = 0;
-  EXPECT_EQ(0x890F, _KivTCPIPRecvAll(&client_, buffer, 100, &count));
+  EXPECT_EQ(KIV_TCPIP_CLOSED_BY_PEER, _KivTCPIPRecvAll(&client_, buffer, 100, &count));
   peer.join();
   EXPECT_EQ(30, count);
 }
@@ -462,7 +539,7 @@ TEST_F(TcpipTest, SendAfterThePeerClosedOrResetFailsWithoutASignal) {
       code = _KivTCPIPSend(&client_, data, sizeof data, &sent);
       if (code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(code == 0x890F || code == 0x8911) << std::hex << code;
+    EXPECT_TRUE(code == KIV_TCPIP_CLOSED_BY_PEER || code == KIV_TCPIP_SEND_FAILED) << std::hex << code;
     _KivTCPIPClose(&client_);
     _KivTCPIPClose(&listener_);
   }
@@ -472,7 +549,7 @@ TEST_F(TcpipTest, SendToAPeerThatDoesNotReadTimesOutAndCountsWhatWent) {
   connectPair(0);
   std::vector<char> data(16 << 20, 'q');
   long count = 0;
-  EXPECT_EQ(0x8913, _KivTCPIPSend(&client_, data.data(), static_cast<long>(data.size()), &count));
+  EXPECT_EQ(KIV_TCPIP_WRITE_TIMEOUT, _KivTCPIPSend(&client_, data.data(), static_cast<long>(data.size()), &count));
   EXPECT_GT(count, 0);
   EXPECT_LT(count, static_cast<long>(data.size()));
   EXPECT_EQ(1, log_.count(1, "send failed (0x8913): (_KIV_ETIMEDOUT) - WIN32 Specific"))
@@ -532,19 +609,19 @@ TEST_F(TcpipTest, PeekStopsWithTheIdleCallbacksCode) {
   // Ready at once: no slice ends unready, the callback is not called.
   EXPECT_EQ(0, svSocketPeek(&client_, 0, 0));
   EXPECT_EQ(1, probe.calls);
-  EXPECT_EQ(0x8900, svSocketPeek(nullptr, 0, 1));
+  EXPECT_EQ(KIV_TCPIP_BAD_ARGUMENT, svSocketPeek(nullptr, 0, 1));
 }
 
 TEST_F(TcpipTest, WaitsAreSlicedOnlyWithAnIdleCallback) {
   connectPair(-1);
   // Without a callback a wait is one slice; three seconds with one are two (2 + 1).
   log_.clear();
-  EXPECT_EQ(0x8912, svSocketPeek(&client_, 1, 1));
+  EXPECT_EQ(KIV_TCPIP_READ_TIMEOUT, svSocketPeek(&client_, 1, 1));
   EXPECT_EQ(1, log_.countLevel(3)) << log_.dump();
   IdleProbe probe;
   _KivTCPIPSetIdle(&client_, &IdleProbe::callback, &probe);
   log_.clear();
-  EXPECT_EQ(0x8912, svSocketPeek(&client_, 3, 1));
+  EXPECT_EQ(KIV_TCPIP_READ_TIMEOUT, svSocketPeek(&client_, 3, 1));
   EXPECT_EQ(2, probe.calls);
   EXPECT_EQ(2, log_.countLevel(3)) << log_.dump();
 }
@@ -573,7 +650,7 @@ TEST_F(TcpipTest, ConnectInProgressTimesOutOrStopsThroughTheIdleCallback) {
   bool stalled = stallListener(port, fillers);
   if (stalled) {
     log_.clear();
-    EXPECT_EQ(0x8908, _KivTCPIPConnect(context_, "127.0.0.1", port, 0, -1, 0, &client_));
+    EXPECT_EQ(KIV_TCPIP_CONNECT_FAILED, _KivTCPIPConnect(context_, "127.0.0.1", port, 0, -1, 0, &client_));
     EXPECT_EQ(-1, client_.socket);
     EXPECT_EQ(1, log_.count(1, "Connect call failure: (_KIV_ETIMEDOUT) - WIN32 Specific"))
         << log_.dump();
@@ -615,11 +692,12 @@ TEST_F(TcpipTest, DatagramsGoBothWays) {
   EXPECT_EQ(4, count);
 
   char buffer[16];
-  sockaddr_in from{};
+  KivTcpSocketAddress from;
   ASSERT_EQ(0, _KivTCPIPRecvFrom(&receiver, buffer, sizeof buffer, &count, &from));
   EXPECT_EQ(4, count);
   EXPECT_EQ(0, std::memcmp(buffer, "ping", 4));
-  EXPECT_EQ(htonl(kLoopback), from.sin_addr.s_addr);
+  EXPECT_EQ(AF_INET, from.family);
+  EXPECT_EQ(htonl(kLoopback), from.address);
 
   // Back to the sender's address; a datagram record's receive-all is one receive.
   ASSERT_EQ(0, _KivTCPIPSendTo(&receiver, &from, "pong!", 5, &count));
@@ -632,7 +710,7 @@ TEST_F(TcpipTest, DatagramsGoBothWays) {
 
 TEST_F(TcpipTest, NonBlockingModeIsRecordedAndReceivesStillWait) {
   connectPair(-1);
-  EXPECT_EQ(0x8901, _KivTCPIPSetNonBlocking(0, nullptr, &client_, 1));
+  EXPECT_EQ(KIV_TCPIP_NO_CONTEXT, _KivTCPIPSetNonBlocking(0, nullptr, &client_, 1));
   ASSERT_EQ(0, _KivTCPIPSetNonBlocking(context_, nullptr, &client_, 1));
   EXPECT_EQ(1, client_.nonBlocking);
   EXPECT_NE(0, fcntl(client_.socket, F_GETFL) & O_NONBLOCK);

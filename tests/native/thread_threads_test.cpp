@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void waitIdle() { ASSERT_EQ(kivThreadWaitIdle(10000), 1) << "threads did not end"; }
+void waitIdle() { ASSERT_TRUE(kivThreadWaitIdle(10000)) << "threads did not end"; }
 
 // What a start routine saw, handed back to the test.
 struct Seen {
@@ -160,7 +160,7 @@ TEST(NativeThread, Flag8LeavesNoBlockAndOldHandlesStayDead) {
 }
 
 // A thread that cannot start (no stack of that size can be had) answers
-// 0x8700 and leaves no block and no running count behind.
+// KIV_ERR_THREAD_CREATE and leaves no block and no running count behind.
 TEST(NativeThread, AThreadThatCannotStartLeavesNothing) {
   waitIdle();
   KivThreadHandle h = 77;

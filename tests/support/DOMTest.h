@@ -1,7 +1,7 @@
 // A test fixture with the process tables, the factory, the tag dictionary
 // with its built-in tables and the node classes registered (with a default
 // document), as start-up leaves them, and a new document `doc` made by the
-// factory; and a printer for node handles.
+// factory.
 #ifndef KIV_TEST_DOM_TEST_H
 #define KIV_TEST_DOM_TEST_H
 
@@ -9,8 +9,6 @@
 #include <KivDOMNode.h>
 #include <KivFactory.h>
 #include <KivString.h>
-
-#include <ostream>
 
 #include "support/StringText.h"
 #include "support/TagDictionaryTest.h"
@@ -31,14 +29,5 @@ class DOMTest : public TagDictionaryTest {
   }
   KivDOMDocument doc;
 };
-
-// "<none>" for an empty handle, else the node type and name.
-inline void PrintTo(KivDOMNode const &node, std::ostream *os) {
-  if (node.getRealObj() == nullptr) {
-    *os << "<none>";
-    return;
-  }
-  *os << "<node " << node.getNodeType() << ' ' << kivText(node.getNodeName()) << '>';
-}
 
 #endif

@@ -1,28 +1,18 @@
-// Strings in tests: their text as a std::string (the low byte of each unit),
-// the null object told apart from the empty string, and a gtest printer.
+// The text of a string for assertions: its units as a std::u16string, or
+// each unit's low 8 bits as a std::string (for names and numbers that are
+// plain ASCII). The null object gives an empty text; isNullString tells it apart.
 #ifndef KIV_TEST_STRING_TEXT_H
 #define KIV_TEST_STRING_TEXT_H
 
-#include <KivString.h>
-
-#include <ostream>
 #include <string>
 
-// The low byte of each unit; "" for the null object (see kivIsNull).
-inline std::string kivText(KivString const &s) {
-  std::string out;
-  long const n = s.length();
-  for (long i = 0; i < n; ++i) out += static_cast<char>(s.charAt(i) & 0xFF);
-  return out;
-}
+#include "support/HandlePrinter.h"
 
-inline bool kivIsNull(KivString const &s) { return s.getRealObj() == nullptr; }
+class KivString;
 
-inline void PrintTo(KivString const &s, std::ostream *os) {
-  if (kivIsNull(s))
-    *os << "<null string>";
-  else
-    *os << '"' << kivText(s) << '"';
-}
+std::u16string units(KivString const &s);
+std::string text(KivString const &s);
+// Whether s is the null object (not the empty string).
+bool isNullString(KivString const &s);
 
 #endif

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 class TagDictionaryTest : public ::testing::Test {
  protected:
@@ -18,10 +18,10 @@ class TagDictionaryTest : public ::testing::Test {
     KivGlobalsInit();
     KivFactory::init();
     kivTagClassesRegister();
-    ASSERT_EQ(kivLoadBuiltinTagTables(), 8);
+    ASSERT_EQ(kivTagTablesLoad(), 8);
   }
   void TearDown() override {
-    kivProcessSetTagManager(KivTagManager());
+    kivProcessTagsSet(KivTagManager());
     KivFactory::destroy();
     KivGlobalsDestroy();
   }

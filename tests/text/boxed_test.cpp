@@ -8,15 +8,7 @@
 
 #include <cstring>
 
-namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.charAt(i)));
-  return out;
-}
-
-}  // namespace
+#include "support/StringText.h"
 
 TEST(BoxedInteger, ValueOfText) {
   struct Case {
@@ -71,15 +63,15 @@ TEST(BoxedInteger, ValueAndClass) {
   EXPECT_EQ(i.intValue(), -1);
   i.set(-7);
   EXPECT_EQ(text(i.toString()), "-7");
-  EXPECT_EQ(i.getClassID(), 0x40043);
-  EXPECT_EQ(i.getKivClassID(), 0x40024);
-  EXPECT_EQ(i.isOfType(0x40024), 1);
-  EXPECT_EQ(i.isOfType(0x40043), 0);
+  EXPECT_EQ(i.getClassID(), kivClassInteger);
+  EXPECT_EQ(i.getKivClassID(), kivClassObject);
+  EXPECT_EQ(i.isOfType(kivClassObject), 1);
+  EXPECT_EQ(i.isOfType(kivClassInteger), 0);
   KivInteger same = KivInteger::valueOf(KivString("-7"));
   EXPECT_EQ(i.equals(same), 0);
   EXPECT_EQ(i.equals(i), 0);
   KivInteger fresh(i.createAnother());
-  EXPECT_EQ(fresh.getClassID(), 0x40043);
+  EXPECT_EQ(fresh.getClassID(), kivClassInteger);
   EXPECT_EQ(fresh.intValue(), 0);
   EXPECT_EQ(KivInteger().intValue(), 0);
 }
@@ -106,7 +98,7 @@ TEST(BoxedLong, ValueOfText) {
   KivLong l = KivLong::valueOf(KivString("1"));
   l.set(-9000000000LL);
   EXPECT_EQ(text(l.toString()), "-9000000000");
-  EXPECT_EQ(l.getClassID(), 0x4004E);
+  EXPECT_EQ(l.getClassID(), kivClassLong);
   EXPECT_EQ(l.equals(l), 0);
   EXPECT_EQ(KivLong(l.createAnother()).longValue(), 0);
 }
@@ -121,7 +113,7 @@ TEST(BoxedByteArray, OwnsAndFreesItsBytes) {
     EXPECT_EQ(static_cast<signed char *>(copy), block);
     EXPECT_STREQ(static_cast<char *>(copy), "abc");
     EXPECT_EQ(static_cast<unsigned char *>(copy)[0], 'a');
-    EXPECT_EQ(bytes.getClassID(), 0x400DD);
+    EXPECT_EQ(bytes.getClassID(), kivClassByteArray);
     EXPECT_EQ(bytes.equals(copy), 0);
     KivByteArray fresh(bytes.createAnother());
     EXPECT_EQ(static_cast<char *>(fresh), nullptr);

@@ -6,14 +6,9 @@
 #include <string>
 
 #include "text/KivRStringBuffer.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::u16string units(KivString const &s) {
-  std::u16string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char16_t>(s.charAt(i)));
-  return out;
-}
 
 std::u16string units(KivStringBuffer const &b) {
   std::u16string out;
@@ -51,9 +46,9 @@ TEST(StringBufferBuild, ConstructorsAndToString) {
   EXPECT_EQ(none.charAt(0), 0);
   EXPECT_EQ(none.append("x").getRealObj(), nullptr);
 
-  EXPECT_EQ(one.getClassID(), 0x4002D);
-  EXPECT_EQ(one.getKivClassID(), 0x40024);
-  EXPECT_EQ(one.isOfType(0x4002D), 0);
+  EXPECT_EQ(one.getClassID(), kivClassStringBuffer);
+  EXPECT_EQ(one.getKivClassID(), kivClassObject);
+  EXPECT_EQ(one.isOfType(kivClassStringBuffer), 0);
   KivStringBuffer fresh(one.createAnother());
   EXPECT_NE(fresh.getRealObj(), nullptr);
   EXPECT_EQ(fresh.length(), 0);

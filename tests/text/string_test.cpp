@@ -1,5 +1,6 @@
 // Strings: construction, the null object versus the empty string, searching,
 // comparing, hashing, transformations and the text of values.
+#include <KivByteArray.h>
 #include <KivMemory.h>
 #include <KivString.h>
 #include <gtest/gtest.h>
@@ -10,14 +11,9 @@
 
 #include "core/KivObjectInternals.h"
 #include "text/KivRString.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::u16string units(KivString const &s) {
-  std::u16string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char16_t>(s.charAt(i)));
-  return out;
-}
 
 KivString wide(std::u16string const &text) {
   std::vector<unsigned short> buf(text.begin(), text.end());
@@ -120,20 +116,20 @@ TEST(StringCompare, CompareToForms) {
   // A 0 unit ends the comparison.
   EXPECT_EQ(KivString("ab\0x", 0, 4).compareTo(KivString("ab\0y", 0, 4)), 0);
 
-  KivRString *r = kivRealString(abc);
+  KivRString *r = kivStringUnwrap(abc);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->compareTo(static_cast<signed char *>(nullptr)), 1);
   EXPECT_EQ(r->compareTo((signed char *)""), 1);
   EXPECT_EQ(r->compareTo((signed char *)"abc"), 0);
   EXPECT_EQ(r->compareTo((signed char *)"abd"), -1);
   KivString empty("");
-  EXPECT_EQ(kivRealString(empty)->compareTo((signed char *)""), 0);
-  EXPECT_EQ(kivRealString(empty)->compareTo(static_cast<signed char *>(nullptr)), 0);
+  EXPECT_EQ(kivStringUnwrap(empty)->compareTo((signed char *)""), 0);
+  EXPECT_EQ(kivStringUnwrap(empty)->compareTo(static_cast<signed char *>(nullptr)), 0);
 
   // Bytes compare sign-extended: the string of the byte 0xFF is greater.
   signed char ff[] = {static_cast<signed char>(0xFF), 0};
   KivString s(ff);
-  EXPECT_GT(kivRealString(s)->compareTo(ff), 0);
+  EXPECT_GT(kivStringUnwrap(s)->compareTo(ff), 0);
   KivByteArray bytes = s.getBytes();
   signed char *back = bytes;
   ASSERT_NE(back, nullptr);
@@ -142,9 +138,9 @@ TEST(StringCompare, CompareToForms) {
 
   // compareTo (KivRString) orders by length when either is empty.
   KivString b("b");
-  EXPECT_EQ(kivRealString(empty)->compareTo(*kivRealString(b)), -1);
-  EXPECT_EQ(kivRealString(b)->compareTo(*kivRealString(empty)), 1);
-  EXPECT_EQ(kivRealString(b)->compareTo(*kivRealString(abc)), 1);
+  EXPECT_EQ(kivStringUnwrap(empty)->compareTo(*kivStringUnwrap(b)), -1);
+  EXPECT_EQ(kivStringUnwrap(b)->compareTo(*kivStringUnwrap(empty)), 1);
+  EXPECT_EQ(kivStringUnwrap(b)->compareTo(*kivStringUnwrap(abc)), 1);
 }
 
 // A class built on the string class, answering a class ID of its choice.
@@ -172,8 +168,8 @@ TEST(StringCompare, EqualsAndIgnoringCase) {
   EXPECT_FALSE(abc.equals(other));
   // A derived string compares by its text when it answers the string's class
   // ID, and is never equal otherwise.
-  KivObject derived(new DerivedString(0x4002C));
-  KivObject foreign(new DerivedString(0x4002D));
+  KivObject derived(new DerivedString(kivClassString));
+  KivObject foreign(new DerivedString(kivClassStringBuffer));
   EXPECT_TRUE(KivString("").equals(derived));
   EXPECT_FALSE(abc.equals(derived));
   EXPECT_FALSE(KivString("").equals(foreign));
@@ -317,27 +313,27 @@ TEST(StringCopy, GetCharsGetBytesToCharArray) {
   s.getChars(3, 3, dst, 0);
   EXPECT_EQ(dst[0], 0x7777);
 
-  signed char out[10];
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(0, 0, out, 5);  // an empty range writes its 0 at dst[dstBegin]
-  EXPECT_EQ(out[0], 'z');
-  EXPECT_EQ(out[5], 0);
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(-2, 3, out, 4);
-  EXPECT_EQ(out[4], 0);
-  EXPECT_EQ(out[0], 'z');
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(3, 1, out, 0);  // begin above end writes nothing
-  for (signed char c : out) EXPECT_EQ(c, 'z');
-  s.getBytes(1, 3, out, 2);  // a full copy writes no terminator
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 5), "zzelz");
-  std::memset(out, 'z', sizeof out);
-  s.getBytes(3, 9, out, 1);  // past the end: a 0 and stop
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 5), std::string("zlo\0z", 5));
-  std::memset(out, 'z', sizeof out);
-  KivString("").getBytes(0, 2, out, 3);
-  EXPECT_EQ(out[3], 0);
-  EXPECT_EQ(out[0], 'z');
+  // getBytes into a buffer of 'z': the whole buffer afterwards.
+  struct Bytes {
+    char const *source;
+    long begin, end, dstBegin;
+    std::string after;
+  } const byteCases[] = {
+      // An empty range writes its 0 at dst[dstBegin].
+      {"hello", 0, 0, 5, std::string("zzzzz\0zzzz", 10)},
+      {"hello", -2, 3, 4, std::string("zzzz\0zzzzz", 10)},
+      {"hello", 3, 1, 0, "zzzzzzzzzz"},  // begin above end writes nothing
+      {"hello", 1, 3, 2, "zzelzzzzzz"},  // a full copy writes no terminator
+      {"hello", 3, 9, 1, std::string("zlo\0zzzzzz", 10)},  // past the end: a 0 and stop
+      {"", 0, 2, 3, std::string("zzz\0zzzzzz", 10)},
+  };
+  for (Bytes const &c : byteCases) {
+    signed char out[10];
+    std::memset(out, 'z', sizeof out);
+    KivString(c.source).getBytes(c.begin, c.end, out, c.dstBegin);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), sizeof out), c.after)
+        << '"' << c.source << "\" [" << c.begin << ", " << c.end << ") at " << c.dstBegin;
+  }
 
   unsigned short w[] = {0x1234, 'A', 0};
   KivByteArray b = KivString(w).getBytes(KivString("ignored"));
@@ -397,20 +393,20 @@ TEST(StringValueOf, NumbersAndUnits) {
 
 TEST(StringObject, ClassAnswersAndBaseText) {
   KivString s("x");
-  EXPECT_EQ(s.getClassID(), 0x4002C);
-  EXPECT_EQ(s.getKivClassID(), 0x4002C);
-  EXPECT_EQ(s.isOfType(0x4002C), 1);
-  EXPECT_EQ(s.isOfType(0x40024), 1);
-  EXPECT_EQ(s.isOfType(0x4002D), 0);
-  EXPECT_EQ(KivString::getStaticClassID(), 0x4002C);
+  EXPECT_EQ(s.getClassID(), kivClassString);
+  EXPECT_EQ(s.getKivClassID(), kivClassString);
+  EXPECT_EQ(s.isOfType(kivClassString), 1);
+  EXPECT_EQ(s.isOfType(kivClassObject), 1);
+  EXPECT_EQ(s.isOfType(kivClassStringBuffer), 0);
+  EXPECT_EQ(KivString::getStaticClassID(), kivClassString);
   KivString copy(s.createAnother());
   EXPECT_FALSE(isNull(copy));
   EXPECT_FALSE(copy == s);
   EXPECT_EQ(copy.length(), 0);
   EXPECT_EQ(units(KivObject(new KivRObject()).toString()), u"KivRObject");
-  KivObject *bridge = kivRealString(s)->newBridge();
+  KivObject *bridge = kivStringUnwrap(s)->newBridge();
   ASSERT_NE(bridge, nullptr);
-  EXPECT_EQ(bridge->getActualClassID(), 0x4002C);
+  EXPECT_EQ(bridge->getActualClassID(), kivClassString);
   EXPECT_TRUE(*bridge == s);
   bridge->freeBridge();
   // A string handle on an object of another class answers as the null object.

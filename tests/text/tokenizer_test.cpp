@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "text/KivRStringTokenizer.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out.push_back(static_cast<char>(s.charAt(i)));
-  return out;
-}
 
 KivStringTokenizer make(KivString const &t, KivString const &d, int flag) {
   return KivStringTokenizer(static_cast<KivBridgeToObject *>(new KivRStringTokenizer(t, d, flag)));
@@ -81,12 +76,12 @@ TEST(Tokenizer, PositionSwitchAndCopies) {
   EXPECT_EQ(t.nextElement().getRealObj(), nullptr);
 
   EXPECT_NE(copy.getRealObj(), t.getRealObj());
-  EXPECT_EQ(copy.getClassID(), 0x4002E);
+  EXPECT_EQ(copy.getClassID(), kivClassStringTokenizer);
   EXPECT_EQ(tokens(copy), (Tokens{"a;b", "c;d"}));
 
   KivStringTokenizer none;
   EXPECT_EQ(none.countTokens(), 0);
   EXPECT_EQ(none.nextToken().getRealObj(), nullptr);
-  EXPECT_EQ(t.getKivClassID(), 0x40024);
-  EXPECT_EQ(t.isOfType(0x4002E), 0);
+  EXPECT_EQ(t.getKivClassID(), kivClassObject);
+  EXPECT_EQ(t.isOfType(kivClassStringTokenizer), 0);
 }

@@ -33,13 +33,13 @@ class ScriptedVisitor : public KivVisitor {
   int visitDocumentEnd(KivDOMDocument &) override { return 1; }
   int visitElementBegin(KivDOMElement &) override { return 1; }
   int visitElementEnd(KivDOMElement &) override { return 1; }
-  int visitText(KivDOMText &text) override { return next(text.getNodeValue()); }
+  int visitText(KivDOMText &node) override { return next(node.getNodeValue()); }
   int visitAttribute(KivDOMAttribute &attribute) override { return next(attribute.getNodeValue()); }
   std::vector<std::string> seen;
 
  private:
   int next(KivString const &value) {
-    seen.push_back(kivText(value));
+    seen.push_back(text(value));
     if (answers_.empty()) return 1;
     int a = answers_.front();
     answers_.erase(answers_.begin());
@@ -50,15 +50,6 @@ class ScriptedVisitor : public KivVisitor {
 
 class Attributes : public DOMTest {
  protected:
-  void SetUp() override {
-    DOMTest::SetUp();
-    doc = KivDOMDocument(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
-    ASSERT_NE(doc.getRealObj(), nullptr);
-  }
-  void TearDown() override {
-    doc = KivDOMDocument();
-    DOMTest::TearDown();
-  }
   KivDOMAttribute attribute(char const *name, char const *value) {
     KivDOMAttribute a = doc.createAttribute(KivString(name));
     a.setValue(KivString(value));
@@ -73,11 +64,9 @@ class Attributes : public DOMTest {
   // The node values of the map's entries, in order.
   static std::vector<std::string> values(KivDOMNamedNodeMap const &map) {
     std::vector<std::string> out;
-    for (long i = 0; i < map.getLength(); ++i) out.push_back(kivText(map.item(i).getNodeValue()));
+    for (long i = 0; i < map.getLength(); ++i) out.push_back(text(map.item(i).getNodeValue()));
     return out;
   }
-
-  KivDOMDocument doc;
 };
 
 using Strings = std::vector<std::string>;
@@ -95,35 +84,35 @@ TEST_F(Attributes, NamesSplitAtTheFirstColon) {
   for (Case const &c : cases) {
     SCOPED_TRACE(c.name);
     KivDOMAttribute a = doc.createAttribute(KivString(c.name));
-    EXPECT_EQ(kivText(a.getName()), c.name);
-    EXPECT_EQ(kivText(a.getNodeName()), c.name);
+    EXPECT_EQ(text(a.getName()), c.name);
+    EXPECT_EQ(text(a.getNodeName()), c.name);
     KivString prefix = a.getPrefix(), local = a.getLocalName();
-    EXPECT_EQ(kivIsNull(prefix), c.prefix == nullptr);
-    EXPECT_EQ(kivIsNull(local), c.local == nullptr);
+    EXPECT_EQ(isNullString(prefix), c.prefix == nullptr);
+    EXPECT_EQ(isNullString(local), c.local == nullptr);
     if (c.prefix != nullptr) {
-      EXPECT_EQ(kivText(prefix), c.prefix);
+      EXPECT_EQ(text(prefix), c.prefix);
     }
     if (c.local != nullptr) {
-      EXPECT_EQ(kivText(local), c.local);
+      EXPECT_EQ(text(local), c.local);
     }
-    EXPECT_TRUE(kivIsNull(a.getNamespaceURI()));
+    EXPECT_TRUE(isNullString(a.getNamespaceURI()));
   }
   KivDOMAttribute unnamed(KivFactory::getObjectStatic(kivClassDomAttribute, 0, 0L));
   ASSERT_NE(unnamed.getRealObj(), nullptr);
-  EXPECT_TRUE(kivIsNull(unnamed.getName()));
-  EXPECT_TRUE(kivIsNull(unnamed.getPrefix()));
-  EXPECT_TRUE(kivIsNull(unnamed.getLocalName()));
+  EXPECT_TRUE(isNullString(unnamed.getName()));
+  EXPECT_TRUE(isNullString(unnamed.getPrefix()));
+  EXPECT_TRUE(isNullString(unnamed.getLocalName()));
 }
 
 TEST_F(Attributes, ValueSpecifiedAndInteger) {
   KivDOMAttribute a = doc.createAttribute(KivString("n"));
   EXPECT_EQ(a.getNodeType(), 1);
-  EXPECT_TRUE(kivIsNull(a.getValue()));
+  EXPECT_TRUE(isNullString(a.getValue()));
   EXPECT_EQ(a.getSpecified(), 0);
   EXPECT_EQ(a.getInteger(), 0);
   a.setValue(KivString(""));  // an empty value specifies too
   EXPECT_EQ(a.getSpecified(), 1);
-  EXPECT_FALSE(kivIsNull(a.getNodeValue()));
+  EXPECT_FALSE(isNullString(a.getNodeValue()));
 
   struct Case {
     char const *value;
@@ -131,7 +120,7 @@ TEST_F(Attributes, ValueSpecifiedAndInteger) {
   } const cases[] = {{"42", 42}, {" -7", -7}, {"abc", 0}, {"12ab", 12}, {"4294967297", 1}};
   for (Case const &c : cases) {
     a.setNodeValue(KivString(c.value));
-    EXPECT_EQ(kivText(a.getValue()), c.value);
+    EXPECT_EQ(text(a.getValue()), c.value);
     EXPECT_EQ(a.getInteger(), c.integer) << c.value;
   }
   KivString shared("v");
@@ -149,8 +138,8 @@ TEST_F(Attributes, TypesAndFreshInstances) {
   KivDOMAttribute fresh(a.createAnother());
   ASSERT_NE(fresh.getRealObj(), nullptr);
   EXPECT_FALSE(fresh == a);
-  EXPECT_TRUE(kivIsNull(fresh.getName()));
-  EXPECT_TRUE(kivIsNull(fresh.getValue()));
+  EXPECT_TRUE(isNullString(fresh.getName()));
+  EXPECT_TRUE(isNullString(fresh.getValue()));
   EXPECT_EQ(fresh.getSpecified(), 0);
 }
 
@@ -160,8 +149,8 @@ TEST_F(Attributes, CloneKeepsNameValueAndNamespace) {
   KivDOMAttribute clone(a.cloneNode(1));
   ASSERT_NE(clone.getRealObj(), nullptr);
   EXPECT_FALSE(clone == a);
-  EXPECT_EQ(kivText(clone.getName()), "n");
-  EXPECT_EQ(kivText(clone.getValue()), "v");
+  EXPECT_EQ(text(clone.getName()), "n");
+  EXPECT_EQ(text(clone.getValue()), "v");
   EXPECT_TRUE(clone.getParentNode() == doc);
 
   // Made with a namespace and never given a value.
@@ -170,8 +159,8 @@ TEST_F(Attributes, CloneKeepsNameValueAndNamespace) {
   EXPECT_EQ(ns.getSpecified(), 0);
   KivDOMAttribute nsClone(ns.cloneNode(0));
   ASSERT_NE(nsClone.getRealObj(), nullptr);
-  EXPECT_EQ(kivText(nsClone.getNamespaceURI()), "urn:x");
-  EXPECT_EQ(kivText(nsClone.getName()), "p:a");
+  EXPECT_EQ(text(nsClone.getNamespaceURI()), "urn:x");
+  EXPECT_EQ(text(nsClone.getName()), "p:a");
   EXPECT_EQ(nsClone.getSpecified(), 1);
   EXPECT_TRUE(nsClone.getParentNode() == KivFactory::getDefaultDoc());
 }
@@ -321,18 +310,18 @@ TEST_F(Attributes, MapFindsElementsByTag) {
 TEST_F(Attributes, ListHoldsAttributesOnly) {
   KivDOMAttributeList list = newList();
   ASSERT_NE(list.getRealObj(), nullptr);
-  KivDOMText text = doc.createTextNode(KivString("t"));
-  EXPECT_EQ(list.setNamedItem(text).getRealObj(), nullptr);
-  list.appendNamedItem(text);
-  EXPECT_EQ(list.insertNamedItem(text, 0).getRealObj(), nullptr);
+  KivDOMText textNode = doc.createTextNode(KivString("t"));
+  EXPECT_EQ(list.setNamedItem(textNode).getRealObj(), nullptr);
+  list.appendNamedItem(textNode);
+  EXPECT_EQ(list.insertNamedItem(textNode, 0).getRealObj(), nullptr);
   EXPECT_EQ(list.getLength(), 0);
 
   KivDOMAttribute a = attribute("a", "1");
   list.setAttribute(a);
-  list.replaceNamedItem(0, text);
+  list.replaceNamedItem(0, textNode);
   EXPECT_EQ(list.getLength(), 1);
   EXPECT_TRUE(list.item(0) == a);
-  EXPECT_TRUE(text.getParentNode() == doc);  // the refused node is untouched
+  EXPECT_TRUE(textNode.getParentNode() == doc);  // the refused node is untouched
 
   KivDOMAttribute b = attribute("b", "2");
   KivDOMAttribute c = attribute("c", "3");
@@ -371,21 +360,21 @@ TEST_F(Attributes, ListLookUps) {
   ns.setValue(KivString("2"));
   list.setAttribute(ns);
 
-  EXPECT_EQ(kivText(list.getValue(KivString("a"))), "1");
-  EXPECT_EQ(kivText(list.getValue(KivString("p:b"))), "2");
-  EXPECT_TRUE(kivIsNull(list.getValue(KivString("absent"))));
-  EXPECT_EQ(kivText(list.getValue(1)), "2");
-  EXPECT_TRUE(kivIsNull(list.getValue(2)));
-  EXPECT_EQ(kivText(list.getName(0)), "a");
-  EXPECT_TRUE(kivIsNull(list.getName(-1)));
+  EXPECT_EQ(text(list.getValue(KivString("a"))), "1");
+  EXPECT_EQ(text(list.getValue(KivString("p:b"))), "2");
+  EXPECT_TRUE(isNullString(list.getValue(KivString("absent"))));
+  EXPECT_EQ(text(list.getValue(1)), "2");
+  EXPECT_TRUE(isNullString(list.getValue(2)));
+  EXPECT_EQ(text(list.getName(0)), "a");
+  EXPECT_TRUE(isNullString(list.getName(-1)));
   EXPECT_TRUE(list.getAttribute(KivString("p:b")) == ns);
   EXPECT_EQ(list.getAttribute(KivString("absent")).getRealObj(), nullptr);
 
   // The namespace forms and the types answer empty.
   EXPECT_EQ(list.getAttribute(KivString("urn:x"), KivString("b")).getRealObj(), nullptr);
-  EXPECT_TRUE(kivIsNull(list.getValue(KivString("urn:x"), KivString("b"))));
-  EXPECT_TRUE(kivIsNull(list.getType(KivString("a"))));
-  EXPECT_TRUE(kivIsNull(list.getType(0)));
+  EXPECT_TRUE(isNullString(list.getValue(KivString("urn:x"), KivString("b"))));
+  EXPECT_TRUE(isNullString(list.getType(KivString("a"))));
+  EXPECT_TRUE(isNullString(list.getType(0)));
   list.remove(KivString("urn:x"), KivString("b"));
   EXPECT_EQ(list.getLength(), 2);
 
@@ -394,11 +383,11 @@ TEST_F(Attributes, ListLookUps) {
   KivDOMAttribute plain = attribute("p:b", "3");
   list.setAttribute(plain);
   EXPECT_EQ(list.getLength(), 2);
-  EXPECT_EQ(kivText(list.getValue(1)), "3");
-  EXPECT_TRUE(kivIsNull(list.getAttribute(KivString("p:b")).getNamespaceURI()));
+  EXPECT_EQ(text(list.getValue(1)), "3");
+  EXPECT_TRUE(isNullString(list.getAttribute(KivString("p:b")).getNamespaceURI()));
 
   list.remove(KivString("a"));
   list.remove(KivString("absent"));
   EXPECT_EQ(list.getLength(), 1);
-  EXPECT_EQ(kivText(list.getName(0)), "p:b");
+  EXPECT_EQ(text(list.getName(0)), "p:b");
 }

@@ -31,7 +31,6 @@ constexpr int kEach = 200;
 }  // namespace
 
 TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
-  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
   KivDOMAttributeList list(KivFactory::getObjectStatic(kivClassDomAttributeList, 0, 0L));
   ASSERT_NE(list.getRealObj(), nullptr);
   std::vector<std::thread> workers;
@@ -45,7 +44,7 @@ TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
         KivDOMAttribute shared = doc.createAttribute(KivString("shared"));
         shared.setValue(KivString(name.c_str()));
         list.setAttribute(shared);  // replaces in place
-        EXPECT_FALSE(kivIsNull(list.getValue(KivString("shared"))));
+        EXPECT_FALSE(isNullString(list.getValue(KivString("shared"))));
       }
     });
   }
@@ -53,7 +52,7 @@ TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
   ASSERT_EQ(list.getLength(), kThreads * kEach + 1);
   std::set<std::string> names;
   for (long i = 0; i < list.getLength(); ++i) {
-    names.insert(kivText(list.getName(i)));
+    names.insert(text(list.getName(i)));
     EXPECT_EQ(list.item(i).getParentNode().getRealObj(), nullptr);
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(kThreads * kEach + 1));
@@ -61,7 +60,6 @@ TEST_F(AttributeThreads, SettersOfOneListKeepEveryNameOnce) {
 }
 
 TEST_F(AttributeThreads, LookUpsByTagWhileOthersAppend) {
-  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
   KivDOMNamedNodeMap map(KivFactory::getObjectStatic(kivClassDomNamedNodeMap, 0, 0L));
   long const tag = KivProcess::nameToTag(KivString("item"));
   KivRDOMNamedNodeMap *real = kivDOMReal<KivRDOMNamedNodeMap>(map);

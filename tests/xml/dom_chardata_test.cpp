@@ -39,9 +39,9 @@ void PrintTo(Record const &r, std::ostream *os) {
 // "<missing>" when there is no such child).
 std::string childText(KivDOMNode const &record, char const *name) {
   for (KivDOMNode c = record.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling()) {
-    if (kivText(c.getNodeName()) != name) continue;
+    if (text(c.getNodeName()) != name) continue;
     KivString value = c.getFirstChild().getNodeValue();
-    return kivIsNull(value) ? "-" : kivText(value);
+    return isNullString(value) ? "-" : text(value);
   }
   return "<missing>";
 }
@@ -50,7 +50,7 @@ std::vector<Record> records(KivDOMNode const &node) {
   std::vector<Record> out;
   KivDOMElement changes = node.getChanges();
   for (KivDOMNode r = changes.getFirstChild(); r.getRealObj() != nullptr; r = r.getNextSibling())
-    out.push_back({kivText(r.getNodeName()), childText(r, "Before"), childText(r, "After")});
+    out.push_back({text(r.getNodeName()), childText(r, "Before"), childText(r, "After")});
   return out;
 }
 
@@ -62,9 +62,9 @@ class TextVisitor : public KivVisitor {
   int visitDocumentEnd(KivDOMDocument &) override { return 1; }
   int visitElementBegin(KivDOMElement &) override { return 1; }
   int visitElementEnd(KivDOMElement &) override { return 1; }
-  int visitText(KivDOMText &text) override {
-    seen.push_back(text);
-    types.push_back(text.getNodeType());
+  int visitText(KivDOMText &node) override {
+    seen.push_back(node);
+    types.push_back(node.getNodeType());
     return answer_;
   }
   int visitAttribute(KivDOMAttribute &) override { return 1; }
@@ -77,24 +77,13 @@ class TextVisitor : public KivVisitor {
 
 class CharacterData : public DOMTest {
  protected:
-  void SetUp() override {
-    DOMTest::SetUp();
-    doc = KivDOMDocument(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
-    ASSERT_NE(doc.getRealObj(), nullptr);
-  }
-  void TearDown() override {
-    doc = KivDOMDocument();
-    DOMTest::TearDown();
-  }
-  KivDOMText text(char const *data) { return doc.createTextNode(KivString(data)); }
-
-  KivDOMDocument doc;
+  KivDOMText newText(char const *data) { return doc.createTextNode(KivString(data)); }
 };
 
 }  // namespace
 
 TEST_F(CharacterData, KindsNamesAndTypes) {
-  KivDOMText t = text("x");
+  KivDOMText t = newText("x");
   KivDOMCDATASection c = doc.createCDATASection(KivString("x"));
   KivDOMComment m = doc.createComment(KivString("x"));
   struct Case {
@@ -108,10 +97,10 @@ TEST_F(CharacterData, KindsNamesAndTypes) {
   for (Case const &k : cases) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(k.node.getNodeType(), k.type);
-    EXPECT_EQ(kivText(k.node.getNodeName()), k.name);
+    EXPECT_EQ(text(k.node.getNodeName()), k.name);
     EXPECT_EQ(k.node.getClassID(), k.classID);
     EXPECT_EQ(k.node.getNodeID(), k.classID);
-    EXPECT_EQ(kivText(k.node.getNodeValue()), "x");
+    EXPECT_EQ(text(k.node.getNodeValue()), "x");
     for (long base :
          {kivClassDomCharacterData, kivClassDomChildNode, kivClassDomNode, kivClassObject})
       EXPECT_EQ(k.node.isOfType(base), 1) << std::hex << base;
@@ -136,18 +125,18 @@ TEST_F(CharacterData, ConstructionAndLength) {
 
   // A node without data: length 0, every substring the null string.
   KivDOMText none = doc.createTextNode(KivString());
-  EXPECT_TRUE(kivIsNull(none.getData()));
+  EXPECT_TRUE(isNullString(none.getData()));
   EXPECT_EQ(none.getLength(), 0);
-  EXPECT_TRUE(kivIsNull(none.substringData(0, 5)));
-  EXPECT_TRUE(kivIsNull(none.substringData(0, -1)));
+  EXPECT_TRUE(isNullString(none.substringData(0, 5)));
+  EXPECT_TRUE(isNullString(none.substringData(0, -1)));
 
   // setData and setNodeValue share the string.
   KivString s("shared");
-  KivDOMText t = text("a");
+  KivDOMText t = newText("a");
   t.setData(s);
   EXPECT_TRUE(t.getData() == s);
   t.setNodeValue(KivString("v"));
-  EXPECT_EQ(kivText(t.getData()), "v");
+  EXPECT_EQ(text(t.getData()), "v");
 }
 
 TEST_F(CharacterData, SubstringData) {
@@ -161,15 +150,15 @@ TEST_F(CharacterData, SubstringData) {
       {3, -1, nullptr},       {2, LONG_MAX, "llo"},   {0, 0, ""},
       {0, 5, "hello"},        {LONG_MAX, 1, nullptr},
   };
-  KivDOMText t = text("hello");
+  KivDOMText t = newText("hello");
   for (Case const &c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.offset << ", " << c.count << ")");
     KivString got = t.substringData(c.offset, c.count);
     if (c.expected == nullptr) {
-      EXPECT_TRUE(kivIsNull(got)) << kivText(got);
+      EXPECT_TRUE(isNullString(got)) << text(got);
     } else {
-      ASSERT_FALSE(kivIsNull(got));
-      EXPECT_EQ(kivText(got), c.expected);
+      ASSERT_FALSE(isNullString(got));
+      EXPECT_EQ(text(got), c.expected);
     }
   }
   EXPECT_TRUE(t.substringData(0, 5) == t.getData());  // the whole data is the same string
@@ -180,7 +169,7 @@ TEST_F(CharacterData, Edits) {
   struct Case {
     Op op;
     long offset, count;
-    char const *text;
+    char const *with;
     char const *expected;
   } const cases[] = {
       {Delete, 1, 2, nullptr, "hlo"},       {Delete, 3, 10, nullptr, "hel"},
@@ -196,8 +185,8 @@ TEST_F(CharacterData, Edits) {
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(testing::Message() << "op " << c.op << " (" << c.offset << ", " << c.count << ")");
-    KivDOMText t = text("hello");
-    KivString arg = c.text != nullptr ? KivString(c.text) : KivString();
+    KivDOMText t = newText("hello");
+    KivString arg = c.with != nullptr ? KivString(c.with) : KivString();
     switch (c.op) {
       case Append:
         t.appendData(arg);
@@ -212,13 +201,13 @@ TEST_F(CharacterData, Edits) {
         t.replaceData(c.offset, c.count, arg);
         break;
     }
-    EXPECT_EQ(kivText(t.getData()), c.expected);
+    EXPECT_EQ(text(t.getData()), c.expected);
     EXPECT_EQ(t.getLength(), static_cast<long>(std::string(c.expected).size()));
   }
 }
 
 TEST_F(CharacterData, EditsRecordBeforeAndAfterInOrder) {
-  KivDOMText t = text("abc");
+  KivDOMText t = newText("abc");
   EXPECT_EQ(t.captureChangesON(), 0);
   t.deleteData(0, 1);
   t.appendData(KivString("d"));
@@ -233,7 +222,7 @@ TEST_F(CharacterData, EditsRecordBeforeAndAfterInOrder) {
   EXPECT_EQ(records(t), expected);
   EXPECT_EQ(t.getChanges().getNodeID(), 0x4006F);  // "KIVDeltas"
 
-  KivDOMText quiet = text("abc");
+  KivDOMText quiet = newText("abc");
   quiet.deleteData(0, 1);
   EXPECT_EQ(quiet.getChanges().getLength(), 0);  // not capturing: nothing recorded
 }
@@ -242,36 +231,36 @@ TEST_F(CharacterData, NullDataEdits) {
   KivDOMText t = doc.createTextNode(KivString());
   t.captureChangesON();
   t.deleteData(0, 1);  // nothing to delete, nothing recorded
-  EXPECT_TRUE(kivIsNull(t.getData()));
+  EXPECT_TRUE(isNullString(t.getData()));
   t.insertData(3, KivString("in"));  // takes the text, records nothing
-  EXPECT_EQ(kivText(t.getData()), "in");
+  EXPECT_EQ(text(t.getData()), "in");
   EXPECT_EQ(t.getChanges().getLength(), 0);
 
   KivDOMText r = doc.createTextNode(KivString());
   r.captureChangesON();
   r.replaceData(1, 2, KivString("re"));
-  EXPECT_EQ(kivText(r.getData()), "re");
+  EXPECT_EQ(text(r.getData()), "re");
   EXPECT_EQ(r.getChanges().getLength(), 0);
 
   KivDOMText a = doc.createTextNode(KivString());
   a.captureChangesON();
   a.appendData(KivString("ap"));
-  EXPECT_EQ(kivText(a.getData()), "ap");
+  EXPECT_EQ(text(a.getData()), "ap");
   EXPECT_EQ(records(a), (std::vector<Record>{{"AppendData", "-", "ap"}}));
 }
 
 TEST_F(CharacterData, SplitTextInAChain) {
   KivDOMElement p = doc.createElement(KivString("p"));
-  KivDOMText hello = text("hello");
-  KivDOMText b = text("b");
+  KivDOMText hello = newText("hello");
+  KivDOMText b = newText("b");
   p.appendChild(hello);
   p.appendChild(b);
 
   KivDOMText tail = hello.splitText(2);
   ASSERT_NE(tail.getRealObj(), nullptr);
   EXPECT_EQ(tail.getNodeType(), 12);
-  EXPECT_EQ(kivText(hello.getData()), "he");
-  EXPECT_EQ(kivText(tail.getData()), "llo");
+  EXPECT_EQ(text(hello.getData()), "he");
+  EXPECT_EQ(text(tail.getData()), "llo");
   ASSERT_EQ(p.getLength(), 3);
   EXPECT_TRUE(p.item(0) == hello);
   EXPECT_TRUE(p.item(1) == tail);  // right after the split node
@@ -283,23 +272,23 @@ TEST_F(CharacterData, SplitTextInAChain) {
   // Offsets outside 0..length change nothing.
   for (long offset : {-1L, 3L, LONG_MAX}) {
     EXPECT_EQ(hello.splitText(offset).getRealObj(), nullptr) << offset;
-    EXPECT_EQ(kivText(hello.getData()), "he");
+    EXPECT_EQ(text(hello.getData()), "he");
     EXPECT_EQ(p.getLength(), 3);
   }
   // At the ends: an empty head or an empty tail.
   KivDOMText whole = b.splitText(0);
-  EXPECT_EQ(kivText(b.getData()), "");
-  EXPECT_EQ(kivText(whole.getData()), "b");
+  EXPECT_EQ(text(b.getData()), "");
+  EXPECT_EQ(text(whole.getData()), "b");
   KivDOMText empty = whole.splitText(1);
-  EXPECT_EQ(kivText(empty.getData()), "");
-  EXPECT_FALSE(kivIsNull(empty.getData()));
+  EXPECT_EQ(text(empty.getData()), "");
+  EXPECT_FALSE(isNullString(empty.getData()));
   EXPECT_EQ(p.getLength(), 5);
   EXPECT_TRUE(p.getLastChild() == empty);
 }
 
 TEST_F(CharacterData, SplitTextRecords) {
   KivDOMElement p = doc.createElement(KivString("p"));
-  KivDOMText hello = text("hello");
+  KivDOMText hello = newText("hello");
   p.appendChild(hello);
   p.captureChangesON();  // also switches capture on for hello
   ASSERT_EQ(hello.capturingChanges(), 1);
@@ -310,7 +299,7 @@ TEST_F(CharacterData, SplitTextRecords) {
   ASSERT_EQ(parent.size(), 1u);
   EXPECT_EQ(parent[0].tag, "AppendChild");
   KivDOMNode clone = p.getChanges().getFirstChild().getFirstChild();
-  EXPECT_EQ(kivText(clone.getNodeValue()), "llo");
+  EXPECT_EQ(text(clone.getNodeValue()), "llo");
   EXPECT_FALSE(clone == tail);
 }
 
@@ -322,7 +311,7 @@ TEST_F(CharacterData, SplitTextOfCDATAGivesText) {
   EXPECT_EQ(tail.getNodeType(), 12);
   EXPECT_EQ(tail.getClassID(), kivClassDomText);
   EXPECT_EQ(c.getNodeType(), 2);
-  EXPECT_EQ(kivText(c.getData()), "he");
+  EXPECT_EQ(text(c.getData()), "he");
   EXPECT_EQ(p.getLength(), 2);
 }
 
@@ -332,14 +321,14 @@ TEST_F(CharacterData, SplitTextOfADetachedNode) {
   // Made without a document: owned by the default document, in no chain.
   KivDOMText loose(static_cast<KivBridgeToObject *>(new KivRDOMText(KivString("hello"))));
   KivDOMText tail = loose.splitText(3);
-  EXPECT_EQ(kivText(loose.getData()), "hel");
-  EXPECT_EQ(kivText(tail.getData()), "lo");
+  EXPECT_EQ(text(loose.getData()), "hel");
+  EXPECT_EQ(text(tail.getData()), "lo");
   EXPECT_TRUE(tail.getParentNode() == defaultDoc);
   EXPECT_EQ(tail.getPreviousSibling().getRealObj(), nullptr);
   EXPECT_EQ(defaultDoc.getLength(), 0);
 
   // Made by a document: the tail is owned by that document, outside its chain.
-  KivDOMText owned = text("abcd");
+  KivDOMText owned = newText("abcd");
   KivDOMText rest = owned.splitText(1);
   EXPECT_TRUE(rest.getParentNode() == doc);
   EXPECT_TRUE(rest.getOwnerDocument() == doc);
@@ -347,7 +336,7 @@ TEST_F(CharacterData, SplitTextOfADetachedNode) {
 }
 
 TEST_F(CharacterData, ClonesShareDataAndBelongToTheDocument) {
-  KivDOMText t = text("data");
+  KivDOMText t = newText("data");
   KivDOMCDATASection c = doc.createCDATASection(KivString("data"));
   KivDOMComment m = doc.createComment(KivString("data"));
   for (KivDOMCharacterData node :
@@ -373,19 +362,19 @@ TEST_F(CharacterData, ClonesWithoutAnyDocumentAreParentless) {
     EXPECT_EQ(loose.getParentNode().getRealObj(), nullptr);
     KivDOMNode clone = loose.cloneNode(1);
     ASSERT_NE(clone.getRealObj(), nullptr);
-    EXPECT_EQ(kivText(clone.getNodeValue()), "x");
+    EXPECT_EQ(text(clone.getNodeValue()), "x");
     EXPECT_EQ(clone.getParentNode().getRealObj(), nullptr);
     KivDOMText tail = loose.splitText(0);
-    EXPECT_EQ(kivText(tail.getData()), "x");
+    EXPECT_EQ(text(tail.getData()), "x");
     EXPECT_EQ(tail.getParentNode().getRealObj(), nullptr);
   }
   KivFactory::setDefaultDoc(saved);
 }
 
 TEST_F(CharacterData, Equals) {
-  KivDOMText a = text("same");
+  KivDOMText a = newText("same");
   KivDOMComment b = doc.createComment(KivString("same"));
-  KivDOMText other = text("other");
+  KivDOMText other = newText("other");
   KivDOMText none = doc.createTextNode(KivString());
   KivDOMText none2 = doc.createTextNode(KivString());
   EXPECT_EQ(a.equals(b), 1);
@@ -401,7 +390,7 @@ TEST_F(CharacterData, Equals) {
 }
 
 TEST_F(CharacterData, Traverse) {
-  KivDOMText t = text("t");
+  KivDOMText t = newText("t");
   KivDOMCDATASection c = doc.createCDATASection(KivString("c"));
   KivDOMComment m = doc.createComment(KivString("m"));
   TextVisitor visitor(7);
@@ -415,7 +404,7 @@ TEST_F(CharacterData, Traverse) {
 }
 
 TEST_F(CharacterData, CreateAnotherGivesAnEmptyNodeOfTheClass) {
-  KivDOMText t = text("t");
+  KivDOMText t = newText("t");
   KivDOMCDATASection c = doc.createCDATASection(KivString("c"));
   KivDOMComment m = doc.createComment(KivString("m"));
   KivDOMCharacterData base(
@@ -426,10 +415,10 @@ TEST_F(CharacterData, CreateAnotherGivesAnEmptyNodeOfTheClass) {
     ASSERT_NE(fresh.getRealObj(), nullptr);
     EXPECT_FALSE(fresh == node);
     EXPECT_EQ(fresh.getClassID(), node.getClassID());
-    EXPECT_TRUE(kivIsNull(fresh.getData()));
+    EXPECT_TRUE(isNullString(fresh.getData()));
   }
   EXPECT_EQ(base.getNodeType(), 0);
-  EXPECT_TRUE(kivIsNull(base.getNodeName()));
+  EXPECT_TRUE(isNullString(base.getNodeName()));
 }
 
 TEST_F(CharacterData, OtherKindsAnswerEmpty) {
@@ -438,8 +427,18 @@ TEST_F(CharacterData, OtherKindsAnswerEmpty) {
   KivDOMText wrong(e);
   wrong.appendData(KivString("x"));
   EXPECT_EQ(wrong.getLength(), 0);
-  EXPECT_TRUE(kivIsNull(wrong.getData()));
+  EXPECT_TRUE(isNullString(wrong.getData()));
   EXPECT_EQ(wrong.splitText(0).getRealObj(), nullptr);
   EXPECT_EQ(e.getLength(), 0);
   EXPECT_EQ(wrong.getNodeType(), 7);
+
+  // An element handle on a text answers the node operations of the text and
+  // the element's own operations empty.
+  KivDOMText t = newText("t");
+  KivDOMElement asElement(t);
+  EXPECT_EQ(asElement.getNodeType(), 12);
+  asElement.setAttribute(KivString("a"), KivString("1"));
+  EXPECT_EQ(asElement.hasAttributes(), 0);
+  EXPECT_TRUE(isNullString(asElement.getAttribute(KivString("a"))));
+  EXPECT_EQ(text(t.getData()), "t");
 }

@@ -62,15 +62,15 @@ typedef std::vector<std::string> Calls;
 
 TEST_F(DocumentTest, KindsAndTypes) {
   EXPECT_EQ(doc.getNodeType(), 5);
-  EXPECT_EQ(kivText(doc.getNodeName()), "#document");
-  EXPECT_TRUE(kivIsNull(doc.getNodeValue()));
+  EXPECT_EQ(text(doc.getNodeName()), "#document");
+  EXPECT_TRUE(isNullString(doc.getNodeValue()));
   for (long id : {kivClassDomDocument, kivClassDomDocumentFragment, kivClassDomParentNode,
                   kivClassDomChildNode, kivClassDomNode, kivClassObject})
     EXPECT_EQ(doc.isOfType(id), 1) << std::hex << id;
   EXPECT_EQ(doc.isOfType(kivClassDomElement), 0);
   KivDOMDocumentFragment f = doc.createDocumentFragment();
   EXPECT_EQ(f.getNodeType(), 4);
-  EXPECT_EQ(kivText(f.getNodeName()), "#document-fragment");
+  EXPECT_EQ(text(f.getNodeName()), "#document-fragment");
   EXPECT_EQ(f.isOfType(kivClassDomDocumentFragment), 1);
   EXPECT_EQ(f.isOfType(kivClassDomDocument), 0);
   EXPECT_EQ(doc.getOwnerDocument(), doc);
@@ -79,7 +79,7 @@ TEST_F(DocumentTest, KindsAndTypes) {
 
 TEST_F(DocumentTest, CreatedNodesAreOwnedButNotChildren) {
   KivDOMElement e = doc.createElement(KivString("BrandNewName"));
-  EXPECT_EQ(kivText(KivProcess::tagToName(e.getNodeID())), "BrandNewName");
+  EXPECT_EQ(text(KivProcess::tagToName(e.getNodeID())), "BrandNewName");
   KivDOMElement byTag = doc.createElement(e.getNodeID());
   EXPECT_EQ(byTag.getNodeID(), e.getNodeID());
   KivDOMComment c = doc.createComment(KivString("note"));
@@ -88,7 +88,7 @@ TEST_F(DocumentTest, CreatedNodesAreOwnedButNotChildren) {
     EXPECT_EQ(n.getParentNode(), doc);
     EXPECT_EQ(n.getOwnerDocument(), doc);
   }
-  EXPECT_EQ(kivText(t.getData()), "abc");
+  EXPECT_EQ(text(t.getData()), "abc");
   EXPECT_EQ(doc.hasChildNodes(), 0);
   EXPECT_EQ(doc.getDocumentElement().getRealObj(), nullptr);
   EXPECT_EQ(doc.createElementNS(KivString("urn:x"), KivString("x:e")).getRealObj(), nullptr);
@@ -119,15 +119,15 @@ TEST_F(DocumentTest, ClonesAreFragments) {
   EXPECT_EQ(deep.getOwnerDocument(), doc);
   KivDOMNode copy = deep.getFirstChild();
   EXPECT_NE(copy, root);
-  EXPECT_EQ(kivText(copy.getNodeName()), "root");
-  EXPECT_EQ(kivText(copy.getFirstChild().getNodeName()), "leaf");
+  EXPECT_EQ(text(copy.getNodeName()), "root");
+  EXPECT_EQ(text(copy.getFirstChild().getNodeName()), "leaf");
   EXPECT_EQ(root.getParentNode(), doc);
   // A fragment's deep clone keeps the children's order.
   KivDOMDocumentFragment f = doc.createDocumentFragment();
   for (char const *n : {"a", "b"}) f.appendChild(doc.createElement(KivString(n)));
   KivDOMNode fc = f.cloneNode(1);
-  EXPECT_EQ(kivText(fc.getFirstChild().getNodeName()), "a");
-  EXPECT_EQ(kivText(fc.getLastChild().getNodeName()), "b");
+  EXPECT_EQ(text(fc.getFirstChild().getNodeName()), "a");
+  EXPECT_EQ(text(fc.getLastChild().getNodeName()), "b");
   EXPECT_EQ(f.cloneNode(0).hasChildNodes(), 0);
 }
 
@@ -160,7 +160,7 @@ TEST_F(DocumentTest, AnElementKeepsItsDocumentAlive) {
   KivDOMElement e = doc.createElement(KivString("e"));
   doc = KivDOMDocument();
   EXPECT_EQ(KivObjectInternals::count(d), 1);
-  EXPECT_EQ(kivText(e.getOwnerDocument().getNodeName()), "#document");
+  EXPECT_EQ(text(e.getOwnerDocument().getNodeName()), "#document");
   // Appended into the document, it no longer holds it (the chain holds it).
   KivDOMDocument back = e.getOwnerDocument();
   back.appendChild(e);

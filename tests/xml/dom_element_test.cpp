@@ -37,7 +37,7 @@ class ElementTest : public DOMTest {
   }
   static std::string get(KivDOMElement const &e, char const *name) {
     KivString v = e.getAttribute(KivString(name));
-    return kivIsNull(v) ? "<null>" : kivText(v);
+    return isNullString(v) ? "<null>" : text(v);
   }
   // "name=value" of each attribute, in list order.
   static std::vector<std::string> attributes(KivDOMNode const &e) {
@@ -45,7 +45,7 @@ class ElementTest : public DOMTest {
     KivDOMNamedNodeMap map = e.getAttributes();
     for (long i = 0; i < map.getLength(); ++i) {
       KivDOMNode a = map.item(i);
-      out.push_back(kivText(a.getNodeName()) + "=" + kivText(a.getNodeValue()));
+      out.push_back(text(a.getNodeName()) + "=" + text(a.getNodeValue()));
     }
     return out;
   }
@@ -62,22 +62,22 @@ TEST_F(ElementTest, NamesAreTagsOfTheDictionary) {
   KivDOMElement e = element("NeverSeenBefore");
   long const tag = e.getNodeID();
   EXPECT_NE(tag, 0);
-  EXPECT_EQ(kivText(KivProcess::tagToName(tag)), "NeverSeenBefore");
+  EXPECT_EQ(text(KivProcess::tagToName(tag)), "NeverSeenBefore");
   EXPECT_EQ(e.getTagName(), e.getNodeName());
-  EXPECT_EQ(kivText(e.getTagName()), "NeverSeenBefore");
-  EXPECT_TRUE(kivIsNull(e.getLocalName()));
-  EXPECT_TRUE(kivIsNull(e.getPrefix()));
-  EXPECT_TRUE(kivIsNull(e.getNamespaceURI()));
+  EXPECT_EQ(text(e.getTagName()), "NeverSeenBefore");
+  EXPECT_TRUE(isNullString(e.getLocalName()));
+  EXPECT_TRUE(isNullString(e.getPrefix()));
+  EXPECT_TRUE(isNullString(e.getNamespaceURI()));
   EXPECT_EQ(e.getDataType(), 0);
   EXPECT_EQ(e.getNodeType(), 7);
   e.setPrefix(KivString("p"));
   e.setLocalName(KivString("local"));
   e.setNamespaceURI(KivString("urn:x"));
-  EXPECT_EQ(kivText(e.getPrefix()), "p");
-  EXPECT_EQ(kivText(e.getLocalName()), "local");
-  EXPECT_EQ(kivText(e.getNamespaceURI()), "urn:x");
+  EXPECT_EQ(text(e.getPrefix()), "p");
+  EXPECT_EQ(text(e.getLocalName()), "local");
+  EXPECT_EQ(text(e.getNamespaceURI()), "urn:x");
   EXPECT_EQ(e.getPrefixID(), KivProcess::nameToTag(KivString("p")));
-  EXPECT_EQ(kivText(KivDOMElement(e.createAnother()).getNodeName()), "");
+  EXPECT_EQ(text(KivDOMElement(e.createAnother()).getNodeName()), "");
   EXPECT_EQ(KivDOMElement(e.createAnother()).getNodeID(), 0);
 }
 
@@ -102,7 +102,7 @@ TEST_F(ElementTest, AttributesAreMadeOnFirstUseAndKeptInPlace) {
   EXPECT_EQ(e.hasAttribute(KivString("a")), 1);
   EXPECT_EQ(e.hasAttribute(KivString("c")), 0);
   EXPECT_EQ(e.hasAttributeNS(KivString(""), KivString("a")), 0);
-  EXPECT_EQ(kivText(e.getAttributeNode(KivString("b")).getValue()), "2");
+  EXPECT_EQ(text(e.getAttributeNode(KivString("b")).getValue()), "2");
   e.removeAttribute(KivString("a"));
   e.removeAttribute(KivString("b"));
   EXPECT_EQ(get(e, "a"), "<null>");
@@ -112,7 +112,7 @@ TEST_F(ElementTest, AttributesAreMadeOnFirstUseAndKeptInPlace) {
 
 TEST_F(ElementTest, ReadsAndEmptyNodesMakeNoList) {
   KivDOMElement e = element("e");
-  EXPECT_TRUE(kivIsNull(e.getAttributeNS(KivString("urn:x"), KivString("a"))));
+  EXPECT_TRUE(isNullString(e.getAttributeNS(KivString("urn:x"), KivString("a"))));
   EXPECT_EQ(e.getAttributeNodeNS(KivString("urn:x"), KivString("a")).getRealObj(), nullptr);
   EXPECT_EQ(e.getAttributeNode(KivString("a")).getRealObj(), nullptr);
   KivDOMAttribute none;
@@ -174,14 +174,14 @@ TEST_F(ElementTest, ACloneKeepsClassNameServiceAttributesAndNamespaceIds) {
   KivDOMElement copy(e.cloneNode(0));
   ASSERT_NE(copy.getRealObj(), nullptr);
   EXPECT_NE(dynamic_cast<TestRElement *>(copy.getRealKivObj()), nullptr);
-  EXPECT_EQ(kivText(copy.getNodeName()), "src");
+  EXPECT_EQ(text(copy.getNodeName()), "src");
   EXPECT_EQ(copy.getService(), 77);
   EXPECT_EQ(copy.getPrefixID(), 11);
   EXPECT_EQ(kivDOMReal<KivRDOMElement>(copy)->getLocalNameID(), 12);
   EXPECT_EQ(copy.getNamespaceURIID(), 13);
   EXPECT_EQ(copy.getDataType(), 0);
   EXPECT_EQ(attributes(copy), (Texts{"a=1", "n:b=2"}));
-  EXPECT_EQ(kivText(copy.getAttributeNode(KivString("n:b")).getNamespaceURI()), "urn:n");
+  EXPECT_EQ(text(copy.getAttributeNode(KivString("n:b")).getNamespaceURI()), "urn:n");
   EXPECT_EQ(copy.hasChildNodes(), 0);
 }
 
@@ -194,10 +194,10 @@ TEST_F(ElementTest, ADeepCloneCopiesEveryChild) {
   KivDOMElement copy(e.cloneNode(1));
   KivDOMNode cc = copy.getFirstChild();
   EXPECT_NE(cc, c);
-  EXPECT_EQ(kivText(cc.getNodeName()), "c");
-  EXPECT_EQ(kivText(cc.getFirstChild().getNodeName()), "g");
+  EXPECT_EQ(text(cc.getNodeName()), "c");
+  EXPECT_EQ(text(cc.getFirstChild().getNodeName()), "g");
   KivDOMNode vv = cc.getNextSibling();
-  EXPECT_EQ(kivText(vv.getFirstChild().getNodeValue()), "4");
+  EXPECT_EQ(text(vv.getFirstChild().getNodeValue()), "4");
   EXPECT_EQ(copy.getLength(), 2);
 }
 
@@ -248,8 +248,8 @@ TEST_F(ElementTest, DataTypeNames) {
   char const *const names[] = {"", "int", "string", "date", "object",
                                "boolean", "i8", "r4", "float", ""};
   for (long code = 0; code <= 9; ++code)
-    EXPECT_EQ(kivText(real->_getDataTypeStr(code)), names[code]) << code;
-  EXPECT_EQ(kivText(real->_getDataTypeStr(-1)), "");
+    EXPECT_EQ(text(real->_getDataTypeStr(code)), names[code]) << code;
+  EXPECT_EQ(text(real->_getDataTypeStr(-1)), "");
 }
 
 }  // namespace

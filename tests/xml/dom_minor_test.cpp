@@ -24,18 +24,8 @@ namespace {
 
 class MinorKinds : public DOMTest {
  protected:
-  void SetUp() override {
-    DOMTest::SetUp();
-    doc = KivDOMDocument(KivFactory::getObjectStatic(kivClassDomDocument, 0, 0L));
-    ASSERT_NE(doc.getRealObj(), nullptr);
-  }
-  void TearDown() override {
-    doc = KivDOMDocument();
-    DOMTest::TearDown();
-  }
   static KivObject make(long classID) { return KivFactory::getObjectStatic(classID, 0, 0L); }
 
-  KivDOMDocument doc;
   KivDOMExternalID noID;
 };
 
@@ -79,48 +69,48 @@ TEST_F(MinorKinds, ClassesTypesAndOwnTypeTest) {
 
 TEST_F(MinorKinds, ProcessingInstruction) {
   KivDOMProcessingInstruction pi = doc.createProcessingInstruction(KivString("t"), KivString("x"));
-  EXPECT_EQ(kivText(pi.getTarget()), "t");
-  EXPECT_EQ(kivText(pi.getNodeName()), "t");
-  EXPECT_EQ(kivText(pi.getData()), "x");
-  EXPECT_EQ(kivText(pi.getNodeValue()), "x");
+  EXPECT_EQ(text(pi.getTarget()), "t");
+  EXPECT_EQ(text(pi.getNodeName()), "t");
+  EXPECT_EQ(text(pi.getData()), "x");
+  EXPECT_EQ(text(pi.getNodeValue()), "x");
   EXPECT_TRUE(pi.getParentNode() == doc);
   pi.setNodeValue(KivString("y"));
-  EXPECT_EQ(kivText(pi.getData()), "y");
+  EXPECT_EQ(text(pi.getData()), "y");
   pi.setData(KivString("z"));
-  EXPECT_EQ(kivText(pi.getNodeValue()), "z");
+  EXPECT_EQ(text(pi.getNodeValue()), "z");
 
   for (int deep : {0, 1}) {
     KivDOMProcessingInstruction clone(pi.cloneNode(deep));
     ASSERT_NE(clone.getRealObj(), nullptr);
     EXPECT_FALSE(clone == pi);
-    EXPECT_EQ(kivText(clone.getTarget()), "t");
-    EXPECT_EQ(kivText(clone.getData()), "z");
+    EXPECT_EQ(text(clone.getTarget()), "t");
+    EXPECT_EQ(text(clone.getData()), "z");
     EXPECT_TRUE(clone.getParentNode() == doc);
   }
   // createAnother copies target and data into a node of no tree.
   KivDOMProcessingInstruction another(pi.createAnother());
-  EXPECT_EQ(kivText(another.getTarget()), "t");
-  EXPECT_EQ(kivText(another.getData()), "z");
+  EXPECT_EQ(text(another.getTarget()), "t");
+  EXPECT_EQ(text(another.getData()), "z");
   EXPECT_TRUE(another.getParentNode() == KivFactory::getDefaultDoc());
   EXPECT_EQ(another.getNextSibling().getRealObj(), nullptr);
 
   pi.setData(KivString());
-  EXPECT_TRUE(kivIsNull(pi.getData()));
+  EXPECT_TRUE(isNullString(pi.getData()));
 }
 
 TEST_F(MinorKinds, DocumentType) {
   KivDOMDocumentType named = doc.createDocumentType(KivString("n"), noID);
   KivDOMDocumentType made(make(kivClassDomDocumentType));
-  EXPECT_EQ(kivText(named.getName()), "n");
-  EXPECT_TRUE(kivIsNull(made.getName()));
+  EXPECT_EQ(text(named.getName()), "n");
+  EXPECT_TRUE(isNullString(made.getName()));
   EXPECT_TRUE(doc.getDocType() == KivObject());  // not the document's type
   for (KivDOMDocumentType *t : {&named, &made}) {
     EXPECT_EQ(t->getEntities().getRealObj(), nullptr);
     EXPECT_EQ(t->getNotations().getRealObj(), nullptr);
-    EXPECT_TRUE(kivIsNull(t->getNodeName()));
-    EXPECT_TRUE(kivIsNull(t->getNodeValue()));
+    EXPECT_TRUE(isNullString(t->getNodeName()));
+    EXPECT_TRUE(isNullString(t->getNodeValue()));
     t->setNodeValue(KivString("v"));
-    EXPECT_TRUE(kivIsNull(t->getNodeValue()));
+    EXPECT_TRUE(isNullString(t->getNodeValue()));
     EXPECT_EQ(t->cloneNode(0).getRealObj(), nullptr);
     EXPECT_EQ(t->cloneNode(1).getRealObj(), nullptr);
   }
@@ -133,8 +123,8 @@ TEST_F(MinorKinds, DocumentType) {
 
 TEST_F(MinorKinds, EntityReferenceAndNotationKeepNoName) {
   KivDOMEntityReference ref = doc.createEntityReference(KivString("amp"));
-  EXPECT_TRUE(kivIsNull(ref.getNodeName()));
-  EXPECT_TRUE(kivIsNull(ref.getNodeValue()));
+  EXPECT_TRUE(isNullString(ref.getNodeName()));
+  EXPECT_TRUE(isNullString(ref.getNodeValue()));
   EXPECT_TRUE(ref.getParentNode() == doc);
   KivDOMNode refClone = ref.cloneNode(1);
   ASSERT_NE(refClone.getRealObj(), nullptr);
@@ -143,25 +133,25 @@ TEST_F(MinorKinds, EntityReferenceAndNotationKeepNoName) {
   EXPECT_TRUE(refClone.getParentNode() == doc);
 
   KivDOMNotation notation = doc.createNotation(KivString("n"), noID);
-  EXPECT_TRUE(kivIsNull(notation.getNodeName()));
+  EXPECT_TRUE(isNullString(notation.getNodeName()));
   EXPECT_TRUE(notation.getParentNode() == doc);
-  EXPECT_TRUE(kivIsNull(notation.getPublicId()));
+  EXPECT_TRUE(isNullString(notation.getPublicId()));
   notation.setPublicId(KivString("p"));
-  EXPECT_EQ(kivText(notation.getPublicId()), "p");
+  EXPECT_EQ(text(notation.getPublicId()), "p");
   notation.setNodeValue(KivString("v"));
-  EXPECT_TRUE(kivIsNull(notation.getNodeValue()));
+  EXPECT_TRUE(isNullString(notation.getNodeValue()));
   EXPECT_EQ(notation.cloneNode(1).getRealObj(), nullptr);
   notation.setPublicId(KivString());  // an empty handle empties the field
-  EXPECT_TRUE(kivIsNull(notation.getPublicId()));
+  EXPECT_TRUE(isNullString(notation.getPublicId()));
 }
 
 TEST_F(MinorKinds, Entity) {
   KivDOMEntity entity(make(kivClassDomEntity));
-  EXPECT_TRUE(kivIsNull(entity.getNotationName()));
-  EXPECT_TRUE(kivIsNull(entity.getPublicId()));
-  EXPECT_TRUE(kivIsNull(entity.getSystemId()));
-  EXPECT_TRUE(kivIsNull(entity.getNodeName()));
-  EXPECT_TRUE(kivIsNull(entity.getNodeValue()));
+  EXPECT_TRUE(isNullString(entity.getNotationName()));
+  EXPECT_TRUE(isNullString(entity.getPublicId()));
+  EXPECT_TRUE(isNullString(entity.getSystemId()));
+  EXPECT_TRUE(isNullString(entity.getNodeName()));
+  EXPECT_TRUE(isNullString(entity.getNodeValue()));
   EXPECT_EQ(entity.cloneNode(1).getRealObj(), nullptr);
   EXPECT_EQ(entity.getParentNode().getRealObj(), nullptr);  // no child node
 }
@@ -183,7 +173,7 @@ TEST_F(MinorKinds, ExternalIDKinds) {
       EXPECT_EQ(x.isSystem(), 1 - c.isPublic);
       EXPECT_TRUE(x.getPublicLiteral() == pub);
       EXPECT_TRUE(x.getSystemLiteral() == sys);
-      EXPECT_TRUE(kivIsNull(x.toString()));
+      EXPECT_TRUE(isNullString(x.toString()));
     }
   }
 }
@@ -198,15 +188,15 @@ TEST_F(MinorKinds, ImplementationHasEveryFeature) {
 
 TEST_F(MinorKinds, NamespaceFields) {
   KivDOMNamespace ns(make(kivClassDomNameSpace));
-  EXPECT_TRUE(kivIsNull(ns.getName()));
-  EXPECT_TRUE(kivIsNull(ns.getUniversalName()));
-  EXPECT_TRUE(kivIsNull(ns.getNSLocalName()));
-  EXPECT_TRUE(kivIsNull(ns.getNSName()));
+  EXPECT_TRUE(isNullString(ns.getName()));
+  EXPECT_TRUE(isNullString(ns.getUniversalName()));
+  EXPECT_TRUE(isNullString(ns.getNSLocalName()));
+  EXPECT_TRUE(isNullString(ns.getNSName()));
   ns.setNSLocalName(KivString("local"));
   ns.setNSName(KivString("urn:n"));
-  EXPECT_EQ(kivText(ns.getNSLocalName()), "local");
-  EXPECT_EQ(kivText(ns.getNSName()), "urn:n");
+  EXPECT_EQ(text(ns.getNSLocalName()), "local");
+  EXPECT_EQ(text(ns.getNSName()), "urn:n");
   ns.setNSName(KivString());
-  EXPECT_TRUE(kivIsNull(ns.getNSName()));
-  EXPECT_TRUE(kivIsNull(KivDOMNamespace(ns.createAnother()).getNSLocalName()));
+  EXPECT_TRUE(isNullString(ns.getNSName()));
+  EXPECT_TRUE(isNullString(KivDOMNamespace(ns.createAnother()).getNSLocalName()));
 }

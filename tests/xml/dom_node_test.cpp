@@ -29,7 +29,7 @@ class NodeTest : public DOMTest {
   static std::vector<std::string> names(KivDOMNode const &parent) {
     std::vector<std::string> out;
     for (KivDOMNode c = parent.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling())
-      out.push_back(kivText(c.getNodeName()));
+      out.push_back(text(c.getNodeName()));
     return out;
   }
 };
@@ -41,7 +41,7 @@ TEST_F(NodeTest, ThePlainNodeAnswersEmptyResults) {
   KivDOMNode other = element("x");
   EXPECT_EQ(n.getNodeType(), 0);
   EXPECT_EQ(n.getNodeID(), kivClassDomNode);
-  EXPECT_TRUE(kivIsNull(n.getNodeName()));
+  EXPECT_TRUE(isNullString(n.getNodeName()));
   EXPECT_EQ(n.appendChild(other).getRealObj(), nullptr);
   EXPECT_EQ(n.cloneNode(1).getRealObj(), nullptr);
   EXPECT_EQ(n.getParentNode().getRealObj(), nullptr);
@@ -62,7 +62,7 @@ TEST_F(NodeTest, InsertBeforeChangesNothingOnAnyNode) {
 
 TEST_F(NodeTest, TheRecordTagsAreTheFrameworkNames) {
 #define KIV_NAME_CHECK_(name, n) \
-  EXPECT_EQ(kivText(KivProcess::tagToName(kivTag##name)), #name);
+  EXPECT_EQ(text(KivProcess::tagToName(kivTag##name)), #name);
   KIV_DOM_TAG_TABLE(KIV_NAME_CHECK_)
 #undef KIV_NAME_CHECK_
 }
@@ -113,9 +113,9 @@ TEST_F(NodeTest, AppendRecordsHoldAClone) {
   KivDOMNode record = p.getChanges().getFirstChild();
   EXPECT_EQ(record.getNodeID(), kivTagAppendChild);
   KivDOMElement copy(record.getFirstChild());
-  EXPECT_EQ(kivText(copy.getNodeName()), "c");
+  EXPECT_EQ(text(copy.getNodeName()), "c");
   EXPECT_NE(copy, c);
-  EXPECT_EQ(kivText(copy.getAttribute(KivString("x"))), "1");
+  EXPECT_EQ(text(copy.getAttribute(KivString("x"))), "1");
 }
 
 TEST_F(NodeTest, RemoveAndReplaceRecords) {
@@ -161,9 +161,9 @@ TEST_F(NodeTest, EditRecordsHoldBeforeAndAfter) {
   EXPECT_EQ(record.getNodeID(), kivTagDeleteData);
   EXPECT_EQ(names(record), (Names{"Before", "After"}));
   KivDOMElement before(record.getFirstChild());
-  EXPECT_EQ(kivText(before.getFirstChild().getNodeValue()), "abc");
+  EXPECT_EQ(text(before.getFirstChild().getNodeValue()), "abc");
   EXPECT_EQ(before.getDataType(), 2);
-  EXPECT_EQ(kivText(before.getNextSibling().getFirstChild().getNodeValue()), "bc");
+  EXPECT_EQ(text(before.getNextSibling().getFirstChild().getNodeValue()), "bc");
 }
 
 TEST_F(NodeTest, ThePathStopsBelowTheAncestorNamedLikeTheRoot) {
@@ -172,17 +172,17 @@ TEST_F(NodeTest, ThePathStopsBelowTheAncestorNamedLikeTheRoot) {
   a.appendChild(b);
   b.appendChild(c);
   KivDOMElement root = element("Root");
-  EXPECT_EQ(kivText(c.getXPointer(root)), "A.B.C");
-  EXPECT_EQ(kivText(a.getXPointer(root)), "A");
+  EXPECT_EQ(text(c.getXPointer(root)), "A.B.C");
+  EXPECT_EQ(text(a.getXPointer(root)), "A");
   // The nearest such ancestor decides.
   KivDOMElement inner = element("Root");
   c.appendChild(inner);
   KivDOMElement d = element("D");
   inner.appendChild(d);
-  EXPECT_EQ(kivText(d.getXPointer(root)), "D");
+  EXPECT_EQ(text(d.getXPointer(root)), "D");
   // No such ancestor: every ancestor's name, up to the top.
   KivDOMElement other = element("Other");
-  EXPECT_EQ(kivText(c.getXPointer(other)), "#document.#document.Root.A.B.C");
+  EXPECT_EQ(text(c.getXPointer(other)), "#document.#document.Root.A.B.C");
 }
 
 TEST_F(NodeTest, TransferChildrenMovesEveryChildInOrder) {

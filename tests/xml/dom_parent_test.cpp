@@ -36,7 +36,7 @@ class ParentNodeTest : public DOMTest {
   static std::vector<std::string> children(KivDOMNode const &parent) {
     std::vector<std::string> out;
     for (KivDOMNode c = parent.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling())
-      out.push_back(kivText(c.getNodeType() == 12 ? c.getNodeValue() : c.getNodeName()));
+      out.push_back(text(c.getNodeType() == 12 ? c.getNodeValue() : c.getNodeName()));
     return out;
   }
 };
@@ -51,7 +51,7 @@ TEST_F(ParentNodeTest, AnInlineValueCountsAsOneChildAndBecomesATextChildWhenWalk
   EXPECT_EQ(e.getLength(), 1);
   KivDOMNode first = e.getFirstChild();
   EXPECT_EQ(first.getNodeType(), 12);
-  EXPECT_EQ(kivText(first.getNodeValue()), "0");
+  EXPECT_EQ(text(first.getNodeValue()), "0");
   EXPECT_EQ(real(e)->_contentKind(), KivRDOMParentNode::kivContentChain);
   EXPECT_EQ(e.getLength(), 1);
   EXPECT_EQ(first.getParentNode(), e);
@@ -131,13 +131,13 @@ TEST_F(ParentNodeTest, ANodeAppendedByValueIsAnOrdinaryChild) {
 TEST_F(ParentNodeTest, ItemAndInsertCountPositionsFromZero) {
   KivDOMElement p = element("p");
   for (char const *n : {"a", "b", "c"}) p.appendChild(element(n));
-  EXPECT_EQ(kivText(p.item(-3).getNodeName()), "a");
-  EXPECT_EQ(kivText(p.item(2).getNodeName()), "c");
+  EXPECT_EQ(text(p.item(-3).getNodeName()), "a");
+  EXPECT_EQ(text(p.item(2).getNodeName()), "c");
   EXPECT_EQ(p.item(3).getRealObj(), nullptr);
   KivDOMElement n = element("n");
   p.insert(n, 1);
   EXPECT_EQ(children(p), (Names{"a", "n", "b", "c"}));
-  EXPECT_EQ(kivText(p.item(2).getPreviousSibling().getNodeName()), "n");
+  EXPECT_EQ(text(p.item(2).getPreviousSibling().getNodeName()), "n");
   KivDOMElement first = element("first"), last = element("last");
   p.insert(first, 0);
   p.insert(last, 99);
@@ -157,8 +157,8 @@ TEST_F(ParentNodeTest, FirstChildAndNextSiblingByType) {
   p.appendChild(doc.createTextNode(KivString("u")));
   p.appendChild(element("b"));
   KivDOMNode a = p.getFirstChild(7);
-  EXPECT_EQ(kivText(a.getNodeName()), "a");
-  EXPECT_EQ(kivText(a.getNextSibling(7).getNodeName()), "b");
+  EXPECT_EQ(text(a.getNodeName()), "a");
+  EXPECT_EQ(text(a.getNextSibling(7).getNodeName()), "b");
   EXPECT_EQ(a.getNextSibling(7).getNextSibling(7).getRealObj(), nullptr);
 }
 
@@ -256,7 +256,7 @@ TEST_F(ParentNodeTest, ARemovedChildIsDetachedOntoTheDefaultDocument) {
     KivDOMNode w = p.getLastChild();
     result = p.removeChild(w);
   }
-  EXPECT_EQ(kivText(result.getNodeName()), "w");
+  EXPECT_EQ(text(result.getNodeName()), "w");
   EXPECT_EQ(KivObjectInternals::count(result.getRealKivObj()), 1);
 }
 

@@ -5,31 +5,25 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivTagManager.h>
+#include <KivTagNameSpace.h>
 
 #include <gtest/gtest.h>
 
-#include "support/TagDictionaryTest.h"
-
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
+#include "support/StringText.h"
+#include "support/TagDictionaryTest.h"
 #include "text/KivRCharacter.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out += static_cast<char>(s.charAt(i));
-  return out;
-}
 
 using Dictionary = TagDictionaryTest;
 
@@ -42,12 +36,10 @@ struct DataTable {
 std::vector<DataTable> readDataFiles() {
   std::string const dir = std::string(KIV_SOURCE_DIR) + "/src/xml/tags";
   std::vector<std::string> files;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0) files.push_back(dir + "/" + n);
-    }
-    closedir(d);
+  std::error_code error;
+  for (auto const &e : std::filesystem::directory_iterator(dir, error)) {
+    std::string const n = e.path().filename().string();
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0) files.push_back(dir + "/" + n);
   }
   std::sort(files.begin(), files.end());
   std::vector<DataTable> tables;
@@ -101,11 +93,11 @@ TEST_F(Dictionary, KnownNumbers) {
       {0x82d4, "DisableHTMLView"},     {0x9b78, "EnvironmentSettings"},
       {0x9bc7, "SettingsUnused32"},    {0xa410, "Token"},
       {0xa673, "TQV_E_UDW_ORIGINAL_ITEM_TYPE"}, {0xc350, "DS_UNUSED_35"},
-      {0xc4ca, "DS_OBJECT_OPIX"},      {0x40000, "Array"},
+      {0xc4ca, "DS_OBJECT_OPIX"},      {kivClassArray, "Array"},
       {0x40128, "UpdateProgress"},     {0x40800, "GroupObject"},
       {0x409e8, "PathToCache"},        {0x30, "Subscribe"},
       {0x4e, "Date"},                  {0x1a2, "RelationshipThread"},
-      {0x40010, "DomElement"},
+      {kivClassDomElement, "DomElement"},
   };
   for (Pair const &p : known) {
     EXPECT_EQ(text(KivProcess::tagToName(p.tag)), p.name);
@@ -138,7 +130,7 @@ TEST_F(Dictionary, NewNamesAfterTheLastTable) {
 
 TEST_F(Dictionary, TablesLoadOnce) {
   // The same tables again overlap their own blocks.
-  EXPECT_EQ(kivLoadBuiltinTagTables(), 0);
+  EXPECT_EQ(kivTagTablesLoad(), 0);
   EXPECT_EQ(KivNameToTag("Array"), 0x40000);
 }
 
@@ -163,7 +155,7 @@ TEST_F(Dictionary, CharacterClassIDIsItsNameTag) {
 }
 
 TEST_F(Dictionary, FactoryCreatesByName) {
-  KivFactory::registerInternalClass(0x40024, new KivObject(), new KivRObject());
+  KivFactory::registerInternalClass(kivClassObject, new KivObject(), new KivRObject());
   KivObject o = KivFactory::getObjectStatic(KivString("Object"), 0, 4L);
   ASSERT_NE(o.getRealObj(), nullptr);
   EXPECT_EQ(o.getService(), 4);

@@ -10,15 +10,11 @@
 #include <string>
 
 #include "core/KivGlobals.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivRTagManager.h"
+#include "xml/KivTagBuiltin.h"
+#include "support/StringText.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out += static_cast<char>(s.charAt(i));
-  return out;
-}
 
 class FreshManager : public ::testing::Test {
  protected:
@@ -26,7 +22,7 @@ class FreshManager : public ::testing::Test {
     KivGlobalsInit();
     KivFactory::init();
     kivTagClassesRegister();
-    m = KivTagManager(KivFactory::getObjectStatic(0x40030, 0, 0L));
+    m = KivTagManager(KivFactory::getObjectStatic(kivClassTagManager, 0, 0L));
     ASSERT_NE(m.getRealObj(), nullptr);
   }
   void TearDown() override {
@@ -132,7 +128,7 @@ TEST_F(FreshManager, EightBitNamesAreTheirBytesWidened) {
   auto bytes = [](char const *t) { return reinterpret_cast<signed char *>(const_cast<char *>(t)); };
   for (bool indexed : {true, false}) {
     SCOPED_TRACE(indexed ? "index" : "set");
-    real->_current->_index.complete = indexed;
+    if (!indexed) real->_stopIndex();
     std::string const p = indexed ? "i" : "s";
     // The 8-bit name first, then the string of the same bytes.
     std::string const eacute = p + "\xC3\xA9t\xC3\xA9";
@@ -168,7 +164,7 @@ TEST_F(FreshManager, LookUpsWithoutTheHashIndex) {
   char const *names[] = {"A", "B", "C"};
   ASSERT_EQ(m.loadTagTable(0x100, 0x1ff, 3, names), 1);
   KivRTagManager *real = static_cast<KivRTagManager *>(m.getRealKivObj());
-  real->_current->_index.complete = false;
+  real->_stopIndex();
   EXPECT_EQ(m.nameToTag(KivString("B")), 0x101);
   EXPECT_EQ(m.add(reinterpret_cast<signed char *>(const_cast<char *>("C"))), 0x102);
   EXPECT_EQ(m.add(KivString("D")), 0x103);
@@ -210,11 +206,11 @@ TEST_F(FreshManager, NameSpacesOutliveTheirManager) {
 
 TEST_F(FreshManager, StandaloneObjects) {
   // Made by the factory on their own, they number nothing and find nothing.
-  KivTagNameSpace ns(KivFactory::getObjectStatic(0x40031, 0, 0L));
+  KivTagNameSpace ns(KivFactory::getObjectStatic(kivClassTagNameSpace, 0, 0L));
   ASSERT_NE(ns.getRealObj(), nullptr);
   EXPECT_EQ(ns.add(KivString("a")), 0);
   EXPECT_EQ(ns.getName().getRealObj(), nullptr);
-  KivTagEntry e(KivFactory::getObjectStatic(0x4002F, 0, 0L));
+  KivTagEntry e(KivFactory::getObjectStatic(kivClassTagEntry, 0, 0L));
   ASSERT_NE(e.getRealObj(), nullptr);
   e.set(KivString("n"), 0);
   e.setTag(7);

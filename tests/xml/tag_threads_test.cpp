@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "core/KivProcessTags.h"
-#include "xml/KivTagObjects.h"
+#include "xml/KivProcessTags.h"
+#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(TagThreads, ConcurrentInterningAgrees) {
   KivGlobalsInit();
   KivFactory::init();
   kivTagClassesRegister();
-  ASSERT_EQ(kivLoadBuiltinTagTables(), 8);
+  ASSERT_EQ(kivTagTablesLoad(), 8);
 
   constexpr int kThreads = 6;
   constexpr int kNames = 3000;  // more than one dynamic block
@@ -55,7 +55,7 @@ TEST(TagThreads, ConcurrentInterningAgrees) {
   EXPECT_EQ(distinct.size(), static_cast<size_t>(kNames));
   EXPECT_EQ(*distinct.begin(), 0x409e9);
 
-  kivProcessSetTagManager(KivTagManager());
+  kivProcessTagsSet(KivTagManager());
   KivFactory::destroy();
   KivGlobalsDestroy();
 }
@@ -73,7 +73,7 @@ TEST(TagThreads, OneManagerForConcurrentFirstUse) {
     EXPECT_NE(m, nullptr);
     EXPECT_EQ(m, managers[0]);
   }
-  kivProcessSetTagManager(KivTagManager());
+  kivProcessTagsSet(KivTagManager());
   KivFactory::destroy();
   KivGlobalsDestroy();
 }

@@ -1,5 +1,6 @@
 #include "xml/KivTagTables.h"
 
+#include <KivClassIds.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,12 +70,12 @@ TEST(TagTables, KnownNumbersAndNames) {
       {0xc350, "DS_UNUSED_35"},
       {0xc3a1, "Owner"},
       {0xc4ca, "DS_OBJECT_OPIX"},
-      {0x40000, "Array"},
-      {0x40010, "DomElement"},
-      {0x40024, "Object"},
-      {0x4002c, "String"},
-      {0x40030, "TagManager"},
-      {0x40049, "OrderedSet"},
+      {kivClassArray, "Array"},
+      {kivClassDomElement, "DomElement"},
+      {kivClassObject, "Object"},
+      {kivClassString, "String"},
+      {kivClassTagManager, "TagManager"},
+      {kivClassOrderedSet, "OrderedSet"},
       {0x4011f, "DomWriter"},
       {0x40128, "UpdateProgress"},
       {0x40800, "GroupObject"},

@@ -1,0 +1,4 @@
+// KivDispatcher's handle.
+#include <KivDispatcher.h>
+
+KIV_BRIDGE_DEFINE(KivDispatcher)

@@ -1,0 +1,4 @@
+// KivIPC's handle.
+#include <KivIPC.h>
+
+KIV_BRIDGE_DEFINE(KivIPC)

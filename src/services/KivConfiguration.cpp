@@ -1,0 +1,4 @@
+// KivConfiguration's handle.
+#include <KivConfiguration.h>
+
+KIV_BRIDGE_DEFINE(KivConfiguration)

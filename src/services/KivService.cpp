@@ -1,0 +1,4 @@
+// KivService's handle.
+#include <KivService.h>
+
+KIV_BRIDGE_DEFINE(KivService)

@@ -1,0 +1,4 @@
+// KivServices's handle.
+#include <KivServices.h>
+
+KIV_BRIDGE_DEFINE(KivServices)

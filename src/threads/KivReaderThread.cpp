@@ -1,0 +1,4 @@
+// KivReaderThread's handle.
+#include <KivReaderThread.h>
+
+KIV_BRIDGE_DEFINE(KivReaderThread)

@@ -1,0 +1,4 @@
+// KivTCPListenerThread's handle.
+#include <KivTCPListenerThread.h>
+
+KIV_BRIDGE_DEFINE(KivTCPListenerThread)

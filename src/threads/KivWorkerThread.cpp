@@ -1,0 +1,4 @@
+// KivWorkerThread's handle.
+#include <KivWorkerThread.h>
+
+KIV_BRIDGE_DEFINE(KivWorkerThread)
