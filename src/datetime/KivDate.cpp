@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/KivProcessUpper.h"
 #include "datetime/KivDateInternals.h"
 #include "datetime/KivRDate.h"
 #include "native/_KivDate.h"
@@ -499,16 +500,24 @@ KivString KivRDate::toString() {
 // ---------------------------------------------------------------------------
 // Boundaries.
 
+// "DateToolkitError" on the calling thread's error stack, with the child
+// "Method" naming the boundary and "Object" a deep clone of this date (the
+// date itself stays where it is).
+void KivRDate::reportBoundaryFailure(char const *method) {
+  kivThreadSetError("DateToolkitError", "KivRDate", __LINE__);
+  KivDOMElement error = kivThreadErrorObject();
+  if (error.getRealObj() != nullptr) error.set(KivString("Method"), KivString(method));
+  error = kivThreadErrorObject();
+  if (error.getRealObj() != nullptr) error.set(KivString("Object"), cloneNode(1));
+}
+
 KivDate KivRDate::boundary(long (*step)(KivMemHandle, uint32_t *), char const *method) {
   uint32_t const seconds = static_cast<uint32_t>(getSeconds());
   uint32_t moved = seconds;
   long code = gBoundaryFailure.load(std::memory_order_relaxed);
   if (code == 0) code = step(_rule, &moved);
   if (code != 0) {
-    // LATER(error stack): "DateToolkitError" with "Method" (method) and a
-    // deep clone of this date as "Object" is pushed on the calling thread's
-    // error stack; until then the failure is not reported.
-    (void)method;
+    reportBoundaryFailure(method);
     moved = seconds;
   }
   KivDate result(getObject(kivClassDate));

@@ -52,6 +52,7 @@ class KivRDate : public KivRDOMElement {
   bool adjustTime();
   // One boundary: the native step on this date's seconds through its rule.
   KivDate boundary(long (*step)(KivMemHandle, uint32_t *), char const *method);
+  void reportBoundaryFailure(char const *method);
 
   _KivDateRec _date;
   KivMemHandle _rule;

@@ -8,7 +8,9 @@
 #include <KivDOMText.h>
 #include <KivDate.h>
 #include <KivFactory.h>
+#include <KivProcess.h>
 #include <KivString.h>
+#include <KivThread.h>
 #include <KivTimeZone.h>
 #include <gtest/gtest.h>
 
@@ -21,21 +23,21 @@
 #include "datetime/KivRDate.h"
 #include "memory/_KivMM.h"
 #include "native/_KivDate.h"
-#include "support/DOMTest.h"
+#include "support/ErrorsTest.h"
 #include "support/StringText.h"
 #include "xml/KivDOMInternals.h"
 
 namespace {
 
-class DateTest : public DOMTest {
+class DateTest : public ErrorsTest {
  protected:
   void SetUp() override {
-    DOMTest::SetUp();
+    ErrorsTest::SetUp();
     kivDateClassesRegister();
   }
   void TearDown() override {
     kivDateSetBoundaryFailure(0);
-    DOMTest::TearDown();
+    ErrorsTest::TearDown();
   }
   // A new date from the factory.
   static KivDate newDate() { return KivDate(KivFactory::getObjectStatic(kivClassDate, 0L)); }
@@ -333,16 +335,51 @@ TEST_F(DateTest, Boundaries) {
   }
 }
 
-TEST_F(DateTest, BoundaryOfAnUnreadableRuleKeepsTheSeconds) {
+TEST_F(DateTest, BoundaryOfAnUnreadableRuleReportsAndKeepsTheSeconds) {
+  KivThread &thread = KivProcess::getCurrThread();
+  KivDOMElement parent = doc.createElement(KivString("p"));
+  KivDate d = date("2032-09-14T12:05:00+02:00");
+  parent.appendChild(d);
+  KivDate b = d.getBeginToday(zone);
+  EXPECT_EQ(thread.errorOK(), 1);  // a readable rule reports nothing
+
+  kivDateSetBoundaryFailure(KIV_MM_ERROR);
+  b = d.getBeginToday(zone);
+  ASSERT_NE(real(b), nullptr);
+  EXPECT_EQ(textOf(b), "2032-09-14T10:05:00Z");
+  EXPECT_EQ(text(thread.getErrorName()), "DateToolkitError");
+  EXPECT_EQ(d.getParentNode().getRealObj(), parent.getRealObj());
+  EXPECT_EQ(textOf(d), "2032-09-14T12:05:00+02:00");
+  thread.clearErrors();
+}
+
+// The children of the error entry are the element's typed values.
+TEST_F(DateTest, BoundaryFailureNamesTheMethodAndACloneOfTheDate) {
+  KivDOMElement probe = doc.createElement(KivString("probe"));
+  if (probe.set(KivString("v"), KivString("x")).getRealObj() == nullptr)
+    GTEST_SKIP() << "the element's typed setters are not built yet";
+  KivThread &thread = KivProcess::getCurrThread();
   KivDOMElement parent = doc.createElement(KivString("p"));
   KivDate d = date("2032-09-14T12:05:00+02:00");
   parent.appendChild(d);
   kivDateSetBoundaryFailure(KIV_MM_ERROR);
-  KivDate b = d.getBeginToday(zone);
-  ASSERT_NE(real(b), nullptr);
-  EXPECT_EQ(textOf(b), "2032-09-14T10:05:00Z");
-  EXPECT_EQ(kivDOMReal<KivRObject>(d.getParentNode()), kivDOMReal<KivRObject>(parent));
-  EXPECT_EQ(textOf(d), "2032-09-14T12:05:00+02:00");
+  d.getEndWeek(zone);
+  KivDOMElement error = thread.getErrorObject();
+  ASSERT_EQ(text(error.getNodeName()), "DateToolkitError");
+  std::string method;
+  KivRDate *clone = nullptr;
+  for (KivDOMNode c = error.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling()) {
+    if (text(c.getNodeName()) == "Method") method = text(c.getFirstChild().getNodeValue());
+    KivRDate *found = real(KivDate(c));
+    if (found == nullptr) found = real(KivDate(c.getFirstChild()));
+    if (found != nullptr) clone = found;
+  }
+  EXPECT_EQ(method, "KivRDate::getEndWeek");
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone, real(d));
+  EXPECT_EQ(text(clone->toString()), "2032-09-14T12:05:00+02:00");
+  EXPECT_EQ(d.getParentNode().getRealObj(), parent.getRealObj());
+  thread.clearErrors();
 }
 
 // ---------------------------------------------------------------------------
