@@ -5,18 +5,14 @@
 #include <KivDate.h>
 #include <KivFactory.h>
 #include <KivString.h>
-#include <KivTagManager.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "core/KivGlobals.h"
+#include "../support/ElementBench.h"
 #include "datetime/KivDateInternals.h"
-#include "xml/KivDOMInternals.h"
-#include "xml/KivProcessTags.h"
-#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -54,21 +50,4 @@ BENCHMARK(BM_GlibcRoundTrip);
 
 }  // namespace
 
-// The library as start-up leaves it for dates: process tables, factory, tag
-// dictionary, node and date classes.
-int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  kivDateClassesRegister();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
-}
+int main(int argc, char **argv) { return kivElementBenchMain(argc, argv, kivDateClassesRegister); }
