@@ -41,8 +41,8 @@ class KivRDate : public KivRDOMElement {
   // date). With a rule (*rule not 0), the fields are local time in that
   // zone: the date keeps its own copy of the rule and holds the instant in
   // universal time. A record of year 0 (a time of day) keeps its fields and
-  // takes no rule (hour 24 has no next day there: it leaves the cleared date). Either pointer may
-  // be null.
+  // takes no rule; hour 24 has no next day there and leaves the cleared
+  // date. Either pointer may be null.
   void _setDate(_KivDateRec const *date, KivMemHandle const *rule);
 
  private:
