@@ -272,7 +272,9 @@ void KivRDOMElement::buildElementsByID(long tag, long depth, KivRDOMNode *node,
   if (depth <= 1 && depth != -1) return;
   long const below = depth == -1 ? -1 : depth - 1;
   // LATER(lists): the entries of a node of the list class are searched before
-  // its element children once the list class exists.
+  // its element children once the list class exists, a list met again on the
+  // same walk (KivWalkGuard) counting as one without entries; until then only
+  // element children are searched.
   KivRDOMParentNode *parent = KivBridgeCore::asReal<KivRDOMParentNode>(node);
   if (parent == nullptr) return;
   for (KivRDOMChildNode *c = parent->_firstChild(); c != nullptr; c = c->_nextLink())
