@@ -10,8 +10,14 @@
 //
 // getElementsByTagName searches the descendants (never the element itself)
 // in document order: depth 1 the children, 2 also the grandchildren, -1 or
-// the one-argument form without limit (its result list comes with the node
-// lists: until then it answers an empty list, as traverse answers 0). cloneNode copies the class, service,
+// the one-argument form without limit, into a result list that does not
+// follow later changes. traverse visits the element (begin), its attributes
+// (only an answer of 0 stops among them; the last decides), its content (an
+// inline value as a text node holding its text, not converted) and its end;
+// a visitor must not wait for a thread using the tree (it runs with the
+// walk's locks held). find (path, create) walks a dotted path of child names
+// from this element (get (name), and set (name) when creating); an empty
+// path gives this element. cloneNode copies the class, service,
 // name and namespace IDs and the attributes (deep: also a clone of every
 // child); transferAttribs moves every attribute to a target that has an
 // attribute list, replacing the target's own.

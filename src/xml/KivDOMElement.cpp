@@ -20,6 +20,7 @@
 #include "xml/KivRDOMDocument.h"
 #include "xml/KivRDOMElement.h"
 #include "xml/KivRDOMNamedNodeMap.h"
+#include "xml/KivRDOMNodeList.h"
 
 KIV_BRIDGE_DEFINE(KivDOMElement)
 
@@ -229,11 +230,27 @@ void KivRDOMElement::normalize() {}
 // ---------------------------------------------------------------------------
 // Search by name.
 
-// LATER(node lists): the result list comes with the node list class; until
-// then both forms answer an empty list and the search itself is reached
-// through kivDOMElementsByTagName.
-KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &, long) {
-  return KivDOMNodeList();
+namespace {
+
+// Collects element's descendant elements named name into result.
+void collectByName(KivRDOMElement *element, KivString const &name, long depth,
+                   KivRDOMNamedNodeMap *result) {
+  for (KivRDOMChildNode *c = element->_firstChild(); c != nullptr; c = c->_nextLink())
+    if (c->getNodeType() == 7) element->buildElementsByTagName(name, depth, c, result);
+}
+
+}  // namespace
+
+// A result list: a node list over this element given a map of its own.
+KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &name, long depth) {
+  KivRDOMNodeList *list = new KivRDOMNodeList(*this);
+  if (list == nullptr) return KivDOMNodeList();
+  KivDOMNodeList result = kivDOMHandle<KivDOMNodeList>(list);
+  list->_useNodeMap();
+  KivRDOMNamedNodeMap *map = list->_resultMap();
+  if (map == nullptr) return KivDOMNodeList();
+  collectByName(this, name, depth, map);
+  return result;
 }
 KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &name) {
   return getElementsByTagName(name, 0x7FFFFFFF);
@@ -255,7 +272,9 @@ void KivRDOMElement::buildElementsByID(long tag, long depth, KivRDOMNode *node,
   if (depth <= 1 && depth != -1) return;
   long const below = depth == -1 ? -1 : depth - 1;
   // LATER(lists): the entries of a node of the list class are searched before
-  // its element children once the list class exists.
+  // its element children once the list class exists, a list met again on the
+  // same walk (KivWalkGuard) counting as one without entries; until then only
+  // element children are searched.
   KivRDOMParentNode *parent = KivBridgeCore::asReal<KivRDOMParentNode>(node);
   if (parent == nullptr) return;
   for (KivRDOMChildNode *c = parent->_firstChild(); c != nullptr; c = c->_nextLink())
@@ -268,8 +287,7 @@ KivDOMNamedNodeMap kivDOMElementsByTagName(KivRDOMElement *element, KivString co
   if (map == nullptr) return KivDOMNamedNodeMap();
   KivDOMNamedNodeMap result;
   KivObjectInternals::adoptFresh(result, map);
-  for (KivRDOMChildNode *c = element->_firstChild(); c != nullptr; c = c->_nextLink())
-    if (c->getNodeType() == 7) element->buildElementsByTagName(name, depth, c, map);
+  collectByName(element, name, depth, map);
   return result;
 }
 
@@ -327,11 +345,6 @@ void KivRDOMElement::transferAttribs(KivDOMNode &target) {
     n = left;
   }
 }
-
-// LATER(node lists): the element walk (begin, attributes, content, end)
-// comes with the live child list; until then an element ends a walk as a
-// node without a visit of its own does.
-int KivRDOMElement::traverse(KivVisitor &visitor) { return KivRDOMParentNode::traverse(visitor); }
 
 // ---------------------------------------------------------------------------
 // Typed values and look-ups.
@@ -406,4 +419,3 @@ KivDOMElement KivRDOMElement::get(KivString const &) { return KivDOMElement(); }
 KivDOMElement KivRDOMElement::getNext() { return KivDOMElement(); }
 KivDOMNode KivRDOMElement::toKivObject() { return KivDOMNode(); }
 void KivRDOMElement::registerKnownInterest() {}
-KivDOMNode KivRDOMElement::find(KivXPointer const &, int) { return KivDOMNode(); }
