@@ -22,13 +22,13 @@ class KivFilter;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDispatcher_CLASS \
   (KivDispatcher, KivDOMElement, KivRDispatcher, KivRDOMElement, kivClassDispatcher, SAFE)
-#define KivDispatcher_BRIDGES(X, C)                                                   \
-  X(C, void, subscribe,                                                               \
-    (KivObject & subscriber, KivDOMElement & action, KivFilter & objectFilter,        \
-     KivFilter & paramFilter),                                                        \
-    (subscriber, action, objectFilter, paramFilter))                                  \
-  X(C, void, changeSubscriberOrder, (KivDOMElement & order), (order))                 \
-  X(C, void, publish,                                                                 \
+#define KivDispatcher_BRIDGES(X, C)                                                    \
+  X(C, void, subscribe,                                                                \
+    (KivObject & subscriber, KivDOMElement & action, KivFilter & objectFilter,         \
+     KivFilter & paramFilter),                                                         \
+    (subscriber, action, objectFilter, paramFilter))                                   \
+  X(C, void, changeSubscriberOrder, (KivDOMElement & order), (order))                  \
+  X(C, void, publish,                                                                  \
     (KivDOMElement & action, KivDOMElement & eventObject, KivDOMElement & parameters), \
     (action, eventObject, parameters))
 

@@ -1,6 +1,5 @@
 // KivDispatcher's handle and the operations its callers reach.
 #include <KivDispatcher.h>
-
 #include <KivFilter.h>
 
 #include "events/KivRDispatcher.h"

@@ -1,9 +1,8 @@
 // Elements: child look-ups by tag, name and position, the next namesake,
 // the conversion into the object that "dt" names, the end-of-parse hook
 // (subscriptions, subscriber order) and the content request.
-#include <KivDOMElement.h>
-
 #include <KivDOMAttribute.h>
+#include <KivDOMElement.h>
 #include <KivDOMNamedNodeMap.h>
 #include <KivDOMNode.h>
 #include <KivDispatcher.h>

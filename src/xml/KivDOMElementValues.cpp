@@ -2,7 +2,6 @@
 // value inline and places it by tag and index; a getter reads the element's
 // own content, inline or its text child, without changing it.
 #include <KivDOMElement.h>
-
 #include <KivDOMNode.h>
 #include <KivDate.h>
 #include <KivInteger.h>
@@ -197,16 +196,17 @@ KivDOMNode setValue(KivRDOMElement *element, long tag, long index, long dataType
 
 }  // namespace
 
-#define KIV_DOM_SET_FORMS_(TYPE, KIND)                                                     \
-  KivDOMNode KivRDOMElement::set(long tag, TYPE value, long index) {                       \
-    return setValue(this, tag, index, KIND, [&](KivRDOMElement *c) { c->appendChild(value, nullptr); }); \
-  }                                                                                        \
-  KivDOMNode KivRDOMElement::set(KivString const &name, TYPE value, long index) {          \
-    return set(KivProcess::nameToTag(name), value, index);                                 \
-  }                                                                                        \
-  KivDOMNode KivRDOMElement::set(long tag, TYPE value) { return set(tag, value, 0L); }     \
-  KivDOMNode KivRDOMElement::set(KivString const &name, TYPE value) {                      \
-    return set(KivProcess::nameToTag(name), value, 0L);                                    \
+#define KIV_DOM_SET_FORMS_(TYPE, KIND)                                                 \
+  KivDOMNode KivRDOMElement::set(long tag, TYPE value, long index) {                   \
+    return setValue(this, tag, index, KIND,                                            \
+                    [&](KivRDOMElement *c) { c->appendChild(value, nullptr); });       \
+  }                                                                                    \
+  KivDOMNode KivRDOMElement::set(KivString const &name, TYPE value, long index) {      \
+    return set(KivProcess::nameToTag(name), value, index);                             \
+  }                                                                                    \
+  KivDOMNode KivRDOMElement::set(long tag, TYPE value) { return set(tag, value, 0L); } \
+  KivDOMNode KivRDOMElement::set(KivString const &name, TYPE value) {                  \
+    return set(KivProcess::nameToTag(name), value, 0L);                                \
   }
 
 KIV_DOM_SET_FORMS_(long, kivTypeInt)
@@ -217,9 +217,8 @@ KIV_DOM_SET_FORMS_(KivString const &, kivTypeString)
 #undef KIV_DOM_SET_FORMS_
 
 KivDOMNode KivRDOMElement::set(long tag, KivDate const &date, long index) {
-  return setValue(this, tag, index, kivTypeDate, [&](KivRDOMElement *c) {
-    c->appendChild(const_cast<KivDate &>(date), nullptr);
-  });
+  return setValue(this, tag, index, kivTypeDate,
+                  [&](KivRDOMElement *c) { c->appendChild(const_cast<KivDate &>(date), nullptr); });
 }
 KivDOMNode KivRDOMElement::set(KivString const &name, KivDate const &date, long index) {
   return set(KivProcess::nameToTag(name), date, index);

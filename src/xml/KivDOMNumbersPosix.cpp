@@ -1,9 +1,9 @@
 // The C-locale number readers: strtod_l and strtof_l on one "C" locale
 // object, made on first use and kept for the process's life.
-#include "xml/KivDOMNumbers.h"
-
 #include <locale.h>
 #include <stdlib.h>
+
+#include "xml/KivDOMNumbers.h"
 
 namespace {
 

@@ -6,14 +6,13 @@
 #include <KivDOMNamedNodeMap.h>
 #include <KivDOMNode.h>
 #include <KivDOMText.h>
-#include <KivIOStream.h>
 #include <KivDispatcher.h>
 #include <KivFactory.h>
 #include <KivFilter.h>
+#include <KivIOStream.h>
 #include <KivProcess.h>
 #include <KivString.h>
 #include <KivTagManager.h>
-
 #include <gtest/gtest.h>
 
 #include <string>

@@ -8,7 +8,6 @@
 #include <KivDate.h>
 #include <KivProcess.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -100,16 +99,27 @@ TEST_F(ElementValues, IndexSetterAppendsAtTheCount) {
 }
 
 TEST_F(ElementValues, IndexSetterCountsNamesakesByTag) {
-  // Unnamed children (tag 0) are not namesakes of an unnamed tag's index
-  // set through the name search: the set replaces none of them.
-  KivDOMElement unnamed(KivFactory::getObjectStatic(kivClassDomElement, 0L));
-  root.appendChild(unnamed);
-  long const other = KivProcess::nameToTag(KivString("Other"));
-  root.set(other, 3L, 1);
-  EXPECT_EQ(unnamed.getParentNode(), root);
-  EXPECT_EQ(childIDs(), std::vector<long>({0, other, other}));
-  root.set(0L, 4L, 0);  // index 0 replaces the first child of tag 0
-  EXPECT_NE(unnamed.getParentNode(), root);
+  // A tag without a name counts only children of that tag: unnamed children
+  // (node ID 0, or another tag without a name) are no namesakes of it.
+  long const unnamedTag = 0x7FFF0001, otherUnnamed = 0x7FFF0002;
+  ASSERT_TRUE(isNullString(KivProcess::tagToName(unnamedTag)));
+  ASSERT_TRUE(isNullString(KivProcess::tagToName(otherUnnamed)));
+  KivDOMElement zero(KivFactory::getObjectStatic(kivClassDomElement, 0L));
+  KivDOMElement other = doc.createElement(otherUnnamed);
+  root.appendChild(zero);
+  root.appendChild(other);
+  root.set(unnamedTag, 3L, 1);
+  EXPECT_EQ(zero.getParentNode(), root);
+  EXPECT_EQ(other.getParentNode(), root);
+  EXPECT_EQ(childIDs(), std::vector<long>({0, otherUnnamed, unnamedTag, unnamedTag}));
+  root.set(unnamedTag, 4L, 1);  // replaces the second of its own tag
+  EXPECT_EQ(childTexts(), Texts({"-", "-", "-", "4"}));
+  // A child of the tag placed by hand counts as a namesake.
+  KivDOMElement a = doc.createElement(KivString("A"));
+  root.appendChild(a);
+  root.set(tagA, 5L, 1);
+  EXPECT_EQ(root.get(tagA, 0), a);
+  EXPECT_EQ(root.get(tagA, 1).getInteger(), 5);
 }
 
 TEST_F(ElementValues, DataTypesAndTheirNames) {
@@ -329,8 +339,7 @@ TEST_F(ElementValues, StringsAreShared) {
 TEST_F(ElementValues, NumberTextIgnoresTheHostLocale) {
   std::string const dir = makeTempDir("/tmp", "locale");
   ASSERT_FALSE(dir.empty());
-  std::string const command =
-      "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  std::string const command = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed (the locales package is needed)";
   char const *oldPath = std::getenv("LOCPATH");
   std::string const saved = oldPath != nullptr ? oldPath : "";
