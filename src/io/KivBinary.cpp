@@ -88,11 +88,14 @@ void KivRBinary::write(signed char *buffer, long offset, long count) {
       return;
     }
     if (_buffer != nullptr) std::memcpy(grown, _buffer, static_cast<size_t>(_length));
+    // The bytes may lie in the old buffer (readBytes): copied before it goes.
+    std::memcpy(grown + _position, buffer + offset, static_cast<size_t>(count));
     kivFree(_buffer);
     _buffer = grown;
     _capacity = static_cast<int32_t>(size);
+  } else {
+    std::memmove(_buffer + _position, buffer + offset, static_cast<size_t>(count));
   }
-  std::memcpy(_buffer + _position, buffer + offset, static_cast<size_t>(count));
   _position = static_cast<int32_t>(end);
   if (_position > _length) _length = _position;
 }

@@ -204,6 +204,17 @@ TEST_F(Blob, ReadBytesAndResetStream) {
 
   KivBinary none = newBlob();
   EXPECT_EQ(kivDOMReal<KivRBinary>(none)->readBytes(1), nullptr);
+
+  // The blob's own bytes written back into it, with and without growth.
+  KivBinary self = blobOf("abcd");
+  KivRBinary *sr = kivDOMReal<KivRBinary>(self);
+  EXPECT_EQ(self.readByte(), 'a');
+  self.write(sr->readBytes(0), 0, 2);  // "ab" over "bc"
+  EXPECT_EQ(bytesOf(self), "aabd");
+  EXPECT_EQ(self.readByte(), 'a');
+  sr->readBytes(3);
+  self.write(sr->readBytes(0), 0, 4);  // grows while reading the old buffer
+  EXPECT_EQ(bytesOf(self), "aabdaabd");
 }
 
 TEST_F(Blob, CloneKeepsEverything) {
