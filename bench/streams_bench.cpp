@@ -4,7 +4,8 @@
 //     pieces with memcpy and read back with memcpy (bytes/s of 64 MiB);
 //   into with Base64 from a 16 MiB blob into another   vs KivToB64 over the
 //     same 16 MiB   vs Poco's Base64Encoder (line length 0) into a
-//     std::ostringstream (bytes/s of source bytes).
+//     std::ostringstream (bytes/s of source bytes); the into figure also
+//     into a destination that keeps its buffer.
 // Read each as the ratio of the figures in one run.
 #include <KivB64.h>
 #include <KivBinary.h>
@@ -89,6 +90,27 @@ void BM_KivIntoBase64(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * kB64Bytes);
 }
 
+// The same into a destination that keeps its buffer between runs (close
+// rewinds, the next write empties it without shrinking): the copy without
+// the destination's growth.
+void BM_KivIntoBase64Reused(benchmark::State &state) {
+  std::vector<signed char> bytes = pattern(kB64Bytes);
+  KivBinary source = newBlob();
+  source.write(bytes.data(), 0, kB64Bytes);
+  source.close();
+  KivBinary dest = newBlob();
+  dest.into(source, -1L, 1);
+  source.close();
+  dest.close();
+  for (auto _ : state) {
+    long n = dest.into(source, -1L, 1);
+    source.close();
+    dest.close();
+    if (n != kB64Bytes) state.SkipWithError("into copied a wrong count");
+  }
+  state.SetBytesProcessed(state.iterations() * kB64Bytes);
+}
+
 void BM_KivToB64(benchmark::State &state) {
   std::vector<signed char> bytes = pattern(kB64Bytes);
   for (auto _ : state) {
@@ -116,6 +138,7 @@ void BM_PocoBase64Encoder(benchmark::State &state) {
 BENCHMARK(BM_KivBinaryWriteRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorWriteRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KivIntoBase64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KivIntoBase64Reused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KivToB64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PocoBase64Encoder)->Unit(benchmark::kMillisecond);
 
