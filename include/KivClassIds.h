@@ -55,7 +55,9 @@
   X(Date, 78)                             \
   X(TimeZone, 0x4005C)                    \
   /* streams */                  \
+  X(Binary, 0x40001)             \
   X(IOStream, 0x40039)           \
+  X(StringBufferIOStream, 0x4006C) \
   /* events */                   \
   X(Event, 0x400E4)                         \
   X(Filter, 0x40021)                        \
