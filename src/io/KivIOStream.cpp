@@ -22,7 +22,6 @@
 #include "io/KivRIOStream.h"
 #include "text/KivB64Internals.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivProcessValues.h"
 
 KIV_BRIDGE_DEFINE(KivIOStream)
 
@@ -401,11 +400,8 @@ int KivRIOStream::serializeAsXML(KivDOMWriter &) { return 0; }
 void KivRIOStream::endFromXML(long) {
   KivIOStream target = _self();
   KivDOMElement element(target);
-  KivString text;
-  // LATER(element typed values): getString () reads the element's text;
-  // until then the element's own text (its inline value or first text
-  // child), which is what getString will answer here.
-  if (!kivElementText(element, &text)) return;
+  KivString const text = element.getString();
+  if (text.getRealObj() == nullptr) return;
   kivIOStreamFromB64(target, text);
 }
 

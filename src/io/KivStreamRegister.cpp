@@ -10,12 +10,9 @@
 #include "io/KivRStringBufferIOStream.h"
 
 void kivStreamClassesRegister() {
-  // The blob and the string-buffer stream are built from any XML; the base
-  // only under the parser's trusted switch.
-  // LATER(element values): the registrations carry their marks ("Binary" and
-  // "StringBufferIOStream" value, "IOStream" local, by
-  // KivFactory::setXmlLocal (kivClassIOStream)); until the factory keeps
-  // marks every class can be named by "dt".
+  // The blob and the string-buffer stream are value classes, built from any
+  // XML; the base is among the factory's built-in local classes, built only
+  // under the parser's trusted switch.
   KivFactory::registerInternalClass(new KivIOStream(), new KivRIOStream());
   KivFactory::registerInternalClass(new KivBinary(), new KivRBinary());
   KivFactory::registerInternalClass(new KivStringBufferIOStream(), new KivRStringBufferIOStream());
