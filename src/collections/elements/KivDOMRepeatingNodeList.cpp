@@ -1,0 +1,79 @@
+// Repeating node lists: members wrapped in "Item" elements; the start-up
+// registration of the list classes.
+#include <KivDOMNode.h>
+#include <KivDOMRepeatingNodeList.h>
+#include <KivFactory.h>
+#include <KivList.h>
+#include <KivProcess.h>
+#include <KivString.h>
+
+#include "collections/elements/KivRDOMRepeatingNodeList.h"
+#include "collections/elements/KivRList.h"
+#include "text/KivRString.h"
+#include "xml/KivDOMInternals.h"
+#include "xml/KivDOMMaker.h"
+#include "xml/KivRDOMElement.h"
+#include "xml/KivRDOMText.h"
+
+KIV_BRIDGE_DEFINE(KivDOMRepeatingNodeList)
+
+namespace {
+// Text nodes are node type 12.
+constexpr long kivNodeTypeText = 12;
+}  // namespace
+
+KivRDOMRepeatingNodeList::KivRDOMRepeatingNodeList() : _memberClass(-1) {}
+KivRDOMRepeatingNodeList::~KivRDOMRepeatingNodeList() {}
+
+KivObject KivRDOMRepeatingNodeList::createAnother() {
+  return KivObject(new KivRDOMRepeatingNodeList());
+}
+
+int KivRDOMRepeatingNodeList::add(long index, KivDOMElement const &element) {
+  return KivRList::add(index, element);
+}
+
+int KivRDOMRepeatingNodeList::add(KivDOMElement const &element) { return KivRList::add(element); }
+
+void KivRDOMRepeatingNodeList::setRepeatingName(KivString &name) { _repeatingName = name; }
+
+int KivRDOMRepeatingNodeList::add(long index, KivObject &object) {
+  KivRObject *real = object.getRealKivObj();
+  if (real == nullptr || real == static_cast<KivRObject *>(this)) return 0;
+  long const classID = object.getClassID();
+  if (_memberClass == -1) _memberClass = static_cast<int32_t>(classID);
+  if (classID != _memberClass) return 0;  // one class per list, the first one's
+  KivDOMMaker maker(this);
+  KivDOMElement item = kivDOMHandle<KivDOMElement>(
+      new KivRDOMElement(KivProcess::nameToTag(KivString("Item")), maker.owner()));
+  if (item.getRealObj() == nullptr) return 0;
+  if (KivBridgeCore::asReal<KivRDOMElement>(real) != nullptr) {
+    item.appendChild(KivDOMNode(object));
+  } else if (KivBridgeCore::asReal<KivRString>(real) != nullptr) {
+    item.appendChild(kivDOMHandle<KivDOMNode>(new KivRDOMText(KivString(object), maker.owner())));
+  }
+  return add(index, item);
+}
+
+int KivRDOMRepeatingNodeList::add(KivObject &object) { return add(getSize(), object); }
+
+// LATER(element values): the Item's text is read from its text child here;
+// once the element's getString reads an element's own value, this is the
+// entry's getString ().
+KivString KivRDOMRepeatingNodeList::getStringAt(long index) {
+  KivDOMElement entry = elementAt(index);
+  if (entry.getRealObj() == nullptr) return KivString();
+  KivDOMNode child = entry.getFirstChild();
+  return child.getNodeType() == kivNodeTypeText ? child.getNodeValue() : KivString();
+}
+
+KivDOMElement KivRDOMRepeatingNodeList::getElementAt(long index) {
+  KivDOMElement entry = elementAt(index);
+  if (entry.getRealObj() == nullptr) return KivDOMElement();
+  return KivDOMElement(entry.getFirstChild());
+}
+
+void kivListClassesRegister() {
+  KivFactory::registerInternalClass(new KivList(), new KivRList());
+  KivFactory::registerInternalClass(new KivDOMRepeatingNodeList(), new KivRDOMRepeatingNodeList());
+}
