@@ -283,6 +283,8 @@ TEST_F(HiddenListTest, ClearAndRemoveAllEmptyTheList) {
 TEST_F(HiddenListTest, RetainAllKeepsOnlyWhatOtherHolds) {
   KivList other = newList();
   other.add(list.elementAt(1));
+  list.retainAll(KivList());  // the null object: nothing to compare, nothing removed
+  EXPECT_EQ(raw(list), Names({"A", "B", "C"}));
   list.retainAll(other);
   EXPECT_EQ(raw(list), Names({"C"}));
   EXPECT_EQ(flags(list, 0), 0u);

@@ -186,21 +186,6 @@ int KivRList::_insert(long i, KivRObject *object) {
   return 1;
 }
 
-void KivRList::_setFlag(KivRListEntry *entry, uint32_t flag, bool on) {
-  if (entry == nullptr) return;
-  switch (flag) {
-    case KivRListEntry::kivHidden:
-      on ? entry->hide() : entry->unhide();
-      _viewChanged();
-      break;
-    case KivRListEntry::kivCollapsed:
-      on ? entry->collapse() : entry->expand();
-      break;
-    default:
-      break;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Adding.
 
@@ -386,16 +371,22 @@ void KivRList::applyResults(KivList &results) {
 // View flags.
 
 void KivRList::collapseElementAt(long index) {
-  _setFlag(_getEntry(index), KivRListEntry::kivCollapsed, true);
+  if (KivRListEntry *entry = _getEntry(index)) entry->collapse();
 }
 void KivRList::expandElementAt(long index) {
-  _setFlag(_getEntry(index), KivRListEntry::kivCollapsed, false);
+  if (KivRListEntry *entry = _getEntry(index)) entry->expand();
 }
 void KivRList::hideElementAt(long index) {
-  _setFlag(_rawEntry(index), KivRListEntry::kivHidden, true);
+  if (KivRListEntry *entry = _rawEntry(index)) {
+    entry->hide();
+    _viewChanged();
+  }
 }
 void KivRList::unhideElementAt(long index) {
-  _setFlag(_rawEntry(index), KivRListEntry::kivHidden, false);
+  if (KivRListEntry *entry = _rawEntry(index)) {
+    entry->unhide();
+    _viewChanged();
+  }
 }
 
 void KivRList::viewHidden(int on) {
@@ -403,22 +394,15 @@ void KivRList::viewHidden(int on) {
   _viewChanged();
 }
 
-int KivRList::isHidden(long index) {
-  KivRListEntry *entry = _rawEntry(index);
-  return entry != nullptr ? entry->isHidden() : 0;
+int KivRList::_rawFlag(long index, uint32_t mask) const {
+  KivRListEntry const *entry = _rawEntry(index);
+  return entry != nullptr ? static_cast<int>(entry->flags() & mask) : 0;
 }
-int KivRList::isFiltered(long index) {
-  KivRListEntry *entry = _rawEntry(index);
-  return entry != nullptr ? entry->isFiltered() : 0;
-}
-int KivRList::hasChildren(long index) {
-  KivRListEntry *entry = _rawEntry(index);
-  return entry != nullptr ? entry->hasChildren() : 0;
-}
-int KivRList::isRootMost(long index) {
-  KivRListEntry *entry = _rawEntry(index);
-  return entry != nullptr ? entry->isRootMost() : 0;
-}
+
+int KivRList::isHidden(long index) { return _rawFlag(index, KivRListEntry::kivHidden); }
+int KivRList::isFiltered(long index) { return _rawFlag(index, KivRListEntry::kivFiltered); }
+int KivRList::hasChildren(long index) { return _rawFlag(index, KivRListEntry::kivHasChildren); }
+int KivRList::isRootMost(long index) { return _rawFlag(index, KivRListEntry::kivRootMost); }
 
 // LATER(list form): sorting by a sort specification comes with the list's
 // XML form; until then the order stays as it is.

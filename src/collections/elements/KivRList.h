@@ -70,8 +70,9 @@ class KivRList : public KivRDOMElement {
   // The element of e if it may stand in an entry (not empty, not this
   // list), else null.
   KivRObject *_acceptable(KivDOMElement const &e);
-  // Sets or clears flag on entry (null: nothing).
-  void _setFlag(KivRListEntry *entry, uint32_t flag, bool on);
+  // The flags of the entry at raw position index masked with mask; 0 when
+  // there is no such entry.
+  int _rawFlag(long index, uint32_t mask) const;
 
   _KivVoidPtrVector _entries;
   int32_t _viewHidden;
