@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/KivGlobals.h"
+#include "support/ElementBench.h"
 #include "support/HeapUsage.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivProcessTags.h"
@@ -107,20 +108,4 @@ BENCHMARK(BM_PocoTree)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-// The library as start-up leaves it: process tables, factory, tag dictionary
-// with its built-in tables, node classes and a default document.
-int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
-}
+int main(int argc, char **argv) { return kivElementBenchMain(argc, argv); }

@@ -57,10 +57,14 @@
   X(RepeatingList, 0x400D4)               \
   /* dates */                             \
   X(Date, 78)                             \
+  X(TimeZone, 0x4005C)                    \
   /* streams */                  \
   X(IOStream, 0x40039)           \
   /* events */                   \
   X(Event, 0x400E4)                         \
+  X(Filter, 0x40021)                        \
+  /* element classes of collections */      \
+  X(Parameters, 0x40025)                    \
   /* threads, pools and process services */ \
   X(Configuration, 0x400D6)                 \
   X(Dispatcher, 0x40006)                    \

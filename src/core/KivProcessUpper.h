@@ -1,11 +1,13 @@
 // Entry points that the core (and the layers between it and the threads,
 // services and logger layers) call, defined in those higher layers' own
-// sources. The core names only portable types here and includes nothing of
-// theirs; the library always links every layer.
+// sources. The core names only portable types and the element handle here
+// and includes nothing of theirs; the library always links every layer.
 #ifndef KIV_CORE_KIVPROCESSUPPER_H
 #define KIV_CORE_KIVPROCESSUPPER_H
 
 #include <KivAPI.h>
+
+class KivDOMElement;
 
 // The process context's shutting-down flag (slot 51): set by
 // KivProcess::notifyKivDestroy, cleared by the first KivProcess::init.
@@ -25,6 +27,9 @@ KIV_INTERNAL void kivProcessThreadsDestroy();
 // Pushes the error name (8-bit text) on the calling thread's error stack;
 // source and line name the raiser and are not kept.
 KIV_INTERNAL void kivThreadSetError(char const *name, char const *source, long line);
+// The newest entry of the calling thread's error stack (its thread object's
+// getErrorObject), for the raiser's parameters; an empty handle without one.
+KIV_INTERNAL KivDOMElement kivThreadErrorObject();
 
 // --- logger layer (src/logger) ---
 // KivLogger::setAutoClose.

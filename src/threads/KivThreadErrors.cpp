@@ -39,6 +39,8 @@ void kivThreadSetError(char const *name, char const *source, long line) {
   KivProcess::getCurrThread().setError(KivString(name), source, line);
 }
 
+KivDOMElement kivThreadErrorObject() { return KivProcess::getCurrThread().getErrorObject(); }
+
 // The stack, made on first use (the element class through this object, so
 // in its service); false when it can't be made.
 static bool haveStack(KivRThread *t) {
