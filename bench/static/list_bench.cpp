@@ -7,39 +7,29 @@
 #include <KivFactory.h>
 #include <KivList.h>
 #include <KivString.h>
-#include <KivTagManager.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "../support/ElementBench.h"
 #include "collections/elements/KivRDOMRepeatingNodeList.h"
-#include "core/KivGlobals.h"
-#include "xml/KivDOMInternals.h"
-#include "xml/KivProcessTags.h"
-#include "xml/KivTagBuiltin.h"
 
 namespace {
 
 constexpr long kEntries = 10000;
 
-struct Elements {
-  Elements() {
-    KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0L));
-    for (long i = 0; i < kEntries; ++i) all.push_back(doc.createElement(KivString("E")));
-  }
+// kEntries new elements of the factory's default document.
+std::vector<KivDOMElement> newElements() {
+  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0L));
   std::vector<KivDOMElement> all;
-};
-
-Elements &elements() {
-  static Elements e;
-  return e;
+  for (long i = 0; i < kEntries; ++i) all.push_back(doc.createElement(KivString("E")));
+  return all;
 }
 
-KivList filledList() {
+KivList filledList(std::vector<KivDOMElement> const &all) {
   KivList list(KivFactory::getObjectStatic(kivClassList, 0L));
-  for (KivDOMElement const &e : elements().all) list.add(e);
+  for (KivDOMElement const &e : all) list.add(e);
   for (long i = 0; i < kEntries; i += 10) list.hideElementAt(i);
   return list;
 }
@@ -50,24 +40,26 @@ struct Slot {
 };
 
 void BM_ListAdd(benchmark::State &state) {
+  std::vector<KivDOMElement> const all = newElements();
   for (auto _ : state) {
     KivList list(KivFactory::getObjectStatic(kivClassList, 0L));
-    for (KivDOMElement const &e : elements().all) list.add(e);
+    for (KivDOMElement const &e : all) list.add(e);
     benchmark::DoNotOptimize(list.size());
   }
 }
 
 void BM_VectorAdd(benchmark::State &state) {
+  std::vector<KivDOMElement> const all = newElements();
   for (auto _ : state) {
     std::vector<Slot> v;
     long i = 0;
-    for (KivDOMElement const &e : elements().all) v.push_back(Slot{(i++ % 10 == 0) ? 1u : 0u, e});
+    for (KivDOMElement const &e : all) v.push_back(Slot{(i++ % 10 == 0) ? 1u : 0u, e});
     benchmark::DoNotOptimize(v.data());
   }
 }
 
 void BM_ListElementAt(benchmark::State &state) {
-  KivList list = filledList();
+  KivList list = filledList(newElements());
   for (auto _ : state) {
     long const n = list.size();
     for (long i = 0; i < n; ++i) benchmark::DoNotOptimize(list.elementAt(i).getRealObj());
@@ -77,7 +69,7 @@ void BM_ListElementAt(benchmark::State &state) {
 void BM_VectorElementAt(benchmark::State &state) {
   std::vector<Slot> v;
   long k = 0;
-  for (KivDOMElement const &e : elements().all) v.push_back(Slot{(k++ % 10 == 0) ? 1u : 0u, e});
+  for (KivDOMElement const &e : newElements()) v.push_back(Slot{(k++ % 10 == 0) ? 1u : 0u, e});
   for (auto _ : state) {
     for (Slot const &s : v) {
       if (s.flags & 1) continue;
@@ -95,20 +87,4 @@ BENCHMARK(BM_VectorElementAt)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // The library as start-up leaves it, with the list classes registered.
-int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  kivListClassesRegister();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  elements().all.clear();
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
-}
+int main(int argc, char **argv) { return kivElementBenchMain(argc, argv, &kivListClassesRegister); }

@@ -3,10 +3,11 @@
 #include <KivCollection.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
+#include <KivDispatcher.h>
 #include <KivFactory.h>
 #include <KivList.h>
+#include <KivProcess.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "collections/elements/KivRDOMRepeatingNodeList.h"
 #include "collections/elements/KivRList.h"
+#include "events/KivRDispatcher.h"
 #include "support/DOMTest.h"
 #include "support/StringText.h"
 #include "xml/KivDOMInternals.h"
@@ -192,12 +194,8 @@ TEST_F(ListTest, RemoveRange) {
     long from, to;
     Names left;
   } const cases[] = {
-      {1, 3, {"A", "B"}},
-      {2, 2, {"A", "B", "C", "D"}},
-      {3, 1, {"A", "B", "C", "D"}},
-      {0, 0x7FFFFFFF, {"A"}},
-      {-1, 1, {"C", "D"}},
-      {-5, 0x7FFFFFFF, {}},
+      {1, 3, {"A", "B"}},           {2, 2, {"A", "B", "C", "D"}}, {3, 1, {"A", "B", "C", "D"}},
+      {0, 0x7FFFFFFF, {"A"}},       {-1, 1, {"C", "D"}},          {-5, 0x7FFFFFFF, {}},
       {4, 9, {"A", "B", "C", "D"}},
   };
   for (Case const &c : cases) {
@@ -305,13 +303,7 @@ TEST_F(HiddenListTest, AddAllAppendsAtTheRawEnd) {
 }
 
 TEST_F(HiddenListTest, ApplyResultsFromTheStartChild) {
-  // The Start child's value: a plain element holding 1.
-  class StartRElement : public KivRDOMElement {
-   public:
-    StartRElement() : KivRDOMElement(0x400CDL) {}
-    long getInteger() override { return 1; }
-  };
-  list.appendChild(kivDOMHandle<KivDOMNode>(new StartRElement()));
+  list.set(0x400CDL, 1L);  // the Start child
   KivList results = listOf({"P", "Q", "X"});
   list.collapseElementAt(1);  // C
   list.applyResults(results);
@@ -430,19 +422,98 @@ TEST_F(ListTest, CloneOfAListHeldThroughItsOwnElementEnds) {
   rCopy.removeChild(inner);
 }
 
-TEST_F(ListTest, ParentCollectionIsNeverEmpty) {
+// A collection class of the test (the collection's own class comes later).
+class TestRCollection : public KivRDOMElement {
+ public:
+  long getClassID() override { return kivClassCollection; }
+  int isOfType(long classID) override {
+    return classID == kivClassCollection ? 1 : KivRDOMElement::isOfType(classID);
+  }
+  KivObject createAnother() override { return KivObject(new TestRCollection()); }
+};
+
+// What the answering dispatcher was asked, and what it answers: the first
+// child of a "Collection" child of the parameters (none when empty).
+std::vector<std::string> gAsked;
+KivDOMElement gAnswer;
+
+class AnsweringDispatcher : public KivRDispatcher {
+ public:
+  KivObject createAnother() override { return KivObject(new AnsweringDispatcher()); }
+  void publish(KivDOMElement &action, KivDOMElement &eventObject,
+               KivDOMElement &parameters) override {
+    gAsked.push_back(text(action.getFirstChild().getNodeName()) + " " +
+                     text(eventObject.getNodeName()));
+    if (gAnswer.getRealObj() == nullptr) return;
+    KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0L));
+    KivDOMElement holder = doc.createElement(KivString("Collection"));
+    holder.appendChild(gAnswer);
+    parameters.appendChild(holder);
+  }
+};
+
+class ParentCollectionTest : public ListTest {
+ protected:
+  void SetUp() override {
+    ListTest::SetUp();
+    gAsked.clear();
+    KivFactory::registerInternalClass(kivClassDispatcher, new KivDispatcher(),
+                                      new AnsweringDispatcher());
+    KivFactory::registerInternalClass(kivClassParameters, new KivDOMElement(),
+                                      new KivRDOMElement(kivClassParameters));
+    KivFactory::registerInternalClass(kivClassCollection, new KivDOMElement(),
+                                      new TestRCollection());
+    KivProcess::init();
+    list = listOf({"A"});
+  }
+  void TearDown() override {
+    gAnswer = KivDOMElement();
+    list = KivList();
+    KivProcess::notifyKivDestroy();
+    KivProcess::destroy();
+    KivFactory::unregisterClass(kivClassDispatcher);
+    ListTest::TearDown();
+  }
+  KivList list;
+};
+
+TEST_F(ParentCollectionTest, TheAnsweredCollection) {
+  gAnswer = kivDOMHandle<KivDOMElement>(new TestRCollection());
+  KivCollection c = list.getParentCollection();
+  EXPECT_EQ(c, gAnswer);
+  EXPECT_EQ(gAsked, std::vector<std::string>({"GetParentCollection List"}));
+}
+
+TEST_F(ParentCollectionTest, NoCollectionAnsweredGivesANewOne) {
+  struct Case {
+    char const *what;
+    bool publish;
+    bool answer;  // a plain element, which is no collection
+    size_t asked;
+  } const cases[] = {
+      {"unanswered", true, false, 1},
+      {"not a collection", true, true, 1},
+      {"publishing disabled", false, true, 0},
+  };
+  for (Case const &c : cases) {
+    gAsked.clear();
+    gAnswer = c.answer ? element("NotACollection") : KivDOMElement();
+    c.publish ? list.enablePublish() : list.disablePublish();
+    KivCollection got = list.getParentCollection();
+    ASSERT_NE(got.getRealObj(), nullptr) << c.what;
+    EXPECT_NE(got, gAnswer) << c.what;
+    EXPECT_EQ(got.isOfType(kivClassCollection), 1) << c.what;
+    EXPECT_EQ(got.getNodeID(), 0) << c.what;
+    EXPECT_EQ(gAsked.size(), c.asked) << c.what;
+  }
+}
+
+TEST_F(ListTest, ParentCollectionWithoutACollectionClassIsAnElement) {
   KivList list = listOf({"A"});
   list.disablePublish();
   KivCollection c = list.getParentCollection();
   ASSERT_NE(c.getRealObj(), nullptr);
   EXPECT_EQ(c.getNodeID(), 0);
-  // With a class registered as the collection, the new one is of it.
-  KivFactory::registerInternalClass(kivClassCollection, new KivDOMElement(), new KivRDOMElement());
-  list.enablePublish();
-  KivCollection d = list.getParentCollection();
-  ASSERT_NE(d.getRealObj(), nullptr);
-  EXPECT_NE(d, c);
-  EXPECT_EQ(d.getNodeID(), 0);
 }
 
 TEST_F(ListTest, DefinedOperationsGoThroughTheListsOwnTable) {

@@ -6,7 +6,6 @@
 #include <KivFactory.h>
 #include <KivList.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <string>

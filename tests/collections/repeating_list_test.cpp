@@ -7,7 +7,6 @@
 #include <KivInteger.h>
 #include <KivList.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <string>

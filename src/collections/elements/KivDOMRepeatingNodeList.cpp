@@ -17,11 +17,6 @@
 
 KIV_BRIDGE_DEFINE(KivDOMRepeatingNodeList)
 
-namespace {
-// Text nodes are node type 12.
-constexpr long kivNodeTypeText = 12;
-}  // namespace
-
 KivRDOMRepeatingNodeList::KivRDOMRepeatingNodeList() : _memberClass(-1) {}
 KivRDOMRepeatingNodeList::~KivRDOMRepeatingNodeList() {}
 
@@ -57,14 +52,9 @@ int KivRDOMRepeatingNodeList::add(long index, KivObject &object) {
 
 int KivRDOMRepeatingNodeList::add(KivObject &object) { return add(getSize(), object); }
 
-// LATER(element values): the Item's text is read from its text child here;
-// once the element's getString reads an element's own value, this is the
-// entry's getString ().
 KivString KivRDOMRepeatingNodeList::getStringAt(long index) {
   KivDOMElement entry = elementAt(index);
-  if (entry.getRealObj() == nullptr) return KivString();
-  KivDOMNode child = entry.getFirstChild();
-  return child.getNodeType() == kivNodeTypeText ? child.getNodeValue() : KivString();
+  return entry.getRealObj() != nullptr ? entry.getString() : KivString();
 }
 
 KivDOMElement KivRDOMRepeatingNodeList::getElementAt(long index) {

@@ -1,24 +1,21 @@
-// Lists: entries with view flags, raw and visible positions, the walk guard
-// of deep clones.
+// Lists: entries with view flags, raw and visible positions, clones and the
+// parent collection.
 #include <KivCollection.h>
 #include <KivDOMNode.h>
+#include <KivDispatcher.h>
 #include <KivList.h>
+#include <KivProcess.h>
+#include <KivString.h>
 
 #include <new>
 
-#include "collections/elements/KivListWalk.h"
 #include "collections/elements/KivRList.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivRDOMChildNode.h"
+#include "xml/KivWalkGuard.h"
 
 KIV_BRIDGE_DEFINE(KivList)
 
-// ---------------------------------------------------------------------------
-// The walk guard.
-
 namespace {
-
-thread_local KivListWalk *gKivListWalkTop = nullptr;
 
 // Tag of the child that gives the first visible position of applyResults.
 constexpr long kivTagStart = 0x400CD;
@@ -63,18 +60,6 @@ class Snapshot {
 long clampPosition(long i, long size) { return i < 0 ? 0 : (i > size ? size : i); }
 
 }  // namespace
-
-KivListWalk::KivListWalk(void const *list) : _list(list), _outer(gKivListWalkTop), _again(false) {
-  for (KivListWalk *w = _outer; w != nullptr; w = w->_outer) {
-    if (w->_list == list) {
-      _again = true;
-      break;
-    }
-  }
-  gKivListWalkTop = this;
-}
-
-KivListWalk::~KivListWalk() { gKivListWalkTop = _outer; }
 
 // ---------------------------------------------------------------------------
 // Construction and class functions.
@@ -175,9 +160,9 @@ int KivRList::_insert(long i, KivRObject *object) {
   entry->setObject(object);
   void *item = entry;
   long const n = getSize();
-  bool const stored = i >= n ? _KivVoidPtrVector::push_back(&_entries, item)
-                             : _KivVoidPtrVector::insert(&_entries, _entries.begin + i, item) !=
-                                   nullptr;
+  bool const stored =
+      i >= n ? _KivVoidPtrVector::push_back(&_entries, item)
+             : _KivVoidPtrVector::insert(&_entries, _entries.begin + i, item) != nullptr;
   if (!stored) {
     delete entry;
     return 0;
@@ -348,15 +333,7 @@ void KivRList::setElementAt(KivDOMElement const &element, long index) {
 
 void KivRList::applyResults(KivList &results) {
   if (results.getRealObj() == nullptr) return;
-  long start = 0;
-  if (_contentKind() == kivContentChain) {
-    for (KivRDOMChildNode *c = _content().first; c != nullptr; c = c->_nextLink()) {
-      if (c->getNodeType() == 7 && c->getNodeID() == kivTagStart) {
-        start = kivDOMHandle<KivDOMElement>(c).getInteger();
-        break;
-      }
-    }
-  }
+  long const start = get(kivTagStart).getInteger();
   for (long i = start;; ++i) {
     KivDOMElement e = results.elementAt(i);
     if (e.getRealObj() == nullptr) break;
@@ -422,8 +399,8 @@ KivDOMNode KivRList::cloneNode(int deep) {
   copy.setService(getService());
   copy.setNodeID(getNodeID());
   if (deep != 1) return copy;
-  KivListWalk walk(this);
-  if (walk.metAgain()) return copy;  // inside its own clone: no entries
+  KivWalkGuard walk(this);
+  if (!walk.entered()) return copy;  // met again inside its own clone: no entries
   for (long p = 0; p < size(); ++p) {
     KivDOMElement e = elementAt(p);
     if (e.getRealObj() != nullptr) copy.add(KivDOMElement(e.cloneNode(1)));
@@ -431,11 +408,21 @@ KivDOMNode KivRList::cloneNode(int deep) {
   return copy;
 }
 
-// LATER(dispatcher): the "GetParentCollection" request (this list as the
-// event object) is published once the dispatcher publishes; until then no
-// collection answers and the list makes a new one, as for a list whose
-// publishing is disabled.
+// The request of a collection's parent, as a collection asks it: an action
+// element holding "GetParentCollection", the list as the event object, and
+// a parameters element whose "Collection" child the handlers fill.
 KivCollection KivRList::getParentCollection() {
+  if (shouldPublish() != 0) {
+    KivDOMElement action(getObject(kivClassParameters));
+    KivDOMElement parameters(getObject(kivClassParameters));
+    if (action.getRealObj() != nullptr && parameters.getRealObj() != nullptr) {
+      action.set(KivString("GetParentCollection"));
+      KivDOMElement self = kivDOMHandle<KivList>(this);
+      KivProcess::getDispatcher().publish(action, self, parameters);
+      KivCollection reply(parameters.get(kivClassCollection).getFirstChild());
+      if (reply.isOfType(kivClassCollection) != 0) return reply;
+    }
+  }
   KivCollection collection(getObject(kivClassCollection));
   if (collection.getRealObj() == nullptr) {
     // No collection class in the factory: a plain element stands for it.
