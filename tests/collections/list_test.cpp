@@ -3,6 +3,7 @@
 #include <KivCollection.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
+#include <KivDOMNodeList.h>
 #include <KivDispatcher.h>
 #include <KivFactory.h>
 #include <KivList.h>
@@ -420,6 +421,47 @@ TEST_F(ListTest, CloneOfAListHeldThroughItsOwnElementEnds) {
   EXPECT_EQ(inner.size(), 0);
   r.removeChild(list);  // breaks the cycle for the release
   rCopy.removeChild(inner);
+}
+
+// The search by name steps into a list's entries before its children.
+TEST_F(ListTest, SearchByNameFindsEntriesBeforeChildren) {
+  KivDOMElement r = element("R");
+  KivList list = newList();
+  r.appendChild(list);
+  KivDOMElement x1 = element("x");
+  list.add(x1);
+  KivDOMElement x2 = element("x");
+  list.appendChild(x2);
+  KivDOMNodeList found = r.getElementsByTagName(KivString("x"));
+  ASSERT_EQ(found.getLength(), 2);
+  EXPECT_EQ(found.item(0), x1);
+  EXPECT_EQ(found.item(1), x2);
+  list.removeChild(x2);
+  EXPECT_EQ(found.getLength(), 2);  // a result list does not follow the tree
+  // Hidden entries are not searched; depth 1 stops at the list itself.
+  list.hideElementAt(0);
+  EXPECT_EQ(r.getElementsByTagName(KivString("x")).getLength(), 0);
+  list.unhideElementAt(0);
+  EXPECT_EQ(r.getElementsByTagName(KivString("x"), 1).getLength(), 0);
+  EXPECT_EQ(r.getElementsByTagName(KivString("x"), 2).getLength(), 1);
+}
+
+TEST_F(ListTest, SearchAndCloneEndWhenAListHoldsItsOwnParent) {
+  KivDOMElement r = element("R");
+  KivList list = newList();
+  r.appendChild(list);
+  list.add(element("x"));
+  list.add(r);  // R holds L, and L holds R
+  // Below L's own child, another list holding L.
+  KivList inner = newList();
+  list.appendChild(inner);
+  inner.add(list);
+  EXPECT_EQ(r.getElementsByTagName(KivString("x")).getLength(), 1);
+  EXPECT_EQ(r.getElementsByTagName(KivString("R")).getLength(), 1);
+  KivList copy(list.cloneNode(1));
+  EXPECT_EQ(copy.size(), 2);
+  inner.clear();
+  list.clear();  // breaks the cycles for the release
 }
 
 // A collection class of the test (the collection's own class comes later).

@@ -13,6 +13,7 @@
 #include "xml/KivDOMInternals.h"
 #include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMElement.h"
+#include "xml/KivRDOMNode.h"
 #include "xml/KivRDOMText.h"
 
 KIV_BRIDGE_DEFINE(KivDOMRepeatingNodeList)
@@ -63,7 +64,22 @@ KivDOMElement KivRDOMRepeatingNodeList::getElementAt(long index) {
   return KivDOMElement(entry.getFirstChild());
 }
 
+namespace {
+
+// The element model's search into a list's entries: each visible entry,
+// through the list's bridges.
+void walkEntries(KivRDOMNode *node, KivDOMEntryVisit visit, void *context) {
+  KivList list = kivDOMHandle<KivList>(node);
+  for (long i = 0; i < list.size(); ++i) {
+    KivRDOMNode *entry = kivDOMReal<KivRDOMNode>(list.elementAt(i));
+    if (entry != nullptr) visit(entry, context);
+  }
+}
+
+}  // namespace
+
 void kivListClassesRegister() {
   KivFactory::registerInternalClass(new KivList(), new KivRList());
   KivFactory::registerInternalClass(new KivDOMRepeatingNodeList(), new KivRDOMRepeatingNodeList());
+  kivDOMSetEntryWalk(&walkEntries);
 }
