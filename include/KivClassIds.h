@@ -51,6 +51,10 @@
   X(DomText, 0x4001F)                     \
   X(DomWriter, 0x4011F)                   \
   X(XPointer, 0x400DC)                    \
+  /* element classes of collections */   \
+  X(Collection, 0x40002)                  \
+  X(List, 0x40023)                        \
+  X(RepeatingList, 0x400D4)               \
   /* dates */                             \
   X(Date, 78)                             \
   X(TimeZone, 0x4005C)                    \
