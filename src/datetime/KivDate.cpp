@@ -547,6 +547,17 @@ KIV_DATE_BOUNDARY_TABLE(KIV_DATE_BOUNDARY_)
 #undef KIV_DATE_BOUNDARY_
 
 // ---------------------------------------------------------------------------
+// A parent node's typed append of a date's real object: the node's code
+// holds the handle form, which this one passes the date to (this class is
+// complete only here).
+
+void KivRDOMParentNode::appendChild(KivRDate *date, KivRPooledMemoryAllocator *memory) {
+  if (date == nullptr) return;
+  KivDate handle = kivDOMHandle<KivDate>(date);
+  appendChild(handle, memory);
+}
+
+// ---------------------------------------------------------------------------
 // Registration and seams.
 
 void kivDateClassesRegister() { KivFactory::registerInternalClass(new KivDate(), new KivRDate()); }
