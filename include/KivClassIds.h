@@ -53,6 +53,8 @@
   X(XPointer, 0x400DC)                    \
   /* dates */                             \
   X(Date, 78)                             \
+  X(DateFields, 0x4005B)                  \
+  X(DateFormat, 0x4005A)                  \
   X(TimeZone, 0x4005C)                    \
   /* streams */                  \
   X(IOStream, 0x40039)           \
