@@ -36,12 +36,11 @@ constexpr int kMonths = 0, kDays = 12, kShortMonths = 19, kShortDays = 31, kAm =
 
 constexpr size_t kMaxText = 255;
 
-// The text of s as 8-bit characters (each unit's low byte).
-std::string narrow(KivString const &s) {
-  long const n = s.length();
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) s.getBytes(0, n, reinterpret_cast<signed char *>(&out[0]), 0);
-  return out;
+// The length of the run of pattern[i].
+size_t runAt(std::string const &pattern, size_t i) {
+  size_t n = 1;
+  while (i + n < pattern.size() && pattern[i + n] == pattern[i]) ++n;
+  return n;
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -155,7 +154,7 @@ void writeCode(Text &out, char c, size_t n, Local const &l, KivTimeZone const &z
       break;
     case 'z': {
       if (zone.getRealObj() == nullptr) break;
-      std::string const id = narrow(zone.getID());
+      std::string const id = kivDateNarrowText(zone.getID());
       if (!id.empty() && id.size() <= 31) out.put(id.data(), id.size());
       break;
     }
@@ -318,13 +317,16 @@ bool inRange(Read const &v) {
 // ---------------------------------------------------------------------------
 // Life.
 
-KivRDateFormat::KivRDateFormat() : _pattern(kDefaultPattern) {}
+KivRDateFormat::KivRDateFormat() : _pattern(kDefaultPattern), _patternText(kDefaultPattern) {}
 
 KivObject KivRDateFormat::createAnother() { return KivObject(new KivRDateFormat()); }
 int KivRDateFormat::equals(KivObject const &) { return 0; }
 KivString KivRDateFormat::toString() { return _pattern; }
 
-void KivRDateFormat::applyPattern(KivString const &pattern) { _pattern = pattern; }
+void KivRDateFormat::applyPattern(KivString const &pattern) {
+  _pattern = pattern;
+  _patternText = kivDateNarrowText(pattern);
+}
 void KivRDateFormat::setTimeZone(KivTimeZone const &zone) { _zone = zone; }
 
 // ---------------------------------------------------------------------------
@@ -332,15 +334,14 @@ void KivRDateFormat::setTimeZone(KivTimeZone const &zone) { _zone = zone; }
 
 KivString KivRDateFormat::format(KivDate const &date) {
   KivRDate *d = kivDOMReal<KivRDate>(date);
-  std::string const pattern = narrow(_pattern);
+  std::string const &pattern = _patternText;
   if (pattern.empty() || d == nullptr) return KivString(" ");
   Local const l = localOf(d, kivTimeZoneRule(_zone));
   Text out;
   size_t const size = pattern.size();
   for (size_t i = 0; i < size;) {
     char const c = pattern[i];
-    size_t n = 1;
-    while (i + n < size && pattern[i + n] == c) ++n;
+    size_t const n = runAt(pattern, i);
     if (c == '\'') {
       // The next character literally; the walk moves on by n from it.
       if (i + 1 < size) out.put(&pattern[i + 1], 1);
@@ -355,16 +356,15 @@ KivString KivRDateFormat::format(KivDate const &date) {
 }
 
 KivDate KivRDateFormat::parse(KivString const &text) {
-  std::string const pattern = narrow(_pattern);
-  std::string const input = narrow(text);
+  std::string const &pattern = _patternText;
+  std::string const input = kivDateNarrowText(text);
   if (pattern.empty() || input.empty()) return KivDate();
   Reader in{input.data(), input.data() + input.size()};
   Read v;
   size_t const size = pattern.size();
   for (size_t i = 0; i < size;) {
     char const c = pattern[i];
-    size_t n = 1;
-    while (i + n < size && pattern[i + n] == c) ++n;
+    size_t const n = runAt(pattern, i);
     size_t step = n;
     if (isNumberCode(c, n)) {
       readNumber(in, c, n, v);

@@ -1,5 +1,6 @@
 // KivRDateFormat: the real object of a date format: its pattern and the
-// zone in which its text is local time.
+// zone in which its text is local time. Strings do not change, so the
+// pattern's 8-bit text is taken once, when the pattern is applied.
 #ifndef KIV_DATETIME_KIVRDATEFORMAT_H
 #define KIV_DATETIME_KIVRDATEFORMAT_H
 
@@ -7,6 +8,8 @@
 #include <KivDateFormat.h>
 #include <KivString.h>
 #include <KivTimeZone.h>
+
+#include <string>
 
 class KivRDateFormat : public KivRObject {
   KIV_REAL_CLASS(KivDateFormat)
@@ -23,6 +26,7 @@ class KivRDateFormat : public KivRObject {
 
  private:
   KivString _pattern;
+  std::string _patternText;  // the pattern as 8-bit text
   KivTimeZone _zone;
 };
 

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "memory/_KivMM.h"
 
@@ -61,5 +62,8 @@ class KivRTimeZone : public KivRObject {
 
 // The native rule of zone when it is a time zone with a rule, else 0.
 KIV_INTERNAL KivMemHandle kivTimeZoneRule(KivObject const &zone);
+
+// The text of s as 8-bit characters (each unit's low byte).
+KIV_INTERNAL std::string kivDateNarrowText(KivString const &s);
 
 #endif

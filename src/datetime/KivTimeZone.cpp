@@ -47,6 +47,13 @@ KivRTimeZone::~KivRTimeZone() {
 KivObject KivRTimeZone::createAnother() { return KivObject(new KivRTimeZone()); }
 KivString KivRTimeZone::toString() { return _id; }
 
+std::string kivDateNarrowText(KivString const &s) {
+  long const n = s.length();
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) s.getBytes(0, n, reinterpret_cast<signed char *>(&out[0]), 0);
+  return out;
+}
+
 KivMemHandle kivTimeZoneRule(KivObject const &zone) {
   KivRTimeZone *real = kivDOMReal<KivRTimeZone>(zone);
   return real != nullptr ? real->getTimezone() : 0;
@@ -202,14 +209,6 @@ int KivRTimeZone::inDaylightTime(KivDate const &date) {
 // The process list.
 
 namespace {
-
-// The text of s as 8-bit characters (each unit's low byte).
-std::string narrowed(KivString const &s) {
-  long const n = s.length();
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) s.getBytes(0, n, reinterpret_cast<signed char *>(&out[0]), 0);
-  return out;
-}
 
 bool sameID(KivString const &a, KivString const &b) {
   return a.getRealObj() != nullptr && b.getRealObj() != nullptr && a.compareTo(b) == 0;
@@ -376,7 +375,7 @@ KivArray KivTimeZone::getAvailableIDs() { return listedIDs(false, 0); }
 KivArray KivTimeZone::getAvailableIDs(long offset) { return listedIDs(true, offset); }
 
 long KivTimeZone::getTime(KivString const &text) {
-  std::string const s = narrowed(text);
+  std::string const s = kivDateNarrowText(text);
   bool negative = false, inMinutes = false;
   int hours = 0, minutes = 0, hourDigits = 0, minuteDigits = 0;
   for (char c : s) {
