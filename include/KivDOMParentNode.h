@@ -6,8 +6,8 @@
 // or an object appended into the empty node) that becomes a text child the
 // first time a caller walks the children (getFirstChild, getLastChild, item,
 // appendChild, insert). getLength and hasChildNodes count an inline value
-// as one child without converting it. getChildNodes (a live view) comes with
-// the node lists; until then it answers an empty list.
+// as one child without converting it. getChildNodes answers a live view of
+// the children (a new view each call, holding this node).
 //
 // A node is never in two chains: appending or inserting a node that is in
 // another chain first takes it out of that chain (and logs "Attempt to make

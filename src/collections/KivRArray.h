@@ -33,16 +33,20 @@ class KivRArray : public KivRObject {
   KivObject createAnother() override;
   KivString toString() override;
 
- private:
-  // The slot of entry i (0 <= i < size()).
-  KivObject **slot(long i);
-  // Slots in increasing order, each block found once.
+  // Slots in increasing order, each block found once: at (i) then at (i + 1)
+  // costs no walk. A holder that keeps one between calls resets node to
+  // null (a fresh look-up) whenever the array changed or the next index is
+  // not i + 1.
   struct Cursor {
     explicit Cursor(KivRArray &a) : array(a), node(nullptr) {}
     KivObject **at(long i);
     KivRArray &array;
     _KivBlockNode *node;
   };
+
+ private:
+  // The slot of entry i (0 <= i < size()).
+  KivObject **slot(long i);
   // Replaces this array's entries by copies of other's.
   void copyEntries(KivRArray &other);
 

@@ -39,6 +39,8 @@ void _KivBlockList::freeBlock(_KivBlockNode *node) {
 
 _KivBlockNode *_KivBlockList::blockAt(long index) const {
   if (!head || index < 0 || index >= capacity()) return nullptr;
+  // Appends and the last entries need no walk.
+  if (index >= static_cast<long>(slotsPerBlock) * (blockCount - 1)) return tail;
   _KivBlockNode *node = head;
   for (long links = index / slotsPerBlock; links > 0; --links) node = node->next;
   return node;

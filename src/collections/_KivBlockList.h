@@ -57,7 +57,8 @@ struct _KivBlockList {
   bool allocBlock(_KivBlockNode *node);
   // Frees the node's slot array; nothing for a null node.
   void freeBlock(_KivBlockNode *node);
-  // The node holding slot index, or null when no block holds it.
+  // The node holding slot index, or null when no block holds it: the tail at
+  // once for a slot of the last block, any other walked to from the head.
   _KivBlockNode *blockAt(long index) const;
 
   // Grows or shrinks the list to n slots; slots dropped are null afterwards.

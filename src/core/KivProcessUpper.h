@@ -30,6 +30,13 @@ KIV_INTERNAL void kivThreadSetError(char const *name, char const *source, long l
 // The newest entry of the calling thread's error stack (its thread object's
 // getErrorObject), for the raiser's parameters; an empty handle without one.
 KIV_INTERNAL KivDOMElement kivThreadErrorObject();
+// The same with one text child on the new entry: child names it, text is its
+// value.
+KIV_INTERNAL void kivThreadSetErrorText(char const *name, char const *child, char const *text,
+                                        char const *source, long line);
+// The calling thread's errorOK: 1 when no error is pending (also for a
+// thread without a thread object), else 0.
+KIV_INTERNAL int kivThreadErrorOK();
 
 // --- logger layer (src/logger) ---
 // KivLogger::setAutoClose.

@@ -40,6 +40,18 @@ void kivThreadSetError(char const *name, char const *source, long line) {
 }
 
 KivDOMElement kivThreadErrorObject() { return KivProcess::getCurrThread().getErrorObject(); }
+void kivThreadSetErrorText(char const *name, char const *child, char const *text,
+                           char const *source, long line) {
+  KivThread &t = KivProcess::getCurrThread();
+  t.setError(KivString(name), source, line);
+  KivDOMElement entry = t.getErrorObject();
+  if (entry.getRealObj() != nullptr) kivElementSetChildText(entry, KivString(child), KivString(text));
+}
+
+int kivThreadErrorOK() {
+  KivThread &t = KivProcess::getCurrThread();
+  return t.getRealObj() == nullptr ? 1 : t.errorOK();
+}
 
 // The stack, made on first use (the element class through this object, so
 // in its service); false when it can't be made.

@@ -20,6 +20,7 @@
 #include "xml/KivRDOMDocument.h"
 #include "xml/KivRDOMElement.h"
 #include "xml/KivRDOMNamedNodeMap.h"
+#include "xml/KivRDOMNodeList.h"
 
 KIV_BRIDGE_DEFINE(KivDOMElement)
 
@@ -229,11 +230,27 @@ void KivRDOMElement::normalize() {}
 // ---------------------------------------------------------------------------
 // Search by name.
 
-// LATER(node lists): the result list comes with the node list class; until
-// then both forms answer an empty list and the search itself is reached
-// through kivDOMElementsByTagName.
-KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &, long) {
-  return KivDOMNodeList();
+namespace {
+
+// Collects element's descendant elements named name into result.
+void collectByName(KivRDOMElement *element, KivString const &name, long depth,
+                   KivRDOMNamedNodeMap *result) {
+  for (KivRDOMChildNode *c = element->_firstChild(); c != nullptr; c = c->_nextLink())
+    if (c->getNodeType() == 7) element->buildElementsByTagName(name, depth, c, result);
+}
+
+}  // namespace
+
+// A result list: a node list over this element given a map of its own.
+KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &name, long depth) {
+  KivRDOMNodeList *list = new KivRDOMNodeList(*this);
+  if (list == nullptr) return KivDOMNodeList();
+  KivDOMNodeList result = kivDOMHandle<KivDOMNodeList>(list);
+  list->_useNodeMap();
+  KivRDOMNamedNodeMap *map = list->_resultMap();
+  if (map == nullptr) return KivDOMNodeList();
+  collectByName(this, name, depth, map);
+  return result;
 }
 KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &name) {
   return getElementsByTagName(name, 0x7FFFFFFF);
@@ -255,7 +272,9 @@ void KivRDOMElement::buildElementsByID(long tag, long depth, KivRDOMNode *node,
   if (depth <= 1 && depth != -1) return;
   long const below = depth == -1 ? -1 : depth - 1;
   // LATER(lists): the entries of a node of the list class are searched before
-  // its element children once the list class exists.
+  // its element children once the list class exists, a list met again on the
+  // same walk (KivWalkGuard) counting as one without entries; until then only
+  // element children are searched.
   KivRDOMParentNode *parent = KivBridgeCore::asReal<KivRDOMParentNode>(node);
   if (parent == nullptr) return;
   for (KivRDOMChildNode *c = parent->_firstChild(); c != nullptr; c = c->_nextLink())
@@ -268,8 +287,7 @@ KivDOMNamedNodeMap kivDOMElementsByTagName(KivRDOMElement *element, KivString co
   if (map == nullptr) return KivDOMNamedNodeMap();
   KivDOMNamedNodeMap result;
   KivObjectInternals::adoptFresh(result, map);
-  for (KivRDOMChildNode *c = element->_firstChild(); c != nullptr; c = c->_nextLink())
-    if (c->getNodeType() == 7) element->buildElementsByTagName(name, depth, c, map);
+  collectByName(element, name, depth, map);
   return result;
 }
 
@@ -328,82 +346,3 @@ void KivRDOMElement::transferAttribs(KivDOMNode &target) {
   }
 }
 
-// LATER(node lists): the element walk (begin, attributes, content, end)
-// comes with the live child list; until then an element ends a walk as a
-// node without a visit of its own does.
-int KivRDOMElement::traverse(KivVisitor &visitor) { return KivRDOMParentNode::traverse(visitor); }
-
-// ---------------------------------------------------------------------------
-// Typed values and look-ups.
-
-void kivDOMSetString(KivRDOMElement *element, long tag, KivString const &value) {
-  // LATER(element values): the element's own set (tag, string) replaces
-  // this step (which makes the child without looking for one of that name).
-  KivDOMElement child = element->_newRecord(tag);
-  KivRDOMElement *c = kivDOMReal<KivRDOMElement>(child);
-  if (c == nullptr) return;
-  c->appendChild(value, nullptr);
-  c->setDataType(2);
-  element->appendChild(c, nullptr);
-}
-
-// LATER(element values): typed setters and getters answer empty results
-// and change nothing until the element values are built.
-KivDOMNode KivRDOMElement::set(long, KivDOMNode const &, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, KivDOMNode const &, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, KivDOMNode const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, KivDOMNode const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, KivDate const &, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, KivDate const &, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, KivDate const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, KivDate const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, KivString const &, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, KivString const &, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, KivString const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, KivString const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, double, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, double, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, double) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, double) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, float, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, float, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, float) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, float) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, long long, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, long long, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, long long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, long long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, long, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, long, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivDOMElement const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::set(KivString const &) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::setBool(long, int, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::setBool(KivString const &, int, long) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::setBool(long, int) { return KivDOMNode(); }
-KivDOMNode KivRDOMElement::setBool(KivString const &, int) { return KivDOMNode(); }
-KivString KivRDOMElement::getString(long) { return KivString(); }
-KivString KivRDOMElement::getString(KivString const &) { return KivString(); }
-KivString KivRDOMElement::getString() { return KivString(); }
-KivDate KivRDOMElement::getDate() { return KivDate(); }
-long KivRDOMElement::getInteger() { return 0; }
-int KivRDOMElement::getBool() { return 0; }
-long long KivRDOMElement::getLong() { return 0; }
-float KivRDOMElement::getFloat() { return 0; }
-double KivRDOMElement::getDouble() { return 0; }
-KivObject KivRDOMElement::getKivObject() { return KivObject(); }
-void KivRDOMElement::setString(KivString const &) {}
-
-// LATER(element look-ups): look-ups by tag, name and path, the object
-// conversion and the subscriptions answer empty results and do nothing
-// until the element look-ups are built.
-KivDOMElement KivRDOMElement::get(long, long) { return KivDOMElement(); }
-KivDOMElement KivRDOMElement::get(KivString const &, long) { return KivDOMElement(); }
-KivDOMElement KivRDOMElement::get(long) { return KivDOMElement(); }
-KivDOMElement KivRDOMElement::get(KivString const &) { return KivDOMElement(); }
-KivDOMElement KivRDOMElement::getNext() { return KivDOMElement(); }
-KivDOMNode KivRDOMElement::toKivObject() { return KivDOMNode(); }
-void KivRDOMElement::registerKnownInterest() {}
-KivDOMNode KivRDOMElement::find(KivXPointer const &, int) { return KivDOMNode(); }

@@ -14,6 +14,7 @@
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMDocument.h"
 #include "xml/KivRDOMElement.h"
+#include "xml/KivRDOMNodeList.h"
 #include "xml/KivRDOMParentNode.h"
 #include "xml/KivRDOMText.h"
 
@@ -36,12 +37,12 @@ char const kOwnAncestor[] = "Attempt to make a node a child of itself or of its 
 
 }  // namespace
 
-KivRDOMParentNode::KivRDOMParentNode() : _kind(kivContentChain), _last(nullptr) {
+KivRDOMParentNode::KivRDOMParentNode() : _kind(kivContentChain), _last(nullptr), _changeCount(0) {
   _value.first = nullptr;
 }
 
 KivRDOMParentNode::KivRDOMParentNode(KivDOMOwner owner)
-    : KivRDOMChildNode(owner), _kind(kivContentChain), _last(nullptr) {
+    : KivRDOMChildNode(owner), _kind(kivContentChain), _last(nullptr), _changeCount(0) {
   _value.first = nullptr;
 }
 
@@ -62,6 +63,7 @@ void KivRDOMParentNode::_releaseContent() {
   _kind = kivContentChain;
   _value.first = nullptr;
   _last = nullptr;
+  ++_changeCount;
   switch (kind) {
     case kivContentString:
       value.string->release();
@@ -198,6 +200,7 @@ bool KivRDOMParentNode::_adopt(KivRDOMChildNode *child, KivRPooledMemoryAllocato
 }
 
 void KivRDOMParentNode::_linkBefore(KivRDOMChildNode *child, KivRDOMChildNode *next) {
+  ++_changeCount;
   child->_next = next;
   if (next == nullptr) {
     child->_previous = _last;
@@ -218,6 +221,7 @@ void KivRDOMParentNode::_linkBefore(KivRDOMChildNode *child, KivRDOMChildNode *n
 }
 
 void KivRDOMParentNode::_unlink(KivRDOMChildNode *child) {
+  ++_changeCount;
   KivRDOMChildNode *previous = child->_previous;
   KivRDOMChildNode *next = child->_next;
   if (previous != nullptr)
@@ -393,9 +397,9 @@ KivDOMNode KivRDOMParentNode::getLastChild() {
 
 int KivRDOMParentNode::hasChildNodes() { return _isEmpty() ? 0 : 1; }
 
-// LATER(node lists): the live view of the children comes with the node
-// list class; an empty list until then.
-KivDOMNodeList KivRDOMParentNode::getChildNodes() { return KivDOMNodeList(); }
+KivDOMNodeList KivRDOMParentNode::getChildNodes() {
+  return kivDOMHandle<KivDOMNodeList>(new KivRDOMNodeList(*this));
+}
 
 KivRDOMElement *KivRDOMParentNode::getNamedItem(long tag, KivDOMNode &after) {
   if (_kind != kivContentChain) return nullptr;

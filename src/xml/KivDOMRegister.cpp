@@ -17,12 +17,14 @@
 #include <KivDOMNamedNodeMap.h>
 #include <KivDOMNamespace.h>
 #include <KivDOMNode.h>
+#include <KivDOMNodeList.h>
 #include <KivDOMNotation.h>
 #include <KivDOMParentNode.h>
 #include <KivDOMProcessingInstruction.h>
 #include <KivDOMText.h>
 #include <KivFactory.h>
 #include <KivString.h>
+#include <KivXPointer.h>
 
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMAttribute.h"
@@ -42,10 +44,12 @@
 #include "xml/KivRDOMNamedNodeMap.h"
 #include "xml/KivRDOMNamespace.h"
 #include "xml/KivRDOMNode.h"
+#include "xml/KivRDOMNodeList.h"
 #include "xml/KivRDOMNotation.h"
 #include "xml/KivRDOMParentNode.h"
 #include "xml/KivRDOMProcessingInstruction.h"
 #include "xml/KivRDOMText.h"
+#include "xml/KivRXPointer.h"
 
 void kivDOMClassesRegister() {
   // The prototypes come before the default document: they belong to none.
@@ -62,7 +66,8 @@ void kivDOMClassesRegister() {
   KivFactory::registerInternalClass(new KivDOMCDATASection(), new KivRDOMCDATASection());
   KivFactory::registerInternalClass(new KivDOMComment(), new KivRDOMComment(KivString()));
   KivFactory::registerInternalClass(new KivDOMDocumentFragment(), new KivRDOMDocumentFragment());
-  KivFactory::registerInternalClass(new KivDOMDocument(), new KivRDOMDocument());
+  KivRDOMDocument *document = new KivRDOMDocument();
+  KivFactory::registerInternalClass(new KivDOMDocument(), document);
   KivFactory::registerInternalClass(new KivDOMProcessingInstruction(),
                                     new KivRDOMProcessingInstruction(KivString(), KivString()));
   KivFactory::registerInternalClass(new KivDOMDocumentType(), new KivRDOMDocumentType(KivString()));
@@ -74,5 +79,9 @@ void kivDOMClassesRegister() {
                                     new KivRDOMExternalID(KivString(), KivString()));
   KivFactory::registerInternalClass(new KivDOMImplementation(), new KivRDOMImplementation());
   KivFactory::registerInternalClass(new KivDOMNamespace(), new KivRDOMNamespace());
+  // A node list made by the factory views the document prototype.
+  if (document != nullptr)
+    KivFactory::registerInternalClass(new KivDOMNodeList(), new KivRDOMNodeList(*document));
+  KivFactory::registerInternalClass(new KivXPointer(), new KivRXPointer());
   KivFactory::setDefaultDoc(kivDOMHandle<KivDOMDocument>(new KivRDOMDocument()));
 }

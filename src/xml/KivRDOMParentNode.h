@@ -75,6 +75,11 @@ class KivRDOMParentNode : public KivRDOMChildNode {
   ChildValue const &_content() const { return _value; }
   // The first child after converting an inline value; null when empty.
   KivRDOMChildNode *_firstChild();
+  // The text of an inline value (kinds 1 to 8); an empty handle otherwise.
+  KivString _inlineText();
+  // Counts every relink of the chain and every conversion or release of
+  // the content: a reader's cached position is good while it is unchanged.
+  uint64_t _chainChanges() const { return _changeCount; }
   // Links child right after ref (a child of this chain; else at the end),
   // recording "AppendChild" when capturing, as appendChild does.
   void _insertAfter(KivRDOMChildNode *child, KivRDOMChildNode *ref);
@@ -93,8 +98,6 @@ class KivRDOMParentNode : public KivRDOMChildNode {
 
  private:
   bool _isEmpty() const { return _kind == kivContentChain && _value.first == nullptr; }
-  // The text of an inline value (kinds 1 to 8).
-  KivString _inlineText();
   // Appends a new text child holding text.
   void _appendText(KivString const &text);
   // The guard of every step that links a node: false (with a debug line)
@@ -114,6 +117,7 @@ class KivRDOMParentNode : public KivRDOMChildNode {
   int8_t _kind;
   ChildValue _value;
   KivRDOMChildNode *_last;
+  uint64_t _changeCount;
 };
 
 #endif
