@@ -36,24 +36,24 @@ class KivTimeZone;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDateFields_CLASS \
   (KivDateFields, KivObject, KivRDateFields, KivRObject, kivClassDateFields, PLAIN)
-#define KivDateFields_BRIDGES(X, C)                                                     \
-  X(C, void, add, (long field, long amount), (field, amount))                           \
-  X(C, int, after, (KivDateFields const &other), (other))                               \
-  X(C, int, before, (KivDateFields const &other), (other))                              \
-  X(C, void, clear, (long field), (field))                                              \
-  X(C, void, clear, (), ())                                                             \
-  X(C, int, equals, (KivDateFields const &other), (other))                              \
-  X(C, long, get, (long field), (field))                                                \
-  X(C, KivDate, getTime, (), ())                                                        \
-  X(C, KivTimeZone, getTimeZone, (), ())                                                \
+#define KivDateFields_BRIDGES(X, C)                                                       \
+  X(C, void, add, (long field, long amount), (field, amount))                             \
+  X(C, int, after, (KivDateFields const &other), (other))                                 \
+  X(C, int, before, (KivDateFields const &other), (other))                                \
+  X(C, void, clear, (long field), (field))                                                \
+  X(C, void, clear, (), ())                                                               \
+  X(C, int, equals, (KivDateFields const &other), (other))                                \
+  X(C, long, get, (long field), (field))                                                  \
+  X(C, KivDate, getTime, (), ())                                                          \
+  X(C, KivTimeZone, getTimeZone, (), ())                                                  \
   X(C, void, set, (long year, long month, long day, long hour, long minute, long second), \
-    (year, month, day, hour, minute, second))                                           \
-  X(C, void, set, (long year, long month, long day, long hour, long minute),            \
-    (year, month, day, hour, minute))                                                   \
-  X(C, void, set, (long year, long month, long day), (year, month, day))                \
-  X(C, void, set, (long field, long value), (field, value))                             \
-  X(C, void, setTime, (KivDate const &date), (date))                                    \
-  X(C, void, setTimeZone, (KivTimeZone const &zone), (zone))                            \
+    (year, month, day, hour, minute, second))                                             \
+  X(C, void, set, (long year, long month, long day, long hour, long minute),              \
+    (year, month, day, hour, minute))                                                     \
+  X(C, void, set, (long year, long month, long day), (year, month, day))                  \
+  X(C, void, set, (long field, long value), (field, value))                               \
+  X(C, void, setTime, (KivDate const &date), (date))                                      \
+  X(C, void, setTimeZone, (KivTimeZone const &zone), (zone))                              \
   X(C, int, equals, (KivObject const &other), (other))
 
 class KIV_API KivDateFields : public KivObject {

@@ -40,10 +40,10 @@ class KivTimeZone;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDateFormat_CLASS \
   (KivDateFormat, KivObject, KivRDateFormat, KivRObject, kivClassDateFormat, PLAIN)
-#define KivDateFormat_BRIDGES(X, C)                                   \
-  X(C, void, applyPattern, (KivString const &pattern), (pattern))     \
-  X(C, KivString, format, (KivDate const &date), (date))              \
-  X(C, KivDate, parse, (KivString const &text), (text))               \
+#define KivDateFormat_BRIDGES(X, C)                               \
+  X(C, void, applyPattern, (KivString const &pattern), (pattern)) \
+  X(C, KivString, format, (KivDate const &date), (date))          \
+  X(C, KivDate, parse, (KivString const &text), (text))           \
   X(C, void, setTimeZone, (KivTimeZone const &zone), (zone))
 
 class KIV_API KivDateFormat : public KivObject {

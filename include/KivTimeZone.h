@@ -38,26 +38,24 @@ class KivString;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivTimeZone_CLASS \
   (KivTimeZone, KivObject, KivRTimeZone, KivRObject, kivClassTimeZone, PLAIN)
-#define KivTimeZone_BRIDGES(X, C)                                                      \
-  X(C, KivString, getDSTName, (), ())                                                  \
-  X(C, long, getDSTSavings, (), ())                                                    \
-  X(C, KivString, getID, (), ())                                                       \
-  X(C, long, getOffset, (), ())                                                        \
-  X(C, int, inDaylightTime, (KivDate const &date), (date))                             \
-  X(C, void, setDSTName, (KivString const &name), (name))                              \
-  X(C, void, setDSTSavings, (long savings), (savings))                                 \
-  X(C, void, setEndRule, (long month, long week, long day, long time, int negate),     \
-    (month, week, day, time, negate))                                                  \
-  X(C, void, setEndRule, (long month, long week, long day, long time),                 \
-    (month, week, day, time))                                                          \
-  X(C, void, setEndRule, (long month, long day, long time), (month, day, time))        \
-  X(C, void, setID, (KivString const &id), (id))                                       \
-  X(C, void, setOffset, (long offset), (offset))                                       \
-  X(C, void, setStartRule, (long month, long week, long day, long time, int negate),   \
-    (month, week, day, time, negate))                                                  \
-  X(C, void, setStartRule, (long month, long week, long day, long time),               \
-    (month, week, day, time))                                                          \
-  X(C, void, setStartRule, (long month, long day, long time), (month, day, time))      \
+#define KivTimeZone_BRIDGES(X, C)                                                                  \
+  X(C, KivString, getDSTName, (), ())                                                              \
+  X(C, long, getDSTSavings, (), ())                                                                \
+  X(C, KivString, getID, (), ())                                                                   \
+  X(C, long, getOffset, (), ())                                                                    \
+  X(C, int, inDaylightTime, (KivDate const &date), (date))                                         \
+  X(C, void, setDSTName, (KivString const &name), (name))                                          \
+  X(C, void, setDSTSavings, (long savings), (savings))                                             \
+  X(C, void, setEndRule, (long month, long week, long day, long time, int negate),                 \
+    (month, week, day, time, negate))                                                              \
+  X(C, void, setEndRule, (long month, long week, long day, long time), (month, week, day, time))   \
+  X(C, void, setEndRule, (long month, long day, long time), (month, day, time))                    \
+  X(C, void, setID, (KivString const &id), (id))                                                   \
+  X(C, void, setOffset, (long offset), (offset))                                                   \
+  X(C, void, setStartRule, (long month, long week, long day, long time, int negate),               \
+    (month, week, day, time, negate))                                                              \
+  X(C, void, setStartRule, (long month, long week, long day, long time), (month, week, day, time)) \
+  X(C, void, setStartRule, (long month, long day, long time), (month, day, time))                  \
   X(C, void, setStartYear, (long year), (year))
 
 class KIV_API KivTimeZone : public KivObject {

@@ -71,7 +71,8 @@ bool addMonths(_KivDateRec *r, int64_t months) {
   if (year < 0 || year > 65535) return false;
   int64_t day = r->day;
   for (;;) {
-    _KivDateRec probe = {static_cast<uint16_t>(year), static_cast<uint8_t>(month), 1, 0, 0, 0, 0, 0};
+    _KivDateRec probe = {
+        static_cast<uint16_t>(year), static_cast<uint8_t>(month), 1, 0, 0, 0, 0, 0};
     int const length = _KivDateDaysInMonth(&probe);
     if (day <= length) break;
     day -= length;
@@ -116,34 +117,65 @@ int KivRDateFields::equals(KivObject const &) { return 0; }
 
 long KivRDateFields::get(long field) {
   switch (field) {
-    case kYear: return _date.year;
-    case kMonth: return _date.month;
-    case kDay: return _date.day;
-    case kDayOfYear: return _KivDateDayOfYear(&_date);
-    case kWeekday: return _date.weekday;
-    case kAfterNoon: return _date.hour >= 12 ? 1 : 0;
-    case kHalfDayHour: return _date.hour >= 12 ? _date.hour - 12 : _date.hour;
-    case kHour: return _date.hour;
-    case kMinute: return _date.minute;
-    case kSecond: return _date.second;
-    case kMillisecond: return _date.milliseconds;
-    case kOffset: return _zone.getOffset();
-    case kSavings: return _zone.getDSTSavings();
-    default: return 0;
+    case kYear:
+      return _date.year;
+    case kMonth:
+      return _date.month;
+    case kDay:
+      return _date.day;
+    case kDayOfYear:
+      return _KivDateDayOfYear(&_date);
+    case kWeekday:
+      return _date.weekday;
+    case kAfterNoon:
+      return _date.hour >= 12 ? 1 : 0;
+    case kHalfDayHour:
+      return _date.hour >= 12 ? _date.hour - 12 : _date.hour;
+    case kHour:
+      return _date.hour;
+    case kMinute:
+      return _date.minute;
+    case kSecond:
+      return _date.second;
+    case kMillisecond:
+      return _date.milliseconds;
+    case kOffset:
+      return _zone.getOffset();
+    case kSavings:
+      return _zone.getDSTSavings();
+    default:
+      return 0;
   }
 }
 
 void KivRDateFields::set(long field, long value) {
   switch (field) {
-    case kYear: _date.year = static_cast<uint16_t>(value); break;
-    case kMonth: _date.month = static_cast<uint8_t>(value); break;
-    case kDay: _date.day = static_cast<uint8_t>(value); break;
-    case kWeekday: _date.weekday = static_cast<uint8_t>(value); break;
-    case kHour: _date.hour = static_cast<uint8_t>(value); break;
-    case kMinute: _date.minute = static_cast<uint8_t>(value); break;
-    case kSecond: _date.second = static_cast<uint8_t>(value); break;
-    case kMillisecond: _date.milliseconds = static_cast<uint16_t>(value); break;
-    default: break;
+    case kYear:
+      _date.year = static_cast<uint16_t>(value);
+      break;
+    case kMonth:
+      _date.month = static_cast<uint8_t>(value);
+      break;
+    case kDay:
+      _date.day = static_cast<uint8_t>(value);
+      break;
+    case kWeekday:
+      _date.weekday = static_cast<uint8_t>(value);
+      break;
+    case kHour:
+      _date.hour = static_cast<uint8_t>(value);
+      break;
+    case kMinute:
+      _date.minute = static_cast<uint8_t>(value);
+      break;
+    case kSecond:
+      _date.second = static_cast<uint8_t>(value);
+      break;
+    case kMillisecond:
+      _date.milliseconds = static_cast<uint16_t>(value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -172,14 +204,29 @@ void KivRDateFields::add(long field, long amount) {
   bool done = false;
   int64_t const a = amount;
   switch (field) {
-    case kYear: done = addMonths(&r, a * 12); break;
-    case kMonth: done = addMonths(&r, a); break;
-    case kDay: done = moveToDay(&r, dayCount(r) + a); break;
-    case kHour: done = addMilliseconds(&r, a * 3600000); break;
-    case kMinute: done = addMilliseconds(&r, a * 60000); break;
-    case kSecond: done = addMilliseconds(&r, a * 1000); break;
-    case kMillisecond: done = addMilliseconds(&r, a); break;
-    default: break;
+    case kYear:
+      done = addMonths(&r, a * 12);
+      break;
+    case kMonth:
+      done = addMonths(&r, a);
+      break;
+    case kDay:
+      done = moveToDay(&r, dayCount(r) + a);
+      break;
+    case kHour:
+      done = addMilliseconds(&r, a * 3600000);
+      break;
+    case kMinute:
+      done = addMilliseconds(&r, a * 60000);
+      break;
+    case kSecond:
+      done = addMilliseconds(&r, a * 1000);
+      break;
+    case kMillisecond:
+      done = addMilliseconds(&r, a);
+      break;
+    default:
+      break;
   }
   if (!done) return;
   r.weekday = static_cast<uint8_t>(_KivDateWeekday(&r));

@@ -26,12 +26,11 @@ char const kDefaultPattern[] = "yyyy-MM-dd'THH:mm:ssZ";
 
 // One table: months, days, short months, short days, am and pm.
 char const *const kNames[40] = {
-    "January", "February", "March",    "April",  "May",      "June",   "July",
-    "August",  "September", "October", "November", "December", "Sunday", "Monday",
-    "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Jan",    "Feb",
-    "Mar",     "Apr",      "May",      "Jun",    "Jul",      "Aug",    "Sep",
-    "Oct",     "Nov",      "Dec",      "Sun",    "Mon",      "Tue",    "Wed",
-    "Thu",     "Fri",      "Sat",      "am",     "pm"};
+    "January",   "February", "March",    "April",    "May",    "June",   "July",    "August",
+    "September", "October",  "November", "December", "Sunday", "Monday", "Tuesday", "Wednesday",
+    "Thursday",  "Friday",   "Saturday", "Jan",      "Feb",    "Mar",    "Apr",     "May",
+    "Jun",       "Jul",      "Aug",      "Sep",      "Oct",    "Nov",    "Dec",     "Sun",
+    "Mon",       "Tue",      "Wed",      "Thu",      "Fri",    "Sat",    "am",      "pm"};
 constexpr int kMonths = 0, kDays = 12, kShortMonths = 19, kShortDays = 31, kAm = 38;
 
 constexpr size_t kMaxText = 255;
@@ -66,8 +65,8 @@ struct Text {
   // width characters.
   void number(uint32_t value, size_t digits, size_t width) {
     char buffer[16];
-    size_t const n = static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr -
-                                         buffer);
+    size_t const n =
+        static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
     size_t const padded = digits > n ? digits : n;
     size_t const total = width > padded ? width : padded;
     if (total > kMaxText - length) return;
@@ -132,20 +131,48 @@ void writeCode(Text &out, char c, size_t n, Local const &l, KivTimeZone const &z
       else
         out.put(kNames[(n == 3 ? kShortMonths : kMonths) + r.month % 12]);
       break;
-    case 'd': out.number(r.day, n, 0); break;
-    case 'D': out.number(static_cast<uint32_t>(_KivDateDayOfYear(&r)), n, 0); break;
-    case 'E': out.put(kNames[(n == 3 ? kShortDays : kDays) + r.weekday % 7]); break;
-    case 'F': out.number(r.weekday, n, 0); break;
-    case 'W': out.number(r.day % 7u, n, 0); break;
-    case 'w': out.number(static_cast<uint32_t>(_KivDateIsoWeek(&r)), n, 0); break;
-    case 'H': out.number(r.hour, n, 0); break;
-    case 'k': out.number(r.hour + 1u, n, 0); break;
-    case 'K': out.number(r.hour >= 12 ? r.hour - 12u : r.hour, n, 0); break;
-    case 'h': out.number(r.hour >= 13 ? r.hour - 12u : r.hour, n, 0); break;
-    case 'm': out.number(r.minute, n, 0); break;
-    case 's': out.number(r.second, n, 0); break;
-    case 'S': out.number(r.milliseconds, 3, n); break;
-    case 'a': out.put(kNames[kAm + (r.hour >= 12 ? 1 : 0)]); break;
+    case 'd':
+      out.number(r.day, n, 0);
+      break;
+    case 'D':
+      out.number(static_cast<uint32_t>(_KivDateDayOfYear(&r)), n, 0);
+      break;
+    case 'E':
+      out.put(kNames[(n == 3 ? kShortDays : kDays) + r.weekday % 7]);
+      break;
+    case 'F':
+      out.number(r.weekday, n, 0);
+      break;
+    case 'W':
+      out.number(r.day % 7u, n, 0);
+      break;
+    case 'w':
+      out.number(static_cast<uint32_t>(_KivDateIsoWeek(&r)), n, 0);
+      break;
+    case 'H':
+      out.number(r.hour, n, 0);
+      break;
+    case 'k':
+      out.number(r.hour + 1u, n, 0);
+      break;
+    case 'K':
+      out.number(r.hour >= 12 ? r.hour - 12u : r.hour, n, 0);
+      break;
+    case 'h':
+      out.number(r.hour >= 13 ? r.hour - 12u : r.hour, n, 0);
+      break;
+    case 'm':
+      out.number(r.minute, n, 0);
+      break;
+    case 's':
+      out.number(r.second, n, 0);
+      break;
+    case 'S':
+      out.number(r.milliseconds, 3, n);
+      break;
+    case 'a':
+      out.put(kNames[kAm + (r.hour >= 12 ? 1 : 0)]);
+      break;
     case 'Z':
       if (l.haveOffset)
         writeOffset(out, l.offset);
@@ -158,7 +185,9 @@ void writeCode(Text &out, char c, size_t n, Local const &l, KivTimeZone const &z
       if (!id.empty() && id.size() <= 31) out.put(id.data(), id.size());
       break;
     }
-    default: out.put(&c, 1); break;  // a character without a meaning writes itself once
+    default:
+      out.put(&c, 1);
+      break;  // a character without a meaning writes itself once
   }
 }
 
@@ -169,17 +198,40 @@ void writeCode(Text &out, char c, size_t n, Local const &l, KivTimeZone const &z
 // pattern's run: y 4, D and S 3, F and W 1, the others 2.
 size_t writtenWidth(char c, size_t n) {
   switch (c) {
-    case 'y': return n == 2 ? 2 : 4;
+    case 'y':
+      return n == 2 ? 2 : 4;
     case 'D':
-    case 'S': return 3;
+    case 'S':
+      return 3;
     case 'F':
-    case 'W': return 1;
-    default: return 2;
+    case 'W':
+      return 1;
+    default:
+      return 2;
   }
 }
 
 bool isNumberCode(char c, size_t n) {
-  return std::strchr("ydDFWwHkKhmsS", c) != nullptr || (c == 'M' && n <= 2);
+  switch (c) {
+    case 'y':
+    case 'd':
+    case 'D':
+    case 'F':
+    case 'W':
+    case 'w':
+    case 'H':
+    case 'k':
+    case 'K':
+    case 'h':
+    case 'm':
+    case 's':
+    case 'S':
+      return true;
+    case 'M':
+      return n <= 2;
+    default:
+      return false;
+  }
 }
 
 struct Reader {
@@ -290,26 +342,46 @@ struct Read {
 void readNumber(Reader &in, char c, size_t n, Read &v) {
   int64_t const x = in.number(n, writtenWidth(c, n));
   switch (c) {
-    case 'y': v.year = x; break;
-    case 'M': v.month = x > 0 ? x - 1 : x; break;
-    case 'd': v.day = x; break;
-    case 'H': v.hour = x; break;
-    case 'k': v.hour = x - 1; break;
-    case 'K': v.hour = x > 11 ? x - 12 : x; break;
-    case 'h': v.hour = x >= 13 ? x - 12 : x; break;
-    case 'm': v.minute = x; break;
-    case 's': v.second = x; break;
-    case 'S': v.milliseconds = x; break;
-    default: return;  // D, F, W and w are read and not kept
+    case 'y':
+      v.year = x;
+      break;
+    case 'M':
+      v.month = x > 0 ? x - 1 : x;
+      break;
+    case 'd':
+      v.day = x;
+      break;
+    case 'H':
+      v.hour = x;
+      break;
+    case 'k':
+      v.hour = x - 1;
+      break;
+    case 'K':
+      v.hour = x > 11 ? x - 12 : x;
+      break;
+    case 'h':
+      v.hour = x >= 13 ? x - 12 : x;
+      break;
+    case 'm':
+      v.minute = x;
+      break;
+    case 's':
+      v.second = x;
+      break;
+    case 'S':
+      v.milliseconds = x;
+      break;
+    default:
+      return;  // D, F, W and w are read and not kept
   }
   if (x < 0 || (c == 'k' && x == 0)) v.bad = true;
 }
 
 bool inRange(Read const &v) {
-  return !v.bad && v.year >= 0 && v.year <= 65535 && v.month >= 0 && v.month <= 11 &&
-         v.day >= 0 && v.day <= 31 && v.hour >= 0 && v.hour <= 23 && v.minute >= 0 &&
-         v.minute <= 59 && v.second >= 0 && v.second <= 59 && v.milliseconds >= 0 &&
-         v.milliseconds <= 999;
+  return !v.bad && v.year >= 0 && v.year <= 65535 && v.month >= 0 && v.month <= 11 && v.day >= 0 &&
+         v.day <= 31 && v.hour >= 0 && v.hour <= 23 && v.minute >= 0 && v.minute <= 59 &&
+         v.second >= 0 && v.second <= 59 && v.milliseconds >= 0 && v.milliseconds <= 999;
 }
 
 }  // namespace

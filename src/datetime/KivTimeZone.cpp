@@ -132,10 +132,10 @@ long KivRTimeZone::buildRule(KivMemHandle *out) {
   int32_t const southern = _start.month > _end.month ? 1 : 0;
   if (_start.week != 0)
     return _KivDateMakeZoneRuleEx(nativeWeekday(_start.day), nativeWeek(_start.week), _start.month,
-                                  nativeWeekday(_end.day), nativeWeek(_end.week), _end.month,
-                                  shift, offset, southern, out);
-  return _KivDateMakeZoneRule(nativeDay(_start.day), _start.month, nativeDay(_end.day),
-                              _end.month, shift, offset, southern, out);
+                                  nativeWeekday(_end.day), nativeWeek(_end.week), _end.month, shift,
+                                  offset, southern, out);
+  return _KivDateMakeZoneRule(nativeDay(_start.day), _start.month, nativeDay(_end.day), _end.month,
+                              shift, offset, southern, out);
 }
 
 void KivRTimeZone::invalidate() {
@@ -293,9 +293,7 @@ void fillFromSystem(KivTimeZone &zone) {
   zone.setEndRule(v[0], v[1], v[2], v[3]);
 }
 
-KivTimeZone newZone() {
-  return KivTimeZone(KivFactory::getObjectStatic(kivClassTimeZone, 0, 0L));
-}
+KivTimeZone newZone() { return KivTimeZone(KivFactory::getObjectStatic(kivClassTimeZone, 0, 0L)); }
 
 }  // namespace
 
@@ -332,7 +330,8 @@ void KivTimeZone::setDefault(KivTimeZone const &zone) {
   KivTimeZone current(list.at(0));
   KivString const currentID = current.getID();
   bool listed = false;
-  for (long i = 1; i < size && !listed; ++i) listed = sameID(KivTimeZone(list.at(i)).getID(), currentID);
+  for (long i = 1; i < size && !listed; ++i)
+    listed = sameID(KivTimeZone(list.at(i)).getID(), currentID);
   if (!listed) list.addElement(current);
   KivString const id = zone.getID();
   for (long i = 1; i < size; ++i) {

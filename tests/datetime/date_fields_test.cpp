@@ -26,9 +26,9 @@ TEST_F(DateFieldsTest, FieldsByNumber) {
   KivDateFields f = at();
   struct Case {
     long field, value;
-  } const cases[] = {{1, 2032}, {2, 8},  {3, 0},  {4, 0},  {5, 14},  {6, 258}, {7, 0},  {8, 0},
-                     {9, 1},    {10, 1}, {11, 13}, {12, 5}, {13, 0}, {14, 0},  {15, 0}, {16, 0},
-                     {0, 0},    {17, 0}, {-1, 0}};
+  } const cases[] = {{1, 2032}, {2, 8},  {3, 0},  {4, 0},   {5, 14}, {6, 258}, {7, 0},
+                     {8, 0},    {9, 1},  {10, 1}, {11, 13}, {12, 5}, {13, 0},  {14, 0},
+                     {15, 0},   {16, 0}, {0, 0},  {17, 0},  {-1, 0}};
   for (Case const &c : cases) EXPECT_EQ(f.get(c.field), c.value) << "field " << c.field;
   EXPECT_EQ(textOf(f), "2032-09-14T13:05:00Z");
   f.set(11, 11);
@@ -62,14 +62,14 @@ TEST_F(DateFieldsTest, AddCarries) {
     long field, amount;
     char const *result;
   } const cases[] = {
-      {5, 20, "2032-10-04T13:05:00Z"},     {11, 12, "2032-09-15T01:05:00Z"},
-      {2, 4, "2033-01-14T13:05:00Z"},      {7, 1, "2032-09-14T13:05:00Z"},
-      {5, -1, "2032-09-13T13:05:00Z"},     {11, 300, "2032-09-27T01:05:00Z"},
-      {2, -9, "2031-12-14T13:05:00Z"},     {1, -2, "2030-09-14T13:05:00Z"},
-      {12, -786, "2032-09-13T23:59:00Z"},  {13, 3600, "2032-09-14T14:05:00Z"},
+      {5, 20, "2032-10-04T13:05:00Z"},      {11, 12, "2032-09-15T01:05:00Z"},
+      {2, 4, "2033-01-14T13:05:00Z"},       {7, 1, "2032-09-14T13:05:00Z"},
+      {5, -1, "2032-09-13T13:05:00Z"},      {11, 300, "2032-09-27T01:05:00Z"},
+      {2, -9, "2031-12-14T13:05:00Z"},      {1, -2, "2030-09-14T13:05:00Z"},
+      {12, -786, "2032-09-13T23:59:00Z"},   {13, 3600, "2032-09-14T14:05:00Z"},
       {14, -1, "2032-09-14T13:04:59.999Z"}, {5, 365, "2033-09-14T13:05:00Z"},
-      {1, 70000, "2032-09-14T13:05:00Z"},  {1, -2033, "2032-09-14T13:05:00Z"},
-      {6, 1, "2032-09-14T13:05:00Z"},      {15, 1, "2032-09-14T13:05:00Z"},
+      {1, 70000, "2032-09-14T13:05:00Z"},   {1, -2033, "2032-09-14T13:05:00Z"},
+      {6, 1, "2032-09-14T13:05:00Z"},       {15, 1, "2032-09-14T13:05:00Z"},
   };
   for (Case const &c : cases) {
     KivDateFields f = at();
@@ -105,13 +105,27 @@ TEST_F(DateFieldsTest, PositiveAmountsAddAsTheNativeAddition) {
       _KivDateRec amount = {};
       int part = KIV_DATE_PART_ALL;
       switch (field) {
-        case 1: amount.year = static_cast<uint16_t>(n), part = KIV_DATE_PART_DATE; break;
-        case 2: amount.month = static_cast<uint8_t>(n), part = KIV_DATE_PART_DATE; break;
-        case 5: amount.day = static_cast<uint8_t>(n), part = KIV_DATE_PART_DATE; break;
-        case 11: amount.hour = static_cast<uint8_t>(n); break;
-        case 12: amount.minute = static_cast<uint8_t>(n); break;
-        case 13: amount.second = static_cast<uint8_t>(n); break;
-        default: amount.milliseconds = static_cast<uint16_t>(n); break;
+        case 1:
+          amount.year = static_cast<uint16_t>(n), part = KIV_DATE_PART_DATE;
+          break;
+        case 2:
+          amount.month = static_cast<uint8_t>(n), part = KIV_DATE_PART_DATE;
+          break;
+        case 5:
+          amount.day = static_cast<uint8_t>(n), part = KIV_DATE_PART_DATE;
+          break;
+        case 11:
+          amount.hour = static_cast<uint8_t>(n);
+          break;
+        case 12:
+          amount.minute = static_cast<uint8_t>(n);
+          break;
+        case 13:
+          amount.second = static_cast<uint8_t>(n);
+          break;
+        default:
+          amount.milliseconds = static_cast<uint16_t>(n);
+          break;
       }
       _KivDateRec expected;
       _KivDateAdd(&start, &amount, &expected, part);

@@ -198,9 +198,9 @@ TEST_F(DateFormatTest, WeekdayIsTheDatesOwn) {
 }
 
 TEST_F(DateFormatTest, ReadsBackWhatItWrites) {
-  char const *const patterns[] = {"yyyy-MM-dd'THH:mm:ss.SZ", "EEE, d MMM yyyy HH:mm:ss",
-                                  "EEEE d MMMM yyyy kk:mm:ss.SSSS", "yyyyMMdd hh:mm:ss a",
-                                  "yyyy-M-d H:m:s Z",           "yyyy D MM dd KK:mm:ss a"};
+  char const *const patterns[] = {
+      "yyyy-MM-dd'THH:mm:ss.SZ", "EEE, d MMM yyyy HH:mm:ss", "EEEE d MMMM yyyy kk:mm:ss.SSSS",
+      "yyyyMMdd hh:mm:ss a",     "yyyy-M-d H:m:s Z",         "yyyy D MM dd KK:mm:ss a"};
   long long const instants[] = {0, 1, 86399, 946684799, 1988957100, 2000000000, 4102444799LL};
   for (char const *pattern : patterns) {
     for (long zone : {0L, 7200000L, -34200000L}) {
@@ -212,7 +212,8 @@ TEST_F(DateFormatTest, ReadsBackWhatItWrites) {
         d.setTime(static_cast<long long>(t) * 1000 + 5);
         KivString const written = f.format(d);
         KivDate back = f.parse(written);
-        long long const expected = std::string(pattern).find('S') != std::string::npos ? t * 1000 + 5 : t * 1000;
+        long long const expected =
+            std::string(pattern).find('S') != std::string::npos ? t * 1000 + 5 : t * 1000;
         EXPECT_EQ(back.getTime(), expected) << pattern << " " << text(written);
       }
     }

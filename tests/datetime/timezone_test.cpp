@@ -4,7 +4,6 @@
 // the C library's localtime_r).
 #include <KivConfiguration.h>
 #include <KivDOMElement.h>
-
 #include <time.h>
 
 #include <cstdio>
@@ -26,11 +25,14 @@ TEST_F(TimeZoneTest, GetTimeReadsOffsets) {
     char const *text;
     long milliseconds;
   } const cases[] = {
-      {"+02:00", 7200000}, {"+0200", 7200000},   {"2", 7200000},     {"-05:00", -18000000},
-      {"+5:30", 19800000}, {"", 0},              {"-0930", -34200000}, {"12345", 45240000},
-      {"01:2", 3720000},   {"x", 0},
+      {"+02:00", 7200000},  {"+0200", 7200000},
+      {"2", 7200000},       {"-05:00", -18000000},
+      {"+5:30", 19800000},  {"", 0},
+      {"-0930", -34200000}, {"12345", 45240000},
+      {"01:2", 3720000},    {"x", 0},
   };
-  for (Case const &c : cases) EXPECT_EQ(KivTimeZone::getTime(KivString(c.text)), c.milliseconds) << c.text;
+  for (Case const &c : cases)
+    EXPECT_EQ(KivTimeZone::getTime(KivString(c.text)), c.milliseconds) << c.text;
   EXPECT_EQ(KivTimeZone::getTime(KivString()), 0);
 }
 
@@ -134,7 +136,8 @@ TEST_F(TimeZoneTest, SetLoadsARuleAndRebuildsItByteForByte) {
 
   // A fixed-day rule with the 0 marks loads as 0.
   KivMemHandle marked = 0;
-  ASSERT_EQ(_KivDateMakeZoneRule(5, 2, 6, 9, KIV_ZONE_ZERO_MARK, KIV_ZONE_ZERO_MARK, 0, &marked), 0);
+  ASSERT_EQ(_KivDateMakeZoneRule(5, 2, 6, 9, KIV_ZONE_ZERO_MARK, KIV_ZONE_ZERO_MARK, 0, &marked),
+            0);
   real->set(marked);
   _KivMMFreeLocked(&marked, __FILE__, __LINE__);
   EXPECT_EQ(loaded.getOffset(), 0);
@@ -279,8 +282,8 @@ TEST_F(ZoneListTest, DefaultFromTheConfiguration) {
 
 struct SystemCase {
   char const *tz;
-  bool exact;       // the native rule matches the C library at every instant
-  int firstYear;    // samples from this year on
+  bool exact;     // the native rule matches the C library at every instant
+  int firstYear;  // samples from this year on
 };
 
 std::string oracleText(time_t t, struct tm *tm) {
@@ -292,7 +295,8 @@ std::string oracleText(time_t t, struct tm *tm) {
   if (off != 0) {
     int const a = static_cast<int>(off < 0 ? -off : off);
     char zone[32];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", off < 0 ? '-' : '+', a / 3600 % 100, a / 60 % 60);
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", off < 0 ? '-' : '+', a / 3600 % 100,
+                  a / 60 % 60);
     s += zone;
   }
   return s;
@@ -344,7 +348,8 @@ TEST_P(SystemZone, MatchesTheCLibrary) {
     bool const loose = !p.exact && nearChange(t, 2 * 3600);
     KivDate d = dateAt(t);
     std::string const written = text(format.format(d));
-    if (!loose && written != expected && failures++ < 5) ADD_FAILURE() << p.tz << " at " << t << ": " << written << " != " << expected;
+    if (!loose && written != expected && failures++ < 5)
+      ADD_FAILURE() << p.tz << " at " << t << ": " << written << " != " << expected;
     fields.set(tm.tm_year + 1900, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     long long const back = static_cast<unsigned long>(fields.getTime().getSeconds());
     if (!loose && back != t) {
@@ -356,8 +361,8 @@ TEST_P(SystemZone, MatchesTheCLibrary) {
     }
     // The date's universal day counts whole: a southern zone's end change
     // falls on the previous universal day, so those two zones keep two days.
-    if (dayAway && !nearChange(t, p.exact ? 86400 : 2 * 86400) && z.inDaylightTime(d) != (tm.tm_isdst > 0 ? 1 : 0) &&
-        failures++ < 5)
+    if (dayAway && !nearChange(t, p.exact ? 86400 : 2 * 86400) &&
+        z.inDaylightTime(d) != (tm.tm_isdst > 0 ? 1 : 0) && failures++ < 5)
       ADD_FAILURE() << p.tz << " daylight time at " << t;
   };
   for (long long t = from; t < to; t += 863999) check(t, true);  // about ten days, drifting
