@@ -2,9 +2,12 @@
 // cap, zones) and reading (widths, names, am/pm, offsets, ranges, the end
 // of the text), and reading back what was written.
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "datetime/DateZoneTest.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -99,13 +102,33 @@ TEST_F(DateFormatTest, PiecesThatDoNotFitAreLeftOut) {
   EXPECT_EQ(got.substr(250), "14:09");
 }
 
+// The locale is made with localedef into a scratch folder (LOCPATH), so the
+// test needs no installed locale.
 TEST_F(DateFormatTest, NamesStayEnglish) {
-  char const *const old = std::setlocale(LC_ALL, nullptr);
-  std::string const saved = old != nullptr ? old : "C";
-  std::setlocale(LC_ALL, "de_DE.UTF-8");  // may be missing: then the "C" locale stays
-  EXPECT_EQ(write("EEEE, d MMMM yyyy", dateOf(kDate)), "Tuesday, 14 September 2032");
-  EXPECT_EQ(readText("EEE, d MMM yyyy", "Tue, 14 Sep 2032"), "2032-09-14T00:00:00Z");
-  std::setlocale(LC_ALL, saved.c_str());
+  std::string const dir = makeTempDir("/tmp", "locale");
+  ASSERT_FALSE(dir.empty());
+  std::string const command = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed (the locales package is needed)";
+  char const *const oldPath = std::getenv("LOCPATH");
+  std::string const savedPath = oldPath != nullptr ? oldPath : "";
+  setenv("LOCPATH", dir.c_str(), 1);
+  std::string const previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  std::tm tm = {};
+  tm.tm_wday = 2;
+  char day[32];
+  std::strftime(day, sizeof day, "%A", &tm);
+  EXPECT_STREQ(day, "Dienstag");  // the host's locale is in force
+  std::string const written = write("EEEE, d MMMM yyyy", dateOf(kDate));
+  std::string const read = readText("EEE, d MMM yyyy", "Tue, 14 Sep 2032");
+  std::setlocale(LC_ALL, previous.c_str());
+  if (oldPath != nullptr)
+    setenv("LOCPATH", savedPath.c_str(), 1);
+  else
+    unsetenv("LOCPATH");
+  std::system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(written, "Tuesday, 14 September 2032");
+  EXPECT_EQ(read, "2032-09-14T00:00:00Z");
 }
 
 TEST_F(DateFormatTest, ReadsTexts) {
