@@ -57,7 +57,7 @@ struct Text {
 
   void put(char const *s, size_t n) {
     if (n > kMaxText - length) return;
-    std::memcpy(data + length, s, n);
+    for (size_t i = 0; i < n; ++i) data[length + i] = s[i];
     length += n;
   }
   void put(char const *s) { put(s, std::strlen(s)); }
@@ -70,9 +70,10 @@ struct Text {
     size_t const padded = digits > n ? digits : n;
     size_t const total = width > padded ? width : padded;
     if (total > kMaxText - length) return;
-    std::memset(data + length, ' ', total - padded);
-    std::memset(data + length + total - padded, '0', padded - n);
-    std::memcpy(data + length + total - n, buffer, n);
+    char *p = data + length;
+    for (size_t i = padded; i < total; ++i) *p++ = ' ';  // pieces are short: plain loops
+    for (size_t i = n; i < padded; ++i) *p++ = '0';
+    for (size_t i = 0; i < n; ++i) *p++ = buffer[i];
     length += total;
   }
 };
