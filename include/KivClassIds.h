@@ -57,6 +57,8 @@
   X(RepeatingList, 0x400D4)               \
   /* dates */                             \
   X(Date, 78)                             \
+  X(DateFields, 0x4005B)                  \
+  X(DateFormat, 0x4005A)                  \
   X(TimeZone, 0x4005C)                    \
   /* streams */                  \
   X(Binary, 0x40001)             \

@@ -560,7 +560,18 @@ void KivRDOMParentNode::appendChild(KivRDate *date, KivRPooledMemoryAllocator *m
 // ---------------------------------------------------------------------------
 // Registration and seams.
 
-void kivDateClassesRegister() { KivFactory::registerInternalClass(new KivDate(), new KivRDate()); }
+void kivDateClassesRegister() {
+  KivFactory::registerInternalClass(new KivDate(), new KivRDate());
+  kivDateZoneClassesRegister();
+}
+
+int64_t kivDateDaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  return daysFromCivil(year, month, day);
+}
+
+void kivDateRecordFromSeconds(int64_t seconds, _KivDateRec *record) {
+  recordFromSeconds(seconds, record);
+}
 
 void kivDateSetBoundaryFailure(long code) {
   gBoundaryFailure.store(code, std::memory_order_relaxed);
