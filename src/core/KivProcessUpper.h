@@ -7,6 +7,8 @@
 
 #include <KivAPI.h>
 
+class KivDOMElement;
+
 // The process context's shutting-down flag (slot 51): set by
 // KivProcess::notifyKivDestroy, cleared by the first KivProcess::init.
 // Defined in the core.
@@ -25,6 +27,12 @@ KIV_INTERNAL void kivProcessThreadsDestroy();
 // Pushes the error name (8-bit text) on the calling thread's error stack;
 // source and line name the raiser and are not kept.
 KIV_INTERNAL void kivThreadSetError(char const *name, char const *source, long line);
+// KivThread::errorOK of the calling thread: 1 when its error stack holds no
+// error, else 0.
+KIV_INTERNAL int kivThreadErrorOK();
+// KivThread::getErrorObject of the calling thread: the newest error, or an
+// empty handle.
+KIV_INTERNAL KivDOMElement kivThreadErrorObject();
 
 // --- logger layer (src/logger) ---
 // KivLogger::setAutoClose.

@@ -46,6 +46,7 @@
 #include "xml/KivRDOMParentNode.h"
 #include "xml/KivRDOMProcessingInstruction.h"
 #include "xml/KivRDOMText.h"
+#include "xml/KivRDOMWriter.h"
 
 void kivDOMClassesRegister() {
   // The prototypes come before the default document: they belong to none.
@@ -74,5 +75,6 @@ void kivDOMClassesRegister() {
                                     new KivRDOMExternalID(KivString(), KivString()));
   KivFactory::registerInternalClass(new KivDOMImplementation(), new KivRDOMImplementation());
   KivFactory::registerInternalClass(new KivDOMNamespace(), new KivRDOMNamespace());
+  kivDOMWriterRegister();
   KivFactory::setDefaultDoc(kivDOMHandle<KivDOMDocument>(new KivRDOMDocument()));
 }
