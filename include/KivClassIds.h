@@ -54,7 +54,9 @@
   /* dates */                             \
   X(Date, 78)                             \
   /* streams */                  \
+  X(Binary, 0x40001)             \
   X(IOStream, 0x40039)           \
+  X(StringBufferIOStream, 0x4006C) \
   /* events */                   \
   X(Event, 0x400E4)                         \
   /* threads, pools and process services */ \

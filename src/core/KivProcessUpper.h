@@ -27,8 +27,12 @@ KIV_INTERNAL void kivProcessThreadsDestroy();
 // Pushes the error name (8-bit text) on the calling thread's error stack;
 // source and line name the raiser and are not kept.
 KIV_INTERNAL void kivThreadSetError(char const *name, char const *source, long line);
-// KivThread::errorOK of the calling thread: 1 when its error stack holds no
-// error, else 0.
+// The same with one text child on the new entry: child names it, text is its
+// value.
+KIV_INTERNAL void kivThreadSetErrorText(char const *name, char const *child, char const *text,
+                                        char const *source, long line);
+// The calling thread's errorOK: 1 when no error is pending (also for a
+// thread without a thread object), else 0.
 KIV_INTERNAL int kivThreadErrorOK();
 // KivThread::getErrorObject of the calling thread: the newest error, or an
 // empty handle.

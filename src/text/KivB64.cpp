@@ -5,6 +5,8 @@
 
 #include <KivMemory.h>
 
+#include "text/KivB64Internals.h"
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -70,6 +72,28 @@ constexpr GroupTable kGroup;
 
 }  // namespace
 
+size_t kivB64Encode(unsigned char const *in, size_t n, unsigned char *out) {
+  unsigned char const *src = in;
+  size_t whole = n / 3;
+  unsigned char *d = out;
+  for (size_t g = 0; g < whole; ++g, src += 3, d += 4) {
+    uint32_t v = (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2];
+    std::memcpy(d, kEncode.pair[v >> 12], 2);
+    std::memcpy(d + 2, kEncode.pair[v & 0xFFF], 2);
+  }
+  size_t rest = n % 3;
+  if (rest) {
+    uint32_t v = uint32_t{src[0]} << 16;
+    if (rest == 2) v |= uint32_t{src[1]} << 8;
+    d[0] = static_cast<unsigned char>(kAlphabet[v >> 18]);
+    d[1] = static_cast<unsigned char>(kAlphabet[(v >> 12) & 63]);
+    d[2] = rest == 2 ? static_cast<unsigned char>(kAlphabet[(v >> 6) & 63]) : '=';
+    d[3] = '=';
+    d += 4;
+  }
+  return static_cast<size_t>(d - out);
+}
+
 long KivToB64(signed char *in, long n, signed char *&out) {
   out = nullptr;
   if (!in || n <= 0) return 0;
@@ -78,24 +102,7 @@ long KivToB64(signed char *in, long n, signed char *&out) {
   size_t count = static_cast<size_t>(groups * 4);
   unsigned char *dst = static_cast<unsigned char *>(kivAlloc(count));
   if (!dst) return -1;
-
-  unsigned char const *src = reinterpret_cast<unsigned char const *>(in);
-  size_t whole = static_cast<size_t>(n) / 3;
-  unsigned char *d = dst;
-  for (size_t g = 0; g < whole; ++g, src += 3, d += 4) {
-    uint32_t v = (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2];
-    std::memcpy(d, kEncode.pair[v >> 12], 2);
-    std::memcpy(d + 2, kEncode.pair[v & 0xFFF], 2);
-  }
-  size_t rest = static_cast<size_t>(n) % 3;
-  if (rest) {
-    uint32_t v = uint32_t{src[0]} << 16;
-    if (rest == 2) v |= uint32_t{src[1]} << 8;
-    d[0] = static_cast<unsigned char>(kAlphabet[v >> 18]);
-    d[1] = static_cast<unsigned char>(kAlphabet[(v >> 12) & 63]);
-    d[2] = rest == 2 ? static_cast<unsigned char>(kAlphabet[(v >> 6) & 63]) : '=';
-    d[3] = '=';
-  }
+  kivB64Encode(reinterpret_cast<unsigned char const *>(in), static_cast<size_t>(n), dst);
   out = reinterpret_cast<signed char *>(dst);
   return static_cast<long>(count);
 }

@@ -40,7 +40,18 @@ void kivThreadSetError(char const *name, char const *source, long line) {
   KivProcess::getCurrThread().setError(KivString(name), source, line);
 }
 
-int kivThreadErrorOK() { return KivProcess::getCurrThread().errorOK(); }
+void kivThreadSetErrorText(char const *name, char const *child, char const *text,
+                           char const *source, long line) {
+  KivThread &t = KivProcess::getCurrThread();
+  t.setError(KivString(name), source, line);
+  KivDOMElement entry = t.getErrorObject();
+  if (entry.getRealObj() != nullptr) kivElementSetChildText(entry, KivString(child), KivString(text));
+}
+
+int kivThreadErrorOK() {
+  KivThread &t = KivProcess::getCurrThread();
+  return t.getRealObj() == nullptr ? 1 : t.errorOK();
+}
 
 KivDOMElement kivThreadErrorObject() { return KivProcess::getCurrThread().getErrorObject(); }
 
