@@ -246,9 +246,8 @@ void KivRDOMWriter::_flush() {
     _sink->put(_buffer, n);
     return;
   }
-  // LATER(streams): the bytes go to _stream's write (bytes, 0, n); until the
-  // stream has write operations they reach only a sink.
-  if (_stream.getRealObj() != nullptr) _leftOut = true;
+  if (_stream.getRealObj() != nullptr)
+    _stream.write(reinterpret_cast<signed char *>(_buffer), 0, static_cast<long>(n));
 }
 
 void KivRDOMWriter::_piece(char const *s, PieceMode mode) {
@@ -377,12 +376,12 @@ void KivRDOMWriter::write(KivString const &text) { _piece(text, kivPieceRaw); }
 
 long KivRDOMWriter::into(KivIOStream &source, long count, int encode) {
   _flush();
-  (void)source, (void)count, (void)encode;
-  // LATER(streams): the output stream's into (source, count, encode); until
-  // the stream has its copy operation nothing is copied and 0 is answered,
-  // and the call counts as output left out.
-  _leftOut = true;
-  return 0;
+  if (_sink != nullptr) {
+    // A sink takes the writer's own text only.
+    _leaveOut("a stream's content (the output is no stream)", KivString(""));
+    return 0;
+  }
+  return _stream.into(source, count, encode);
 }
 
 long KivRDOMWriter::getState() { return _phase; }

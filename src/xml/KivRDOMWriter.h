@@ -53,7 +53,8 @@ enum KivWriterPhase : long { KIV_WRITER_PHASE_TABLE(KIV_WRITER_PHASE_ENUM_) };
 #undef KIV_WRITER_PHASE_ENUM_
 
 // Where a writer's bytes go instead of its stream (the library's own users
-// that want the text itself, and tests).
+// that want the text itself, and tests). A sink takes no stream's content:
+// `into` leaves it out and answers 0.
 class KivDOMWriterSink {
  public:
   virtual void put(unsigned char const *bytes, size_t count) = 0;

@@ -1,6 +1,7 @@
 // The serialiser: compact output, escaping, namespaces, the automatic "dt"
 // and "xs", self-printing nodes, and well-formed output for any tree (each
 // output is checked with Expat).
+#include <KivBinary.h>
 #include <KivDOMAttribute.h>
 #include <KivDOMCDATASection.h>
 #include <KivDOMComment.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "core/KivProcessUpper.h"
+#include "io/StreamTest.h"
 #include "support/DOMTest.h"
 #include "support/ErrorsTest.h"
 #include "support/LogCapture.h"
@@ -527,4 +529,78 @@ TEST_F(Writer, TextHelper) {
   KivDOMElement e = withText("a", units({0xE9}));
   KivString t = kivDOMWriterText(e);
   EXPECT_EQ(text(t), "<a>\xC3\xA9</a>");
+}
+
+namespace {
+
+class WriterStreams : public StreamTest {
+ protected:
+  KivDOMElement element(char const *name) { return doc.createElement(KivString(name)); }
+  KivDOMWriter newWriter() {
+    return KivDOMWriter(KivFactory::getObjectStatic(kivClassDomWriter, 0L));
+  }
+};
+
+}  // namespace
+
+TEST_F(WriterStreams, WritesIntoTheStream) {
+  KivDOMWriter writer = newWriter();
+  KivBinary out = newBlob();
+  KivDOMElement a = element("a");
+  a.appendChild(doc.createTextNode(KivString("x&y")));
+  KivDOMElement b = element("b");
+  EXPECT_EQ(writer.serializeAsXML(a, out), 1);
+  EXPECT_EQ(writer.serializeAsXML(b), 1);  // the same stream, concatenated
+  EXPECT_EQ(bytesOf(out), "<a>x&amp;y</a><b/>");
+
+  KivBinary second = newBlob();
+  EXPECT_EQ(writer.serializeAsXML(b, second), 1);
+  EXPECT_EQ(bytesOf(second), "<b/>");
+
+  // An empty stream swallows the output.
+  KivIOStream none;
+  EXPECT_EQ(writer.serializeAsXML(a, none), 1);
+
+  KivBinary escaped = newBlob();
+  KivDOMWriter::normalizedWrite(escaped, KivString("<&>\xE9"));
+  KivDOMWriter::normalizedWrite(none, KivString("x"));
+  EXPECT_EQ(bytesOf(escaped), "&lt;&amp;&gt;\xC3\xA9");
+}
+
+TEST_F(WriterStreams, AStreamPrintsItsBytesAsBase64) {
+  KivDOMWriter writer = newWriter();
+  KivDOMElement r = element("r");
+  KivBinary blob = blobOf("abc");
+  r.appendChild(blob);
+  KivBinary out = newBlob();
+  EXPECT_EQ(writer.serializeAsXML(r, out), 1);
+  EXPECT_EQ(bytesOf(out), "<r><Binary dt=\"Binary\">YWJj</Binary></r>");
+  // Printing read the blob and closed it (rewound): it prints alike again.
+  KivBinary again = newBlob();
+  writer.serializeAsXML(r, again);
+  EXPECT_EQ(bytesOf(again), "<r><Binary dt=\"Binary\">YWJj</Binary></r>");
+  // A blob not closed after writing stands at its end: it prints empty.
+  KivBinary open = newBlob();
+  signed char bytes[] = {'a', 'b', 'c'};
+  open.write(bytes, 0, 3);
+  KivBinary fromOpen = newBlob();
+  writer.serializeAsXML(open, fromOpen);
+  EXPECT_EQ(bytesOf(fromOpen), "<Binary dt=\"Binary\"></Binary>");
+
+  // A named blob with more than one copy chunk of bytes.
+  std::string big(10000, '\x01');
+  KivBinary named = blobOf(big);
+  named.setNodeName(KivString("P"));
+  KivBinary text = newBlob();
+  EXPECT_EQ(writer.serializeAsXML(named, text), 1);
+  std::string written = bytesOf(text);
+  EXPECT_EQ(written.substr(0, 16), "<P dt=\"Binary\">A");
+  EXPECT_EQ(written.size(), 15 + (big.size() + 2) / 3 * 4 + 4);
+  EXPECT_TRUE(wellFormed(written));
+
+  // Into a sink (the writer's own text users) a stream's content is left out.
+  KivBinary blob2 = blobOf("abc");
+  StringSink sink;
+  EXPECT_EQ(kivDOMWriterWrite(blob2, sink), 0);
+  EXPECT_EQ(sink.out, "<Binary dt=\"Binary\"></Binary>");
 }
