@@ -47,6 +47,7 @@
 #include "xml/KivRDOMProcessingInstruction.h"
 #include "xml/KivRDOMText.h"
 #include "xml/KivRDOMWriter.h"
+#include "xml/KivRXMLParser.h"
 
 void kivDOMClassesRegister() {
   // The prototypes come before the default document: they belong to none.
@@ -76,5 +77,6 @@ void kivDOMClassesRegister() {
   KivFactory::registerInternalClass(new KivDOMImplementation(), new KivRDOMImplementation());
   KivFactory::registerInternalClass(new KivDOMNamespace(), new KivRDOMNamespace());
   kivDOMWriterRegister();
+  kivXMLParserClassRegister();
   KivFactory::setDefaultDoc(kivDOMHandle<KivDOMDocument>(new KivRDOMDocument()));
 }

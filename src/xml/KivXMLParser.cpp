@@ -1,0 +1,115 @@
+// The parser class: its handle, its flags and the run of buildObjects.
+#include <KivDOMDocument.h>
+#include <KivDOMElement.h>
+#include <KivFactory.h>
+#include <KivIOStream.h>
+#include <KivString.h>
+#include <KivXMLParser.h>
+#include <KivXPointer.h>
+
+#include "core/KivObjectInternals.h"
+#include "core/KivProcessUpper.h"
+#include "xml/KivDOMInternals.h"
+#include "xml/KivProcessValues.h"
+#include "xml/KivRDOMDocument.h"
+#include "xml/KivRXMLParser.h"
+
+namespace {
+
+// Adds a detail child to the newest error.
+void detail(KivDOMElement &error, char const *name, KivString const &value) {
+  // LATER(values): the element's set (name, value) and set (name, long)
+  // store these as typed values; until then each is the child's text.
+  kivElementSetChildText(error, KivString(name), value);
+}
+
+// Pushes "XMLParserError" with its details (the position only when where).
+void report(KivXMLFailure const &f, bool where) {
+  kivThreadSetError("XMLParserError", "KivXMLParser", __LINE__);
+  KivDOMElement error = kivThreadErrorObject();
+  if (error.getRealObj() == nullptr) return;
+  detail(error, "String", KivString(f.message));
+  detail(error, "Code", KivString::valueOf(f.code));
+  if (!where) return;
+  detail(error, "Line", KivString::valueOf(f.line));
+  detail(error, "Column", KivString::valueOf(f.column));
+  detail(error, "Byte", KivString::valueOf(f.byte));
+}
+
+void reportPlain(char const *message, long code) {
+  KivXMLFailure const f{code, message, 0, 0, -1};
+  report(f, false);
+}
+
+// The byte source of buildObjects: the stream's read.
+long readStream(void *context, signed char *buffer, long offset, long count) {
+  return static_cast<KivIOStream *>(context)->read(buffer, offset, count);
+}
+
+}  // namespace
+
+KivRXMLParser::KivRXMLParser()
+    : _document(nullptr), _handler(nullptr), _flags(0), _trusted(0), _running(0) {}
+
+KivRXMLParser::~KivRXMLParser() {}
+
+KivObject KivRXMLParser::createAnother() { return KivObject(new KivRXMLParser()); }
+
+int KivRXMLParser::isOfType(long classID) { return classID == kivClassXMLParser ? 1 : 0; }
+
+KivDOMDocument KivRXMLParser::buildObjects(KivIOStream &in, KivXPointer const &filter) {
+  return _build(readStream, &in, filter);
+}
+
+KivDOMDocument KivRXMLParser::buildObjects(KivIOStream &in) {
+  return _build(readStream, &in, KivString());
+}
+
+void KivRXMLParser::setStandardDOM() { _flags |= KivXMLParseState::kivFlagStandardDOM; }
+void KivRXMLParser::setSubscribe() { _flags |= 2; }
+void KivRXMLParser::setKivActions() { _flags |= 4; }
+void KivRXMLParser::setKivDOM() { _flags &= ~KivXMLParseState::kivFlagStandardDOM; }
+
+KivXMLParserEventHandler *KivRXMLParser::getEventHandler() { return _handler; }
+
+void KivRXMLParser::setEventHandler(KivXMLParserEventHandler *handler) {
+  _handler = handler;
+  _state.setEventHandler(handler);
+}
+
+KivDOMDocument KivRXMLParser::_build(KivXMLReadFunc read, void *context, KivString const &filter) {
+  if (_running != 0) {
+    reportPlain("parser busy", kivXMLCodeLimit);
+    return KivDOMDocument();
+  }
+  KivRDOMDocument *document = new KivRDOMDocument();
+  if (document == nullptr) {
+    reportPlain("out of memory", kivXMLCodeMemory);
+    return KivDOMDocument();
+  }
+  KivDOMDocument result;
+  KivObjectInternals::adoptFresh(result, document);
+  _document = document;
+  KivXMLParser self = kivDOMHandle<KivXMLParser>(this);
+  int outcome = 2;
+  KivXMLFailure failure{0, nullptr, 0, 0, -1};
+  if (_state.reset(self, _flags, _trusted, document, _handler, filter)) {
+    _running = 1;
+    outcome = kivXMLParserRun(&_state, read, context, &failure);
+    _running = 0;
+  }
+  _state.end();
+  if (outcome == 1) report(failure, true);
+  if (outcome == 2) reportPlain("out of memory", kivXMLCodeMemory);
+  if (kivThreadErrorOK() == 0) return KivDOMDocument();
+  return result;
+}
+
+void kivXMLParserClassRegister() {
+  // LATER(values): the prototype is marked local with the factory's marks
+  // (so that only trusted runs make parsers from "dt"); until the marks
+  // exist it is registered plainly.
+  KivFactory::registerInternalClass(new KivXMLParser(), new KivRXMLParser());
+}
+
+KIV_BRIDGE_DEFINE(KivXMLParser)
