@@ -60,6 +60,9 @@
   X(StringBufferIOStream, 0x4006C) \
   /* events */                   \
   X(Event, 0x400E4)                         \
+  X(Filter, 0x40021)                        \
+  /* element classes of collections */      \
+  X(Parameters, 0x40025)                    \
   /* threads, pools and process services */ \
   X(Configuration, 0x400D6)                 \
   X(Dispatcher, 0x40006)                    \

@@ -16,8 +16,41 @@
 // child); transferAttribs moves every attribute to a target that has an
 // attribute list, replacing the target's own.
 //
-// A typed value (set, setBool) lives in a child element; getString,
-// getInteger ... read an element's own value.
+// A typed value (set, setBool) lives in a child element named by tag or by
+// name, kept inline in it; the child made replaces the first child of that
+// tag (index 0 or less) or stands at position index among the namesakes
+// (the direct child elements of that tag): index = n namesakes appends,
+// index > n first appends index - n empty fillers; above 1,000,000 nothing
+// changes and the result is empty. The setter gives the child its data type
+// (1 "int" long, 2 "string", 3 "date", 5 "boolean" (the int as given),
+// 6 "i8" long long, 7 "r4" float, 8 "float" double; none for a node). A long
+// keeps its low 32 bits: set (name, 5L) is the 32-bit setter, and
+// set (name, 5), an int, is ambiguous. A string or date set is shared with
+// the caller, who may change the date later, unlocked. set (name, node) of
+// this element or one of its ancestors leaves the new child empty.
+//
+// getString, getInteger ... read an element's own value: an inline value
+// in place, else its first text child (getString: also a CDATA section).
+// Text reads as getInteger's decimal (KivInteger::valueOf), as getLong's
+// signed 64-bit decimal (leading blanks, one sign, digits, up to the first
+// other character), and as float and double in the C locale whatever the
+// host's. A floating value truncates toward zero; NaN, infinities and
+// values beyond 64 bits give INT64_MIN (its low 32 bits for getInteger).
+// setString is the setter of leaf elements: it removes the first child,
+// whatever it is, and then stores the string (inline when nothing is left).
+//
+// get (tag) answers the first child element of that tag (none while the
+// element holds an inline value); get (tag, index) the index-th from 0
+// (index 0 or less the first); getNext the next sibling element of the same
+// name. toKivObject makes the object of the class that the "dt" attribute
+// names (a class that may be built from XML, whose objects are elements),
+// with this element's name, children and attributes, in its place; an
+// element of that class already, or a name that names no such class,
+// answers the element itself. endFromXML (flags) subscribes the element
+// for its "Subscribe" children (bit 2) and hands a "SubscriberOrder"
+// element to the dispatcher (bit 4). getContent publishes "GetContent"
+// under the element's lock: a handler that waits for another thread that
+// uses this element deadlocks.
 //
 // The null object answers every method with the empty result; a handle on a
 // node of another kind answers the element methods with the empty result

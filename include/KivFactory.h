@@ -85,6 +85,14 @@ class KIV_API KivFactory : public KivObject {
   static void registerClass(long classID, long serviceID);
   // Removes the class, freeing its prototype.
   static void unregisterClass(long classID);
+  // Marks the class local for "dt": an element of XML that names it is
+  // built as an object of the class only by a trusted parse (the
+  // configuration, the error table), never by toKivObject. Classes are
+  // value classes, built from any XML, unless marked; a service marks the
+  // classes whose making, reading or printing touches files, sockets,
+  // channels, threads, modules or process-wide state. The mark stays until
+  // the class is unregistered.
+  static void setXmlLocal(long classID);
   // The Java class path of a class, kept as given.
   static void registerJavaClass(long classID, KivString path);
   // A copy of the path, or an empty string when the class is unknown.

@@ -6,6 +6,7 @@
 // a prototype's release) runs after the lock is released, on a counted copy
 // of the prototype handle or on an entry already taken out of the registry.
 #include <KivString.h>
+#include <KivClassIds.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 
@@ -37,12 +38,31 @@ struct KivFactoryKey {
 struct _KivRFactoryClassEntry : KivFactoryKey {
   KIV_CLASS_ALLOCATOR
 
-  _KivRFactoryClassEntry() : KivFactoryKey{0}, prototype(nullptr), serviceID(0) {}
+  _KivRFactoryClassEntry() : KivFactoryKey{0}, prototype(nullptr), serviceID(0), xmlLocal(false) {}
 
   KivObject *prototype;  // heap handle owned by the registry; null: not registered yet
   int32_t serviceID;     // the providing service while there is no prototype
   KivString path;        // Java class path
+  // The "dt" mark: false a value class, built from any XML; true a local
+  // class, built from XML only under the parser's trusted switch.
+  bool xmlLocal;
 };
+
+// The built-in classes whose making, reading or printing touches files,
+// sockets, channels, threads, modules or process-wide state: their "dt"
+// mark is local from their first entry on. Every other built-in class is a
+// value class; a service marks its own with KivFactory::setXmlLocal.
+constexpr long kXmlLocalClasses[] = {
+    kivClassConfiguration, kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
+    kivClassReaderThread,  kivClassService,      kivClassServices,          kivClassTagManager,
+    kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread,
+};
+
+bool isXmlLocalBuiltin(int32_t id) {
+  for (long local : kXmlLocalClasses)
+    if (local == id) return true;
+  return false;
+}
 
 int byClassID(void *a, void *b) {
   return static_cast<KivFactoryKey *>(a)->classID < static_cast<KivFactoryKey *>(b)->classID;
@@ -67,6 +87,7 @@ _KivRFactoryClassEntry *addEntry(_KivOrderedSetImpl *set, int32_t id) {
   _KivRFactoryClassEntry *entry = new _KivRFactoryClassEntry();
   if (entry == nullptr) return nullptr;
   entry->classID = id;
+  entry->xmlLocal = isXmlLocalBuiltin(id);
   if (set->insert_unique(static_cast<KivFactoryKey *>(entry)) == 0) {
     delete entry;
     return nullptr;
@@ -379,6 +400,26 @@ void KivFactory::registerJavaClass(long classID, KivString path) {
   if (entry == nullptr) return;
   old = entry->path;  // released after the lock, with this scope
   entry->path = path;
+}
+
+void KivFactory::setXmlLocal(long classID) {
+  kiv::NumberedLock lock(kivLockFactory);
+  _KivOrderedSetImpl *set = registry();
+  if (set == nullptr) return;
+  _KivRFactoryClassEntry *entry = entryFor(set, idOf(classID));
+  if (entry != nullptr) entry->xmlLocal = true;
+}
+
+KivObject kivFactoryXmlPrototype(long classID, int trusted) {
+  int32_t const id = idOf(classID);
+  Lookup found = prototypeOf(id);
+  if (found.prototype.getRealObj() == nullptr) return KivObject();
+  if (trusted != 0) return found.prototype;
+  kiv::NumberedLock lock(kivLockFactory);
+  _KivOrderedSetImpl *set = registry();
+  _KivRFactoryClassEntry *entry = set != nullptr ? findEntry(set, id) : nullptr;
+  if (entry == nullptr || entry->xmlLocal) return KivObject();
+  return found.prototype;
 }
 
 KivString KivFactory::getJavaClassPath(long classID) {

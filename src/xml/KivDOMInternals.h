@@ -51,10 +51,6 @@ inline H kivDOMHandle(KivRObject *object) {
 // a new default document. Start-up calls it once.
 KIV_INTERNAL void kivDOMClassesRegister();
 
-// What the element's set (tag, string) does: a new child element named by
-// tag, made by element's maker document, holding value inline (data type 2).
-KIV_INTERNAL void kivDOMSetString(KivRDOMElement *element, long tag, KivString const &value);
-
 // The descendant elements of element named name, collected in document
 // order into a new map (depth as getElementsByTagName takes it).
 KIV_INTERNAL KivDOMNamedNodeMap kivDOMElementsByTagName(KivRDOMElement *element,

@@ -190,8 +190,8 @@ void KivRDOMNode::_recordEdit(long tag, KivString const &before, KivString const
   KivDOMElement record = _newRecord(tag);
   KivRDOMElement *r = kivDOMReal<KivRDOMElement>(record);
   if (r == nullptr) return;
-  kivDOMSetString(r, KivProcess::nameToTag(KivString("Before")), before);
-  kivDOMSetString(r, KivProcess::nameToTag(KivString("After")), after);
+  r->set(KivString("Before"), before);
+  r->set(KivString("After"), after);
   _addRecord(record);
 }
 

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr long kNodeElement = 7;
-constexpr long kNodeText = 12;
-constexpr long kTypeString = 2;
 
 }  // namespace
 
@@ -25,22 +23,15 @@ KivDOMElement kivElementChild(KivDOMElement &element, KivString const &name) {
 }
 
 KivDOMElement kivElementChild(KivDOMElement &element, long tag) {
-  // LATER(element look-ups): get (tag) and get (name) answer this child;
-  // until then the children are walked here.
-  if (element.getRealObj() == nullptr || tag == 0) return KivDOMElement();
-  for (KivDOMNode child = element.getFirstChild(); child.getRealObj() != nullptr;
-       child = child.getNextSibling()) {
-    if (kivNodeIsElement(child) && child.getNodeID() == tag) return KivDOMElement(child);
-  }
-  return KivDOMElement();
+  // An unnamed tag names no child here.
+  if (tag == 0) return KivDOMElement();
+  return element.get(tag);
 }
 
 bool kivElementText(KivDOMElement &element, KivString *out) {
-  // LATER(element typed values): getString () reads the value; until then
-  // the first child is read, which walking turns an inline value into.
-  KivDOMNode first = element.getFirstChild();
-  if (first.getRealObj() == nullptr || first.getNodeType() != kNodeText) return false;
-  *out = first.getNodeValue();
+  KivString text = element.getString();
+  if (text.getRealObj() == nullptr) return false;
+  *out = text;
   return true;
 }
 
@@ -59,24 +50,9 @@ bool kivElementInteger(KivDOMElement &element, long *out) {
 }
 
 void kivElementSetText(KivDOMElement &element, KivString const &value) {
-  // LATER(element typed values): setString (value) does this; until then the
-  // string replaces the content as a value object, which walking the
-  // children turns into the text child that kivElementText reads.
-  KivString copy = value;
-  element.setChild(copy);
+  element.setString(value);
 }
 
 void kivElementSetChildText(KivDOMElement &element, KivString const &name, KivString const &value) {
-  // LATER(element typed values): set (name, value) does this; until then the
-  // child is made and its text set here.
-  if (element.getRealObj() == nullptr) return;
-  KivDOMElement child = kivElementChild(element, name);
-  if (child.getRealObj() == nullptr) {
-    KivDOMDocument doc = element.getOwnerDocument();
-    child = doc.createElement(name);
-    if (child.getRealObj() == nullptr) return;
-    child.setDataType(kTypeString);
-    element.appendChild(child);
-  }
-  kivElementSetText(child, value);
+  element.set(name, value);
 }

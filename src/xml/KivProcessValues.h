@@ -1,8 +1,7 @@
 // Element reads and writes that the process context and the thread services
 // need from the element model: a child by name, an element's text and
-// integer value, and a named text child. Each waits for the element model's
-// own typed values (get, getString, getInteger, set) and does what those
-// will do for these cases.
+// integer value, and a named text child, through the element's own look-ups
+// and typed values (get, getString, setString, set).
 #ifndef KIV_XML_KIVPROCESSVALUES_H
 #define KIV_XML_KIVPROCESSVALUES_H
 
@@ -24,10 +23,10 @@ KIV_INTERNAL bool kivElementText(KivDOMElement &element, KivString *out);
 // The element's text read as a decimal integer (blanks around it allowed);
 // false when it holds none or something else.
 KIV_INTERNAL bool kivElementInteger(KivDOMElement &element, long *out);
-// Makes value the element's own text, replacing its content.
+// Makes value the element's own text (setString: the first child goes).
 KIV_INTERNAL void kivElementSetText(KivDOMElement &element, KivString const &value);
-// Sets the text of the first child named name, making the child (a
-// string-typed element of the element's document) when there is none.
+// Sets a child named name holding value (set (name, value): it replaces the
+// first such child).
 KIV_INTERNAL void kivElementSetChildText(KivDOMElement &element, KivString const &name,
                                          KivString const &value);
 

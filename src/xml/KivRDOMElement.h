@@ -49,9 +49,15 @@ class KivRDOMElement : public KivRDOMParentNode {
   KivDOMNode cloneNode(int deep) override;
   void transferAttribs(KivDOMNode &target) override;
   int traverse(KivVisitor &visitor) override;
+  void endFromXML(long flags) override;
+  KivIOStream getContent() override;
 
   // The attribute list, null before the first attribute.
   KivRDOMAttributeList *_attributeList() const { return _attributes; }
+  // The common step of the typed setters: places child (made and filled
+  // by the caller) by tag and index; answers it, or an empty handle when
+  // nothing changed.
+  KivDOMNode _set(long tag, KivDOMElement &child, long index);
 
  private:
   // The attribute list, made when missing; null when it cannot be made.

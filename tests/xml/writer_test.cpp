@@ -154,8 +154,7 @@ TEST_F(Writer, ElementsTextAndDocument) {
   EXPECT_EQ(written(withText("Name", KivString(""))), "<Name></Name>");
   // An inline value is written as its text.
   KivDOMElement holder = element("r");
-  kivDOMSetString(kivDOMReal<KivRDOMElement>(holder), KivProcess::nameToTag(KivString("V")),
-                  KivString("7 & 8"));
+  holder.set(KivProcess::nameToTag(KivString("V")), KivString("7 & 8"));
   EXPECT_EQ(written(holder), "<r><V>7 &amp; 8</V></r>");
 }
 
