@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "core/KivFactoryInternals.h"
 #include "core/KivObjectInternals.h"
 #include "text/KivRString.h"
 #include "xml/KivDOMInternals.h"
@@ -60,14 +61,11 @@ KivString bytesString(char const *text, size_t n) {
   return KivString(text, 0, static_cast<long>(n));
 }
 
-// The object that a "dt" or "ElementId" value names, or an empty handle.
+// The object that a "dt" or "ElementId" value names: an element class that
+// the factory lets XML name (local ones only in a trusted run), looked up
+// without interning the value; else an empty handle.
 KivDOMElement typedObject(char const *className, int trusted) {
-  // LATER(values): kivFactoryObjectForXmlType (className, 0, trusted), the
-  // factory's non-adding look-up of element classes, makes the object; until
-  // it is built no value names a class and the element stays plain.
-  static_cast<void>(className);
-  static_cast<void>(trusted);
-  return KivDOMElement();
+  return KivDOMElement(kivFactoryObjectForXmlType(KivString(className), 0, trusted));
 }
 
 }  // namespace

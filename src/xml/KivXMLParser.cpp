@@ -10,30 +10,22 @@
 #include "core/KivObjectInternals.h"
 #include "core/KivProcessUpper.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivProcessValues.h"
 #include "xml/KivRDOMDocument.h"
 #include "xml/KivRXMLParser.h"
 
 namespace {
-
-// Adds a detail child to the newest error.
-void detail(KivDOMElement &error, char const *name, KivString const &value) {
-  // LATER(values): the element's set (name, value) and set (name, long)
-  // store these as typed values; until then each is the child's text.
-  kivElementSetChildText(error, KivString(name), value);
-}
 
 // Pushes "XMLParserError" with its details (the position only when where).
 void report(KivXMLFailure const &f, bool where) {
   kivThreadSetError("XMLParserError", "KivXMLParser", __LINE__);
   KivDOMElement error = kivThreadErrorObject();
   if (error.getRealObj() == nullptr) return;
-  detail(error, "String", KivString(f.message));
-  detail(error, "Code", KivString::valueOf(f.code));
+  error.set(KivString("String"), KivString(f.message));
+  error.set(KivString("Code"), f.code);
   if (!where) return;
-  detail(error, "Line", KivString::valueOf(f.line));
-  detail(error, "Column", KivString::valueOf(f.column));
-  detail(error, "Byte", KivString::valueOf(f.byte));
+  error.set(KivString("Line"), f.line);
+  error.set(KivString("Column"), f.column);
+  error.set(KivString("Byte"), f.byte);
 }
 
 void reportPlain(char const *message, long code) {
@@ -106,10 +98,8 @@ KivDOMDocument KivRXMLParser::_build(KivXMLReadFunc read, void *context, KivStri
 }
 
 void kivXMLParserClassRegister() {
-  // LATER(values): the prototype is marked local with the factory's marks
-  // (so that only trusted runs make parsers from "dt"); until the marks
-  // exist it is registered plainly.
   KivFactory::registerInternalClass(new KivXMLParser(), new KivRXMLParser());
+  KivFactory::setXmlLocal(kivClassXMLParser);
 }
 
 KIV_BRIDGE_DEFINE(KivXMLParser)

@@ -4,6 +4,7 @@
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivDOMNamedNodeMap.h>
+#include <KivDOMWriter.h>
 #include <KivFactory.h>
 #include <KivIOStream.h>
 #include <KivProcess.h>
@@ -24,7 +25,6 @@
 #include "xml/KivDOMInternals.h"
 #include "xml/KivProcessValues.h"
 #include "xml/KivRDOMElement.h"
-#include "xml/KivRDOMWriter.h"
 #include "xml/KivRXMLParser.h"
 #include "xml/KivXMLParserRun.h"
 
@@ -85,6 +85,15 @@ class ParserTest : public StreamTest {
     };
     return name(e->getNodeID()) + " " + name(e->getPrefixID()) + " " + name(e->getLocalNameID()) +
            " " + name(e->getNamespaceURIID());
+  }
+
+  // What the writer writes of node into a blob.
+  static std::string written(KivDOMNode node) {
+    KivDOMWriter writer(KivFactory::getObjectStatic(kivClassDomWriter, 0L));
+    KivBinary out = newBlob();
+    writer.serializeAsXML(node, out);
+    out.close();
+    return drain(out);
   }
 
   KivXMLParser parser;
@@ -185,6 +194,25 @@ TEST_F(ParserTest, TypedAttributesAndService) {
     EXPECT_EQ(p.getNodeID(), KivProcess::nameToTag(KivString("P")));
     EXPECT_EQ(p.hasAttribute(KivString(p.hasAttribute(KivString("dt")) ? "dt" : "ElementId")), 1);
   }
+  // A value class named by "dt" makes the object, named by the element.
+  KivDOMElement made = root("<P dt=\"Binary\">QUJD</P>");
+  EXPECT_EQ(made.getClassID(), kivClassBinary);
+  EXPECT_EQ(made.getNodeID(), KivProcess::nameToTag(KivString("P")));
+  EXPECT_EQ(drain(KivBinary(made)), "ABC");
+  // The last such attribute decides.
+  EXPECT_EQ(root("<P dt=\"Binary\" ElementId=\"NoSuchClass\"/>").getClassID(), kivClassDomElement);
+  EXPECT_EQ(root("<P ElementId=\"NoSuchClass\" dt=\"Binary\"/>").getClassID(), kivClassBinary);
+  // A local class only in a trusted run.
+  EXPECT_EQ(root("<S dt=\"IOStream\"/>").getClassID(), kivClassDomElement);
+  real->_setTrusted(1);
+  EXPECT_EQ(root("<S dt=\"IOStream\"/>").getClassID(), kivClassIOStream);
+  real->_setTrusted(0);
+  real->setStandardDOM();
+  KivDOMElement plain = root("<P dt=\"Binary\">QUJD</P>");
+  EXPECT_EQ(plain.getClassID(), kivClassDomElement);
+  EXPECT_EQ(text(plain.getAttribute(KivString("dt"))), "Binary");
+  real->setKivDOM();
+
   KivDOMElement a = root("<a xs=\"Mail\" b=\"1\"/>");
   EXPECT_EQ(a.getService(), KivProcess::nameToTag(KivString("Mail")));
   EXPECT_EQ(a.hasAttribute(KivString("xs")), 0);
@@ -336,6 +364,8 @@ TEST_F(ParserTest, MalformedOrTruncatedInputFails) {
     EXPECT_EQ(errorName(), "XMLParserError") << c.xml;
     EXPECT_EQ(errorDetail("String"), c.message) << c.xml;
     EXPECT_EQ(errorDetail("Code"), c.code) << c.xml;
+    KivDOMElement error = KivProcess::getCurrThread().getErrorObject();
+    EXPECT_EQ(error.get(KivString("Code")).getInteger(), std::stol(c.code));
     if (c.line != nullptr) {
       EXPECT_EQ(errorDetail("Line"), c.line);
       EXPECT_EQ(errorDetail("Column"), c.column);
@@ -463,11 +493,11 @@ TEST_F(ParserTest, BuildsFromStreams) {
   KivBinary blob = blobOf("<r><a/><b><c/></b><b/></r>");
   KivDOMDocument whole = parser.buildObjects(blob);
   ASSERT_NE(whole.getRealObj(), nullptr);
-  EXPECT_EQ(text(kivDOMWriterText(whole)), "<?xml version=\"1.0\"?><r><a/><b><c/></b><b/></r>");
+  EXPECT_EQ(written(whole), "<?xml version=\"1.0\"?><r><a/><b><c/></b><b/></r>");
 
   KivBinary again = blobOf("<r><a/><b><c/></b><b/></r>");
   KivDOMDocument part = parser.buildObjects(again, KivXPointer(KivString("r.b")));
-  EXPECT_EQ(text(kivDOMWriterText(part)), "<?xml version=\"1.0\"?><b><c/></b>");
+  EXPECT_EQ(written(part), "<?xml version=\"1.0\"?><b><c/></b>");
 
   KivBinary empty = newBlob();
   KivDOMDocument nothing = parser.buildObjects(empty);
@@ -482,7 +512,7 @@ TEST_F(ParserTest, BuildsFromStreams) {
   KivBinary large = blobOf(big);
   KivDOMDocument built = parser.buildObjects(large);
   ASSERT_NE(built.getRealObj(), nullptr);
-  EXPECT_EQ(text(kivDOMWriterText(built)), "<?xml version=\"1.0\"?>" + big);
+  EXPECT_EQ(written(built), "<?xml version=\"1.0\"?>" + big);
 }
 
 TEST_F(ParserTest, WritesBackAlike) {
@@ -496,12 +526,13 @@ TEST_F(ParserTest, WritesBackAlike) {
       {"<p:a xmlns:p=\"u\"/>", "<p:a xmlns:p=\"u\"/>"},
       {"<a xmlns=\"u\"><b/></a>", "<a xmlns=\"u\"><b/></a>"},
       {"<a xs=\"Mail\"/>", "<a xs=\"Mail\"/>"},
+      {"<P dt=\"Binary\">QUJD</P>", "<P dt=\"Binary\">QUJD</P>"},
       {"<a>x<![CDATA[y]]></a>", "<a><![CDATA[xy]]></a>"},
       {"<a>x<!--c-->y<?p d?></a>", "<a>xy</a>"},
       {"<a v=\"a&#9;b&#10;c&#13;d\"/>", "<a v=\"a&#9;b&#10;c&#13;d\"/>"},
   };
   for (Case const &c : cases) {
     KivDOMElement e = root(c.xml);
-    EXPECT_EQ(text(kivDOMWriterText(e)), c.written) << c.xml;
+    EXPECT_EQ(written(e), c.written) << c.xml;
   }
 }
