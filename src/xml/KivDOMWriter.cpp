@@ -218,6 +218,7 @@ KivRDOMWriter::KivRDOMWriter()
       _nsDepth(0),
       _content(0),
       _calls(0),
+      _self(nullptr),
       _leftOut(false),
       _gathered(0) {}
 
@@ -333,7 +334,9 @@ void KivRDOMWriter::_leaveOut(char const *what, KivString const &name) {
 
 int KivRDOMWriter::_ask(KivDOMNode &node, long phase) {
   _phase = static_cast<int32_t>(phase);
-  KivDOMWriter self = kivDOMHandle<KivDOMWriter>(this);
+  KivDOMWriter own;
+  if (_self == nullptr) own = kivDOMHandle<KivDOMWriter>(this);
+  KivDOMWriter &self = _self != nullptr ? *_self : own;
   if (KivRObject *real = node.getRealKivObj()) {
     if (KivObject *outer = real->getRealOuterObj()) {
       KivDOMNode asked(*outer);
@@ -356,10 +359,16 @@ int KivRDOMWriter::serializeAsXML(KivDOMNode &node) {
   bool outerLeftOut = _leftOut;
   int errorsBefore = _calls == 0 ? kivThreadErrorOK() : 0;
   _leftOut = false;
+  // One handle on this writer for the nodes asked during the outermost call.
+  KivDOMWriter self;
+  if (_calls == 0) {
+    self = kivDOMHandle<KivDOMWriter>(this);
+    _self = &self;
+  }
   ++_calls;
   print(node);
   _flush();
-  --_calls;
+  if (--_calls == 0) _self = nullptr;
   bool failed = _leftOut || (errorsBefore == 1 && kivThreadErrorOK() == 0);
   _leftOut = _leftOut || outerLeftOut;
   if (_calls == 0) _leftOut = false;

@@ -137,7 +137,8 @@ class KivRDOMWriter : public KivRObject {
   int32_t _phase;
   int32_t _nsDepth;
   int32_t _content;
-  int32_t _calls;  // serializeAsXML calls in progress
+  int32_t _calls;       // serializeAsXML calls in progress
+  KivDOMWriter *_self;  // a handle on this writer during the outermost call
   bool _leftOut;
   size_t _gathered;
   unsigned char _buffer[4096];
