@@ -143,6 +143,25 @@ bool qualifiedName(Units const &name, int32_t &colon) {
   return true;
 }
 
+// Whether a printable ASCII character is written as itself in a piece of
+// the mode, whatever comes before it.
+bool plainChar(KivRDOMWriter::PieceMode mode, uint32_t c) {
+  switch (mode) {
+    case KivRDOMWriter::kivPieceText:
+      return c != '&' && c != '<' && c != '>';
+    case KivRDOMWriter::kivPieceAttribute:
+      return c != '&' && c != '<' && c != '>' && c != '"';
+    case KivRDOMWriter::kivPieceCData:
+      return c != ']' && c != '>';
+    case KivRDOMWriter::kivPieceComment:
+      return c != '-';
+    case KivRDOMWriter::kivPieceData:
+      return c != '?' && c != '>';
+    default:
+      return true;
+  }
+}
+
 bool unitsEqual(Units const &u, int32_t from, int32_t to, char const *text) {
   size_t len = std::strlen(text);
   if (static_cast<size_t>(to - from) != len) return false;
@@ -220,7 +239,11 @@ KivRDOMWriter::KivRDOMWriter()
       _calls(0),
       _self(nullptr),
       _leftOut(false),
-      _gathered(0) {}
+      _gathered(0),
+      _dt("dt"),
+      _xs("xs") {
+  for (NameSlot &slot : _names) slot.tag = 0;
+}
 
 KivRDOMWriter::~KivRDOMWriter() {
   for (int32_t i = 0; i < _bindingCount; ++i) _bindings[i].~Binding();
@@ -264,7 +287,15 @@ void KivRDOMWriter::_piece(KivString const &s, PieceMode mode) {
   uint32_t previous = 0;  // the last character written of this piece
   int brackets = 0;       // ']' written just before, in a CDATA section
   for (int32_t i = 0; i < u.length;) {
-    uint32_t c = decodeChar(u.units, u.length, i);
+    uint32_t c = u.units[i];
+    if (c >= 0x20 && c < 0x7F && plainChar(mode, c)) {  // the common case
+      _put(static_cast<unsigned char>(c));
+      previous = c;
+      brackets = 0;
+      ++i;
+      continue;
+    }
+    c = decodeChar(u.units, u.length, i);
     if (!xmlChar(c)) c = 0xFFFD;
     char const *reference = nullptr;
     switch (mode) {
@@ -537,11 +568,17 @@ bool KivRDOMWriter::_nameWritable(KivString const &name, KivDOMElement &element,
   Units u(name);
   int32_t colon;
   if (!qualifiedName(u, colon)) return false;
+  return _prefixWritable(name, colon, element, isElement, bound);
+}
+
+bool KivRDOMWriter::_prefixWritable(KivString const &name, int32_t colon, KivDOMElement &element,
+                                    bool isElement, bool bound) {
   if (colon < 0) return true;
+  Units u(name);
   if (unitsEqual(u, 0, colon, "xml")) return true;
-  if (bound && !unitsEqual(u, 0, colon, "xmlns")) return true;
   if (unitsEqual(u, 0, colon, "xmlns"))
     return !isElement && !unitsEqual(u, colon + 1, u.length, "xmlns");
+  if (bound) return true;
   KivString prefix = name.substring(0, colon);
   if (present(lookupNS(prefix))) return true;
   if (present(element.getAttribute(KivString("xmlns:") + prefix))) return true;
@@ -551,10 +588,22 @@ bool KivRDOMWriter::_nameWritable(KivString const &name, KivDOMElement &element,
          present(KivProcess::tagToName(uriID));
 }
 
+KivRDOMWriter::NameSlot &KivRDOMWriter::_elementName(long tag) {
+  NameSlot &slot = _names[static_cast<uint32_t>(tag) % kivNameSlots];
+  if (slot.tag != tag || slot.name.getRealObj() == nullptr) {
+    slot.tag = tag;
+    slot.name = KivProcess::tagToName(tag);
+    Units u(slot.name);
+    slot.wellFormed = qualifiedName(u, slot.colon);
+  }
+  return slot;
+}
+
 void KivRDOMWriter::_doPrintElement(KivDOMElement &element, long nodeID) {
   // An element without a name (a factory-made object) takes its class's.
-  KivString name = KivProcess::tagToName(nodeID != 0 ? nodeID : element.getClassID());
-  if (!_nameWritable(name, element, true)) {
+  NameSlot &slot = _elementName(nodeID != 0 ? nodeID : element.getClassID());
+  KivString name = slot.name;
+  if (!slot.wellFormed || !_prefixWritable(name, slot.colon, element, true, false)) {
     _leaveOut("the element", name);
     return;
   }
@@ -577,7 +626,8 @@ void KivRDOMWriter::_doPrintElement(KivDOMElement &element, long nodeID) {
     }
   }
   if (step(kivPhaseElementAttributes) == 0) {
-    if (element.hasAttributes() != 0) {
+    bool const attributes = element.hasAttributes() != 0;
+    if (attributes) {
       KivDOMNamedNodeMap map = element.getAttributes();
       long length = map.getLength();
       for (long i = 0; i < length; ++i) {
@@ -588,16 +638,17 @@ void KivRDOMWriter::_doPrintElement(KivDOMElement &element, long nodeID) {
           _printAttribute(element, attribute, attrName, value);
       }
     }
-    KivString dt("dt"), xs("xs");
+    KivString &dt = _dt, &xs = _xs;
     long classID = element.getClassID();
-    if (element.getAttribute(dt).getRealObj() == nullptr && classID != kivClassDomElement) {
+    if (classID != kivClassDomElement &&
+        (!attributes || element.getAttribute(dt).getRealObj() == nullptr)) {
       KivDOMAttribute none;
       KivString value = KivProcess::tagToName(classID);
       if (_shouldPrintAttribute(element, none, dt, value) != 0)
         _printAttribute(element, none, dt, value);
     }
     long service = element.getService();
-    if (element.getAttribute(xs).getRealObj() == nullptr && service != 0) {
+    if (service != 0 && (!attributes || element.getAttribute(xs).getRealObj() == nullptr)) {
       KivDOMAttribute none;
       KivString value = KivProcess::tagToName(service);
       if (_shouldPrintAttribute(element, none, xs, value) != 0) {

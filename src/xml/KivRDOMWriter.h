@@ -127,7 +127,21 @@ class KivRDOMWriter : public KivRObject {
   // the node binds its own prefix).
   bool _nameWritable(KivString const &name, KivDOMElement &element, bool isElement,
                      bool bound = false);
+  // The same for a name known to be well-formed, colon at its colon (-1).
+  bool _prefixWritable(KivString const &name, int32_t colon, KivDOMElement &element, bool isElement,
+                       bool bound);
   void _printChildren(KivDOMNode &parent, bool document);
+
+  // Element names by tag: the dictionary's name and whether it is a
+  // well-formed name (colon at its colon), kept for the writer's life.
+  struct NameSlot {
+    long tag;
+    KivString name;
+    int32_t colon;
+    bool wellFormed;
+  };
+  enum { kivNameSlots = 64 };
+  NameSlot &_elementName(long tag);
 
   KivIOStream _stream;
   KivDOMWriterSink *_sink;
@@ -142,6 +156,9 @@ class KivRDOMWriter : public KivRObject {
   bool _leftOut;
   size_t _gathered;
   unsigned char _buffer[4096];
+  KivString _dt;
+  KivString _xs;
+  NameSlot _names[kivNameSlots];
 };
 
 // Writes node with a new writer into sink; answers what serializeAsXML
