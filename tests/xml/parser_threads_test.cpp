@@ -14,17 +14,13 @@
 
 #include "io/StreamTest.h"
 #include "native/_KivThread.h"
+#include "support/Sanitizers.h"
 #include "xml/KivDOMInternals.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KIV_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIV_TEST_ASAN 1
-#endif
-#endif
-#ifndef KIV_TEST_ASAN
-#define KIV_TEST_ASAN 0
+#ifdef KIV_TEST_ASAN
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
 #endif
 
 namespace {
@@ -79,7 +75,7 @@ void buildDeep(KivThreadHandle, uintptr_t a1, uintptr_t, uintptr_t) {
     // The deep clone and the writer recurse once per level: under
     // AddressSanitizer their frames pass the 256 KiB floor at this depth, so
     // there they run on the test's own thread.
-    if (!KIV_TEST_ASAN) run->output = cloneAndWrite(doc);
+    if (!kAsan) run->output = cloneAndWrite(doc);
   }
   run->done.store(1);
 }
@@ -96,7 +92,7 @@ TEST_F(ParserThreads, DeepDocumentOnALibraryThread) {
   ASSERT_EQ(kivThreadWaitIdle(120000), 1);
   EXPECT_EQ(run.done.load(), 1);
   EXPECT_EQ(run.depth.load(), 256);
-  if (KIV_TEST_ASAN) run.output = cloneAndWrite(parseBytes(run.input));
+  if (kAsan) run.output = cloneAndWrite(parseBytes(run.input));
   EXPECT_EQ(run.output, run.input);
 }
 
