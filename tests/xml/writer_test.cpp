@@ -21,6 +21,7 @@
 #include <KivProcess.h>
 #include <KivString.h>
 #include <KivThread.h>
+#include <KivXMLParser.h>
 #include <expat.h>
 #include <gtest/gtest.h>
 
@@ -29,12 +30,14 @@
 
 #include "core/KivProcessUpper.h"
 #include "io/StreamTest.h"
+#include "support/ByteSource.h"
 #include "support/DOMTest.h"
 #include "support/ErrorsTest.h"
 #include "support/LogCapture.h"
 #include "support/StringText.h"
 #include "xml/KivRDOMElement.h"
 #include "xml/KivRDOMWriter.h"
+#include "xml/KivRXMLParser.h"
 
 namespace {
 
@@ -602,4 +605,95 @@ TEST_F(WriterStreams, AStreamPrintsItsBytesAsBase64) {
   StringSink sink;
   EXPECT_EQ(kivDOMWriterWrite(blob2, sink), 0);
   EXPECT_EQ(sink.out, "<Binary dt=\"Binary\"></Binary>");
+}
+
+// ---------------------------------------------------------------------------
+// Round trips through the parser.
+
+namespace {
+
+class WriterRoundTrip : public StreamTest {
+ protected:
+  void SetUp() override {
+    StreamTest::SetUp();
+    parser = KivXMLParser(KivFactory::getObjectStatic(kivClassXMLParser, 0L));
+    ASSERT_NE(parser.getRealObj(), nullptr);
+  }
+  void TearDown() override {
+    KivProcess::getCurrThread().clearErrors();
+    parser = KivXMLParser();
+    StreamTest::TearDown();
+  }
+  KivDOMDocument parse(std::string const &xml, char const *filter = nullptr) {
+    ByteSource source(xml);
+    return kivDOMReal<KivRXMLParser>(parser)->_build(
+        ByteSource::read, &source, filter != nullptr ? KivString(filter) : KivString());
+  }
+  std::string write(KivDOMNode node) {
+    KivDOMWriter writer(KivFactory::getObjectStatic(kivClassDomWriter, 0L));
+    KivBinary out = newBlob();
+    answer = writer.serializeAsXML(node, out);
+    return bytesOf(out);
+  }
+  // The document element of xml, written.
+  std::string again(std::string const &xml) {
+    KivDOMDocument d = parse(xml);
+    EXPECT_EQ(KivProcess::getCurrThread().errorOK(), 1) << xml;
+    return write(d.getFirstChild());
+  }
+  KivXMLParser parser;
+  int answer = -1;
+};
+
+}  // namespace
+
+TEST_F(WriterRoundTrip, WrittenAsRead) {
+  char const *const same[] = {
+      "<a>hi</a>",
+      "<a>x<b/>y</a>",
+      "<a>\xC3\xA9</a>",
+      "<p:a xmlns:p=\"u\"/>",
+      "<a xmlns=\"u\"><b/></a>",
+      "<a q=\"q&quot;x\" w=\"a&#9;b&#10;c&#13;d\"/>",
+      "<a xs=\"Mail\"/>",
+      "<a><![CDATA[a]]]]><![CDATA[>b]]></a>",
+      "<a>x<!--c-->y<?t d?></a>",
+  };
+  for (char const *xml : same) {
+    SCOPED_TRACE(xml);
+    std::string out = again(xml);
+    EXPECT_TRUE(wellFormed(out));
+    // Comments, instructions and CDATA boundaries are not kept by the parser.
+    std::string const in(xml);
+    if (in.find("<!--") == std::string::npos && in.find("CDATA") == std::string::npos) {
+      EXPECT_EQ(out, xml);
+    }
+    EXPECT_EQ(answer, 1);
+  }
+  EXPECT_EQ(again("<a>x<!--c-->y</a>"), "<a>xy</a>");
+  EXPECT_EQ(again("<!DOCTYPE r [<!ENTITY e \"EXP\">]><r>x&e;y&amp;&#65;</r>"), "<r>xy&amp;A</r>");
+  EXPECT_EQ(again("<P dt=\"Binary\">QUJD</P>"), "<P dt=\"Binary\">QUJD</P>");
+  // The element takes the prefix of the oldest declaration of its URI.
+  EXPECT_EQ(again("<r xmlns:x=\"u\"><a xmlns:y=\"u\"><y:c/></a></r>"),
+            "<r xmlns:x=\"u\"><a xmlns:y=\"u\"><x:c/></a></r>");
+  // With one declaration an element reads and writes the same in every
+  // round (two of them change places in each round).
+  std::string const first = again("<p:a xmlns:p=\"u\" p:b=\"1\"><p:c/></p:a>");
+  EXPECT_EQ(again(first), first);
+}
+
+TEST_F(WriterRoundTrip, ValuesReadBackUnchanged) {
+  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0L));
+  KivDOMElement a = doc.createElement(KivString("a"));
+  a.setAttribute(KivString("v"), KivString("q\"x a\tb\nc\rd <&>"));
+  a.appendChild(doc.createTextNode(KivString("t\"<&>\t")));
+  std::string out = write(a);
+  KivDOMElement back(parse(out).getFirstChild());
+  EXPECT_EQ(text(back.getAttribute(KivString("v"))), "q\"x a\tb\nc\rd <&>");
+  EXPECT_EQ(text(back.getFirstChild().getNodeValue()), "t\"<&>\t");
+}
+
+TEST_F(WriterRoundTrip, FilteredDocument) {
+  KivDOMDocument d = parse("<r><a/><b><c/></b><b/></r>", "r.b");
+  EXPECT_EQ(write(d), "<?xml version=\"1.0\"?><b><c/></b>");
 }
