@@ -17,10 +17,11 @@
 #include "support/Sanitizers.h"
 #include "xml/KivDOMInternals.h"
 
-#ifdef KIV_TEST_ASAN
-constexpr bool kAsan = true;
+// The sanitizers' stack frames are several times larger.
+#if defined(KIV_TEST_ASAN) || defined(KIV_TEST_TSAN)
+constexpr bool kLargeFrames = true;
 #else
-constexpr bool kAsan = false;
+constexpr bool kLargeFrames = false;
 #endif
 
 namespace {
@@ -72,10 +73,10 @@ void buildDeep(KivThreadHandle, uintptr_t a1, uintptr_t, uintptr_t) {
     for (KivDOMNode n = doc.getFirstChild(); n.getRealObj() != nullptr; n = n.getFirstChild(7))
       ++depth;
     run->depth.store(depth);
-    // The deep clone and the writer recurse once per level: under
-    // AddressSanitizer their frames pass the 256 KiB floor at this depth, so
-    // there they run on the test's own thread.
-    if (!kAsan) run->output = cloneAndWrite(doc);
+    // The deep clone and the writer recurse once per level: under a
+    // sanitizer their frames pass the 256 KiB floor at this depth, so there
+    // they run on the test's own thread.
+    if (!kLargeFrames) run->output = cloneAndWrite(doc);
   }
   run->done.store(1);
 }
@@ -92,7 +93,7 @@ TEST_F(ParserThreads, DeepDocumentOnALibraryThread) {
   ASSERT_EQ(kivThreadWaitIdle(120000), 1);
   EXPECT_EQ(run.done.load(), 1);
   EXPECT_EQ(run.depth.load(), 256);
-  if (kAsan) run.output = cloneAndWrite(parseBytes(run.input));
+  if (kLargeFrames) run.output = cloneAndWrite(parseBytes(run.input));
   EXPECT_EQ(run.output, run.input);
 }
 
