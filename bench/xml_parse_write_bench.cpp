@@ -1,6 +1,12 @@
 // Parsing and writing XML: four generated documents of about 4 MB each
 // (deep, wide, attribute-heavy, text-heavy), the same in every contender.
 //
+// Parse: buildObjects from a KivBinary into the library's tree, beside a raw
+// Expat pass set up as the parser sets it up (separator 0x01, triplets,
+// pieces of 32,767 bytes) with handlers that return at once, the limit of
+// any tree built on Expat, and POCO's DOMParser::parseMemory into its DOM.
+// Each reports bytes per second of input.
+//
 // Write: the library's tree (built untimed from pugixml's parse of the
 // document) written by KivDOMWriter into a KivBinary, beside pugixml's save
 // (format_raw) of the same document into a std::string. Each reports bytes
@@ -14,7 +20,12 @@
 #include <KivFactory.h>
 #include <KivString.h>
 #include <KivTagManager.h>
+#include <KivXMLParser.h>
+#include <Poco/AutoPtr.h>
+#include <Poco/DOM/DOMParser.h>
+#include <Poco/DOM/Document.h>
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <cstdio>
 #include <pugixml.hpp>
@@ -169,6 +180,73 @@ void BM_WritePugixml(benchmark::State &state) {
   state.SetLabel(kNames[state.range(0)]);
 }
 
+KivBinary blobOf(std::string const &text) {
+  KivBinary blob(KivFactory::getObjectStatic(kivClassBinary, 0L));
+  blob.write(reinterpret_cast<signed char *>(const_cast<char *>(text.data())), 0,
+             static_cast<long>(text.size()));
+  blob.close();
+  return blob;
+}
+
+void BM_ParseKiv(benchmark::State &state) {
+  std::string const text = documentText(static_cast<int>(state.range(0)));
+  KivBinary in = blobOf(text);
+  KivXMLParser parser(KivFactory::getObjectStatic(kivClassXMLParser, 0L));
+  for (auto _ : state) {
+    in.close();  // rewinds
+    KivDOMDocument doc = parser.buildObjects(in);
+    if (doc.getRealObj() == nullptr || doc.getLength() != 1) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(doc.getRealObj());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+  state.SetLabel(kNames[state.range(0)]);
+}
+
+void XMLCALL rawStart(void *, XML_Char const *, XML_Char const **) {}
+void XMLCALL rawEnd(void *, XML_Char const *) {}
+void XMLCALL rawText(void *, XML_Char const *, int) {}
+void XMLCALL rawNamespace(void *, XML_Char const *, XML_Char const *) {}
+void XMLCALL rawCDATA(void *) {}
+void XMLCALL rawDefault(void *, XML_Char const *, int) {}
+
+void BM_ParseExpatRaw(benchmark::State &state) {
+  std::string const text = documentText(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    XML_Char const separator = '\x01';
+    XML_Parser p = XML_ParserCreate_MM(nullptr, nullptr, &separator);
+    XML_SetReturnNSTriplet(p, 1);
+    XML_SetNamespaceDeclHandler(p, rawNamespace, nullptr);
+    XML_SetElementHandler(p, rawStart, rawEnd);
+    XML_SetCharacterDataHandler(p, rawText);
+    XML_SetCdataSectionHandler(p, rawCDATA, rawCDATA);
+    XML_SetDefaultHandler(p, rawDefault);
+    bool ok = true;
+    for (size_t at = 0; ok && at < text.size(); at += 32767) {
+      size_t const n = text.size() - at < 32767 ? text.size() - at : 32767;
+      ok = XML_Parse(p, text.data() + at, static_cast<int>(n), XML_FALSE) == XML_STATUS_OK;
+    }
+    ok = ok && XML_Parse(p, nullptr, 0, XML_TRUE) == XML_STATUS_OK;
+    if (!ok) state.SkipWithError("parse failed");
+    XML_ParserFree(p);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+  state.SetLabel(kNames[state.range(0)]);
+}
+
+void BM_ParsePoco(benchmark::State &state) {
+  std::string const text = documentText(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Poco::XML::DOMParser parser;
+    Poco::AutoPtr<Poco::XML::Document> doc = parser.parseMemory(text.data(), text.size());
+    benchmark::DoNotOptimize(doc.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+  state.SetLabel(kNames[state.range(0)]);
+}
+
+BENCHMARK(BM_ParseKiv)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseExpatRaw)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePoco)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteKiv)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
