@@ -443,7 +443,23 @@ void KivRDOMWriter::setView(KivString const &, KivString const &, long) {}
 // Steps.
 
 int KivRDOMWriter::print(KivDOMNode &node) {
-  switch (node.getNodeType()) {
+  // Elements recurse: their frame stays small, the other kinds are written
+  // out of line.
+  long const type = node.getNodeType();
+  if (type == 7) {
+    KivDOMElement element(node);
+    long nodeID = element.getNodeID();
+    nsStackPush();
+    if (_shouldPrintElement(element, nodeID) != 0) _printElement(element, nodeID);
+    nsStackPop();
+  } else {
+    _printOther(node, type);
+  }
+  return 1;
+}
+
+void KivRDOMWriter::_printOther(KivDOMNode &node, long type) {
+  switch (type) {
     case 5: {  // document
       KivDOMNode root = node.getFirstChild(7);
       bool declared = false;
@@ -461,14 +477,6 @@ int KivRDOMWriter::print(KivDOMNode &node) {
         _ask(node, kivPhaseDocumentAfter);
       }
       _ask(node, kivPhaseDocumentEnd);
-      break;
-    }
-    case 7: {  // element
-      KivDOMElement element(node);
-      long nodeID = element.getNodeID();
-      nsStackPush();
-      if (_shouldPrintElement(element, nodeID) != 0) _printElement(element, nodeID);
-      nsStackPop();
       break;
     }
     case 2:  // CDATA section
@@ -518,7 +526,6 @@ int KivRDOMWriter::print(KivDOMNode &node) {
     default:  // nothing for the other kinds
       break;
   }
-  return 1;
 }
 
 void KivRDOMWriter::_printChildren(KivDOMNode &parent, bool document) {
@@ -608,24 +615,44 @@ void KivRDOMWriter::_doPrintElement(KivDOMElement &element, long nodeID) {
     return;
   }
   bool hooked = _ask(element, kivPhaseElementProbe) != 0;
-  // A step of a hooked element is asked; any other only records its phase.
-  auto step = [&](long phase) {
-    if (hooked) return _ask(element, phase);
-    _phase = static_cast<int32_t>(phase);
-    return 0;
-  };
-  if (step(kivPhaseElementOpen) == 0) _put('<');
-  if (step(kivPhaseElementName) == 0) {
+  _printStartTag(element, name, hooked);
+  _content = 0;
+  bool content;
+  if (_step(element, hooked, kivPhaseElementContent) == 0) {
+    KivDOMNode child = element.getFirstChild();
+    content = child.getRealObj() != nullptr;
+    notifyElementBegin(content ? 1 : 0);
+    for (; child.getRealObj() != nullptr; child = child.getNextSibling()) print(child);
+  } else {
+    content = _content == 1;
+  }
+  _step(element, hooked, kivPhaseElementAfter);
+  if (content && _step(element, hooked, kivPhaseElementEnd) == 0) {
+    _piece("</");
+    _piece(name, kivPieceRaw);
+    _put('>');
+  }
+}
+
+int KivRDOMWriter::_step(KivDOMElement &element, bool hooked, long phase) {
+  if (hooked) return _ask(element, phase);
+  _phase = static_cast<int32_t>(phase);
+  return 0;
+}
+
+void KivRDOMWriter::_printStartTag(KivDOMElement &element, KivString const &name, bool hooked) {
+  if (_step(element, hooked, kivPhaseElementOpen) == 0) _put('<');
+  if (_step(element, hooked, kivPhaseElementName) == 0) {
     _piece(name, kivPieceRaw);
     long prefixID = element.getPrefixID(), uriID = element.getNamespaceURIID();
     if (prefixID != 0 && uriID != 0) {
       KivString bound = lookupNS(KivProcess::tagToName(prefixID));
       if (!present(bound) || bound.equals(KivProcess::tagToName(uriID)) == 0) {
-        if (step(kivPhaseElementNamespace) == 0) printNamespaceDecl(element);
+        if (_step(element, hooked, kivPhaseElementNamespace) == 0) printNamespaceDecl(element);
       }
     }
   }
-  if (step(kivPhaseElementAttributes) == 0) {
+  if (_step(element, hooked, kivPhaseElementAttributes) == 0) {
     bool const attributes = element.hasAttributes() != 0;
     if (attributes) {
       KivDOMNamedNodeMap map = element.getAttributes();
@@ -657,22 +684,6 @@ void KivRDOMWriter::_doPrintElement(KivDOMElement &element, long nodeID) {
         _put('"');
       }
     }
-  }
-  _content = 0;
-  bool content;
-  if (step(kivPhaseElementContent) == 0) {
-    KivDOMNode child = element.getFirstChild();
-    content = child.getRealObj() != nullptr;
-    notifyElementBegin(content ? 1 : 0);
-    for (; child.getRealObj() != nullptr; child = child.getNextSibling()) print(child);
-  } else {
-    content = _content == 1;
-  }
-  step(kivPhaseElementAfter);
-  if (content && step(kivPhaseElementEnd) == 0) {
-    _piece("</");
-    _piece(name, kivPieceRaw);
-    _put('>');
   }
 }
 

@@ -131,6 +131,12 @@ class KivRDOMWriter : public KivRObject {
   bool _prefixWritable(KivString const &name, int32_t colon, KivDOMElement &element, bool isElement,
                        bool bound);
   void _printChildren(KivDOMNode &parent, bool document);
+  // Out of the recursion's frames (a tree 256 elements deep is written on a
+  // thread of 256 KiB): every kind but the element, and a start tag's steps.
+  [[gnu::noinline]] void _printOther(KivDOMNode &node, long type);
+  [[gnu::noinline]] void _printStartTag(KivDOMElement &element, KivString const &name, bool hooked);
+  // A step of an element: asked when hooked, else only its phase recorded.
+  int _step(KivDOMElement &element, bool hooked, long phase);
 
   // Element names by tag: the dictionary's name and whether it is a
   // well-formed name (colon at its colon), kept for the writer's life.
