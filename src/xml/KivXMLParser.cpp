@@ -93,7 +93,9 @@ KivDOMDocument KivRXMLParser::_build(KivXMLReadFunc read, void *context, KivStri
   _state.end();
   if (outcome == 1) report(failure, true);
   if (outcome == 2) reportPlain("out of memory", kivXMLCodeMemory);
-  if (kivThreadErrorOK() == 0) return KivDOMDocument();
+  // A failed run answers empty even where no error stack can hold the error
+  // (a thread without a thread object).
+  if (outcome != 0 || kivThreadErrorOK() == 0) return KivDOMDocument();
   return result;
 }
 

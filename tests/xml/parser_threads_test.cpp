@@ -5,6 +5,8 @@
 #include <KivDOMDocument.h>
 #include <KivDOMWriter.h>
 #include <KivFactory.h>
+#include <KivProcess.h>
+#include <KivThread.h>
 #include <KivXMLParser.h>
 #include <gtest/gtest.h>
 
@@ -114,4 +116,21 @@ TEST_F(ParserThreads, SharedParserRunsOneDocumentAtATime) {
   a.join();
   b.join();
   EXPECT_EQ(good.load(), 100);
+}
+
+TEST_F(ParserThreads, FailureOnAThreadTheLibraryNeverAdopted) {
+  // The failure answers empty and leaves its error on that thread's stack;
+  // once it is cleared the next document is built.
+  bool failedEmpty = false, errorKept = false, goodBuilt = false;
+  std::thread t([&] {
+    failedEmpty = parseBytes("<a><b></a>").getRealObj() == nullptr;
+    KivThread &self = KivProcess::getCurrThread();
+    errorKept = text(self.getErrorObject().getNodeName()) == "XMLParserError";
+    self.clearErrors();
+    goodBuilt = parseBytes("<a/>").getRealObj() != nullptr;
+  });
+  t.join();
+  EXPECT_TRUE(failedEmpty);
+  EXPECT_TRUE(errorKept);
+  EXPECT_TRUE(goodBuilt);
 }
