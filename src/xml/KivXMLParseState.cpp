@@ -129,6 +129,10 @@ bool KivXMLParseState::reset(KivXMLParser const &parser, uint32_t flags, int tru
   _open = 0;
   _maxDepth = kivXMLLimits().maxDepth;
   _stop = kivXMLStopNone;
+  for (NameSlot &slot : _names) {
+    slot.length = 0;
+    slot.string = KivString();
+  }
   _parser = parser;
   if (_text == nullptr || document == nullptr) return false;
   document->addRef();
@@ -296,6 +300,21 @@ void KivXMLParseState::onStartElement(char const *name, char const **attributes)
   _appendNode(element, isRoot);  // object holds the element until it is linked
 }
 
+KivString KivXMLParseState::_attributeName(char const *name) {
+  uint32_t hash = 2166136261u;
+  size_t n = 0;
+  for (; name[n] != '\0'; ++n) hash = (hash ^ static_cast<unsigned char>(name[n])) * 16777619u;
+  if (n >= sizeof _names[0].bytes) return KivString(name);
+  NameSlot &slot = _names[hash % kivNameSlots];
+  if (slot.length == n && std::memcmp(slot.bytes, name, n) == 0) return slot.string;
+  KivString const made(name);
+  if (made.getRealObj() == nullptr) return made;
+  std::memcpy(slot.bytes, name, n);
+  slot.length = static_cast<uint32_t>(n);
+  slot.string = made;
+  return made;
+}
+
 void KivXMLParseState::_addAttributes(KivRDOMElement *element, char const **attributes) {
   for (char const **a = attributes; a[0] != nullptr; a += 2) {
     Name const n = splitName(a[0]);
@@ -306,7 +325,7 @@ void KivXMLParseState::_addAttributes(KivRDOMElement *element, char const **attr
     }
     KivString const value(a[1]);
     if (n.parts == 1) {
-      element->setAttribute(KivString(a[0]), value);
+      element->setAttribute(_attributeName(a[0]), value);
     } else if (n.parts == 2) {
       element->setAttributeNS(bytesString(n.uri, n.uriLength), bytesString(n.local, n.localLength),
                               value);

@@ -79,6 +79,9 @@ class KivXMLParseState {
     int32_t isDefault;
   };
 
+  // The string of an attribute name: one string per name while it stays in
+  // the run's small cache (names repeat), else a new one.
+  KivString _attributeName(char const *name);
   void _flushText();
   // The pending text as a string (shareSingle: a lone tab or line feed as
   // the run's shared strings); false when there is none or it cannot be
@@ -129,6 +132,14 @@ class KivXMLParseState {
   void *_expat;
   KivXMLStack<char> _scratch;
   KivXMLParser _parser;
+  // The attribute-name cache: direct-mapped by a hash of the name.
+  struct NameSlot {
+    uint32_t length;  // 0: empty
+    char bytes[28];
+    KivString string;
+  };
+  static constexpr uint32_t kivNameSlots = 64;
+  NameSlot _names[kivNameSlots];
 };
 
 #endif
