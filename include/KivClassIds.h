@@ -26,7 +26,7 @@
   X(TagEntry, 0x4002F)           \
   X(TagManager, 0x40030)         \
   X(TagNameSpace, 0x40031)       \
-  /* element model: nodes, attributes, documents, writer, paths */ \
+  /* element model: nodes, attributes, documents, writer, parser, paths */ \
   X(DomAttribute, 0x40007)                \
   X(DomAttributeList, 0x40008)            \
   X(DomCDataSection, 0x40009)             \
@@ -50,6 +50,7 @@
   X(DomProcessingInstruction, 0x4001E)    \
   X(DomText, 0x4001F)                     \
   X(DomWriter, 0x4011F)                   \
+  X(XMLParser, 0x40035)                   \
   X(XPointer, 0x400DC)                    \
   /* element classes of collections */   \
   X(Collection, 0x40002)                  \

@@ -27,9 +27,6 @@ KIV_INTERNAL void kivProcessThreadsDestroy();
 // Pushes the error name (8-bit text) on the calling thread's error stack;
 // source and line name the raiser and are not kept.
 KIV_INTERNAL void kivThreadSetError(char const *name, char const *source, long line);
-// The newest entry of the calling thread's error stack (its thread object's
-// getErrorObject), for the raiser's parameters; an empty handle without one.
-KIV_INTERNAL KivDOMElement kivThreadErrorObject();
 // The same with one text child on the new entry: child names it, text is its
 // value.
 KIV_INTERNAL void kivThreadSetErrorText(char const *name, char const *child, char const *text,
@@ -37,6 +34,9 @@ KIV_INTERNAL void kivThreadSetErrorText(char const *name, char const *child, cha
 // The calling thread's errorOK: 1 when no error is pending (also for a
 // thread without a thread object), else 0.
 KIV_INTERNAL int kivThreadErrorOK();
+// KivThread::getErrorObject of the calling thread: the newest error, or an
+// empty handle.
+KIV_INTERNAL KivDOMElement kivThreadErrorObject();
 
 // --- logger layer (src/logger) ---
 // KivLogger::setAutoClose.

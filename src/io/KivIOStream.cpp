@@ -391,11 +391,20 @@ void KivRIOStream::reset() {}
 // ---------------------------------------------------------------------------
 // XML.
 
-// LATER(writer): the stream prints itself at the writer's probe (22) and
-// content (11) steps, its source's bytes as Base64 through the writer's
-// into, then closes the source; until the writer exists it answers 0 at
-// every step, so the writer would print the element as a plain one.
-int KivRIOStream::serializeAsXML(KivDOMWriter &) { return 0; }
+// The stream prints itself at the writer's probe (22) and content (11)
+// steps: its bytes as Base64 through the writer's into, after which it is
+// closed (its content consumed); the writer writes the rest of the element.
+int KivRIOStream::serializeAsXML(KivDOMWriter &writer) {
+  long phase = writer.getState();
+  if (phase == 22) return 1;
+  if (phase != 11) return 0;
+  KivIOStream self = _self();
+  writer.notifyElementBegin(1);
+  writer.into(self, -1, 1);
+  writer.notifyElementEnd(1);
+  self.close();
+  return 1;
+}
 
 void KivRIOStream::endFromXML(long) {
   KivIOStream target = _self();

@@ -13,6 +13,7 @@
 #include "core/KivProcessUpper.h"
 #include "threads/KivRThread.h"
 #include "xml/KivProcessValues.h"
+#include "xml/KivRDOMWriter.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ void kivThreadSetError(char const *name, char const *source, long line) {
   KivProcess::getCurrThread().setError(KivString(name), source, line);
 }
 
-KivDOMElement kivThreadErrorObject() { return KivProcess::getCurrThread().getErrorObject(); }
 void kivThreadSetErrorText(char const *name, char const *child, char const *text,
                            char const *source, long line) {
   KivThread &t = KivProcess::getCurrThread();
@@ -52,6 +52,8 @@ int kivThreadErrorOK() {
   KivThread &t = KivProcess::getCurrThread();
   return t.getRealObj() == nullptr ? 1 : t.errorOK();
 }
+
+KivDOMElement kivThreadErrorObject() { return KivProcess::getCurrThread().getErrorObject(); }
 
 // The stack, made on first use (the element class through this object, so
 // in its service); false when it can't be made.
@@ -143,8 +145,8 @@ void KivRThread::_formatError(KivDOMElement entry) {
   } else {
     logLine(KivString("\t-- ") + entry.getNodeName() + KivString("(unregistered error)"));
   }
-  // LATER(XML writer and string-buffer stream): the entry written as XML
-  // follows as "\t\tDetails: " and the text; until then no details line.
+  // The entry as XML, written by a new writer into text of its own.
+  logLine(KivString("\t\tDetails: ") + kivDOMWriterText(entry));
 }
 
 KivDOMElement KivRThread::getXMLData() {

@@ -50,6 +50,8 @@
 #include "xml/KivRDOMProcessingInstruction.h"
 #include "xml/KivRDOMText.h"
 #include "xml/KivRXPointer.h"
+#include "xml/KivRDOMWriter.h"
+#include "xml/KivRXMLParser.h"
 
 void kivDOMClassesRegister() {
   // The prototypes come before the default document: they belong to none.
@@ -83,5 +85,7 @@ void kivDOMClassesRegister() {
   if (document != nullptr)
     KivFactory::registerInternalClass(new KivDOMNodeList(), new KivRDOMNodeList(*document));
   KivFactory::registerInternalClass(new KivXPointer(), new KivRXPointer());
+  kivDOMWriterRegister();
+  kivXMLParserClassRegister();
   KivFactory::setDefaultDoc(kivDOMHandle<KivDOMDocument>(new KivRDOMDocument()));
 }

@@ -15,16 +15,10 @@
 
 #include "memory/KivAlloc.h"
 #include "support/LogCapture.h"
+#include "support/Sanitizers.h"
 
 // Allocation failures are part of what is tested: the address sanitizer
 // must answer them with null, as the heap does, instead of stopping.
-#if defined(__SANITIZE_ADDRESS__)
-#define KIV_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIV_TEST_ASAN 1
-#endif
-#endif
 #if defined(KIV_TEST_ASAN)
 extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 #endif

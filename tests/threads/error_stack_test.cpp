@@ -172,6 +172,7 @@ TEST_F(ErrorStack, UnregisteredError) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Unexpected Error:");
   EXPECT_EQ(lines[1], "\t-- Foo(unregistered error)");
+  EXPECT_EQ(lines[2], "\t\tDetails: <Foo/>");
   EXPECT_EQ(me().errorOK(), 0);  // logging leaves the entries
   me().clearErrors();
 }
@@ -200,9 +201,13 @@ TEST_F(ErrorStack, RegisteredErrorsNewestFirst) {
       "Unexpected Error:",
       "\t-- MyErr (level Default), service owning error=MySvc",
       "\t\tMy message",
+      "\t\tDetails: <MyErr/>",
       "\t-- Qux (level Warning), service owning error=(unknown service)",
+      "\t\tDetails: <Qux/>",
       "\t-- Baz error (level Fatal), service owning error=(unknown service)",
+      "\t\tDetails: <Baz/>",
       "\t-- Bar (level Default), service owning error=(unknown service)",
+      "\t\tDetails: <Bar/>",
   };
   EXPECT_EQ(logged(), want);
   me().clearErrors();
