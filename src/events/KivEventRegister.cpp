@@ -1,0 +1,14 @@
+// The event classes at start-up: the prototypes of the event and the
+// element classes that events carry. All are value classes, built from any
+// XML.
+#include <KivEvent.h>
+#include <KivFactory.h>
+#include <KivParameters.h>
+
+#include "collections/elements/KivRParameters.h"
+#include "events/KivREvent.h"
+
+void kivEventClassesRegister() {
+  KivFactory::registerInternalClass(new KivEvent(), new KivREvent());
+  KivFactory::registerInternalClass(new KivParameters(), new KivRParameters());
+}
