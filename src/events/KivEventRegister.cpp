@@ -3,12 +3,15 @@
 // XML.
 #include <KivEvent.h>
 #include <KivFactory.h>
+#include <KivFilter.h>
 #include <KivParameters.h>
 
 #include "collections/elements/KivRParameters.h"
 #include "events/KivREvent.h"
+#include "events/KivRFilter.h"
 
 void kivEventClassesRegister() {
   KivFactory::registerInternalClass(new KivEvent(), new KivREvent());
   KivFactory::registerInternalClass(new KivParameters(), new KivRParameters());
+  KivFactory::registerInternalClass(new KivFilter(), new KivRFilter());
 }
