@@ -51,8 +51,14 @@
   X(DomText, 0x4001F)                     \
   X(DomWriter, 0x4011F)                   \
   X(XPointer, 0x400DC)                    \
+  /* element classes of collections */   \
+  X(Collection, 0x40002)                  \
+  X(List, 0x40023)                        \
+  X(RepeatingList, 0x400D4)               \
   /* dates */                             \
   X(Date, 78)                             \
+  X(DateFields, 0x4005B)                  \
+  X(DateFormat, 0x4005A)                  \
   X(TimeZone, 0x4005C)                    \
   /* streams */                  \
   X(Binary, 0x40001)             \

@@ -32,8 +32,9 @@
 // 6 "i8" long long, 7 "r4" float, 8 "float" double; none for a node). A long
 // keeps its low 32 bits: set (name, 5L) is the 32-bit setter, and
 // set (name, 5), an int, is ambiguous. A string or date set is shared with
-// the caller, who may change the date later, unlocked. set (name, node) of
-// this element or one of its ancestors leaves the new child empty.
+// the caller, who may change the date later, unlocked. set (name, node) or
+// set (name, date) of this element or one of its ancestors leaves the new
+// child empty.
 //
 // getString, getInteger ... read an element's own value: an inline value
 // in place, else its first text child (getString: also a CDATA section).

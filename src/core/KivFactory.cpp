@@ -49,13 +49,15 @@ struct _KivRFactoryClassEntry : KivFactoryKey {
 };
 
 // The built-in classes whose making, reading or printing touches files,
-// sockets, channels, threads, modules or process-wide state: their "dt"
-// mark is local from their first entry on. Every other built-in class is a
-// value class; a service marks its own with KivFactory::setXmlLocal.
+// sockets, channels, threads, modules or process-wide state, and the node
+// list and the path (no elements): their "dt" mark is local from their
+// first entry on. Every other built-in class is a value class; a service
+// marks its own with KivFactory::setXmlLocal.
 constexpr long kXmlLocalClasses[] = {
     kivClassConfiguration, kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
     kivClassReaderThread,  kivClassService,      kivClassServices,          kivClassTagManager,
-    kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread,
+    kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread, kivClassDomNodeList,
+    kivClassXPointer,
 };
 
 bool isXmlLocalBuiltin(int32_t id) {

@@ -547,9 +547,31 @@ KIV_DATE_BOUNDARY_TABLE(KIV_DATE_BOUNDARY_)
 #undef KIV_DATE_BOUNDARY_
 
 // ---------------------------------------------------------------------------
+// A parent node's typed append of a date's real object: the node's code
+// holds the handle form, which this one passes the date to (this class is
+// complete only here).
+
+void KivRDOMParentNode::appendChild(KivRDate *date, KivRPooledMemoryAllocator *memory) {
+  if (date == nullptr) return;
+  KivDate handle = kivDOMHandle<KivDate>(date);
+  appendChild(handle, memory);
+}
+
+// ---------------------------------------------------------------------------
 // Registration and seams.
 
-void kivDateClassesRegister() { KivFactory::registerInternalClass(new KivDate(), new KivRDate()); }
+void kivDateClassesRegister() {
+  KivFactory::registerInternalClass(new KivDate(), new KivRDate());
+  kivDateZoneClassesRegister();
+}
+
+int64_t kivDateDaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  return daysFromCivil(year, month, day);
+}
+
+void kivDateRecordFromSeconds(int64_t seconds, _KivDateRec *record) {
+  recordFromSeconds(seconds, record);
+}
 
 void kivDateSetBoundaryFailure(long code) {
   gBoundaryFailure.store(code, std::memory_order_relaxed);

@@ -13,6 +13,8 @@
 #include <KivString.h>
 #include <KivXPointer.h>
 
+#include <atomic>
+
 #include "core/KivObjectInternals.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMAttribute.h"
@@ -21,6 +23,7 @@
 #include "xml/KivRDOMElement.h"
 #include "xml/KivRDOMNamedNodeMap.h"
 #include "xml/KivRDOMNodeList.h"
+#include "xml/KivWalkGuard.h"
 
 KIV_BRIDGE_DEFINE(KivDOMElement)
 
@@ -232,6 +235,21 @@ void KivRDOMElement::normalize() {}
 
 namespace {
 
+std::atomic<KivDOMEntryWalk> gEntryWalk{nullptr};
+
+// One step of the search into a list's entries.
+struct EntrySearch {
+  KivRDOMElement *element;
+  long tag;
+  long depth;
+  KivRDOMNamedNodeMap *result;
+};
+
+void searchEntry(KivRDOMNode *entry, void *context) {
+  auto *s = static_cast<EntrySearch *>(context);
+  s->element->buildElementsByID(s->tag, s->depth, entry, s->result);
+}
+
 // Collects element's descendant elements named name into result.
 void collectByName(KivRDOMElement *element, KivString const &name, long depth,
                    KivRDOMNamedNodeMap *result) {
@@ -240,6 +258,8 @@ void collectByName(KivRDOMElement *element, KivString const &name, long depth,
 }
 
 }  // namespace
+
+void kivDOMSetEntryWalk(KivDOMEntryWalk walk) { gEntryWalk.store(walk, std::memory_order_release); }
 
 // A result list: a node list over this element given a map of its own.
 KivDOMNodeList KivRDOMElement::getElementsByTagName(KivString const &name, long depth) {
@@ -271,10 +291,17 @@ void KivRDOMElement::buildElementsByID(long tag, long depth, KivRDOMNode *node,
   }
   if (depth <= 1 && depth != -1) return;
   long const below = depth == -1 ? -1 : depth - 1;
-  // LATER(lists): the entries of a node of the list class are searched before
-  // its element children once the list class exists, a list met again on the
-  // same walk (KivWalkGuard) counting as one without entries; until then only
-  // element children are searched.
+  // The entries of a list come before its element children; a list met
+  // again on the same walk counts as one without entries.
+  // The guard lasts for the whole subtree: a list held below its own
+  // children's entries is met again too.
+  bool const isList = node->isOfType(kivClassList) != 0;
+  KivWalkGuard guard(isList ? node : nullptr);
+  KivDOMEntryWalk walk = gEntryWalk.load(std::memory_order_acquire);
+  if (isList && walk != nullptr && guard.entered()) {
+    EntrySearch search{this, tag, below, result};
+    walk(node, &searchEntry, &search);
+  }
   KivRDOMParentNode *parent = KivBridgeCore::asReal<KivRDOMParentNode>(node);
   if (parent == nullptr) return;
   for (KivRDOMChildNode *c = parent->_firstChild(); c != nullptr; c = c->_nextLink())

@@ -130,6 +130,13 @@ double numberValue(KivRDOMParentNode *element) {
   }
 }
 
+// The seconds since 1970 of an inline date (kind 3), as the unsigned count
+// its getSeconds answers.
+long long dateSeconds(KivRDOMParentNode *element) {
+  KivDate const date = kivDOMHandle<KivDate>(element->_content().object);
+  return static_cast<uint32_t>(date.getSeconds());
+}
+
 bool isTextKind(int8_t kind) {
   return kind == KivRDOMParentNode::kivContentString ||
          kind == KivRDOMParentNode::kivContentObject || kind == KivRDOMParentNode::kivContentChain;
@@ -217,8 +224,12 @@ KIV_DOM_SET_FORMS_(KivString const &, kivTypeString)
 #undef KIV_DOM_SET_FORMS_
 
 KivDOMNode KivRDOMElement::set(long tag, KivDate const &date, long index) {
-  return setValue(this, tag, index, kivTypeDate,
-                  [&](KivRDOMElement *c) { c->appendChild(const_cast<KivDate &>(date), nullptr); });
+  return setValue(this, tag, index, kivTypeDate, [&](KivRDOMElement *c) {
+    // A date that is this element or an ancestor would hold its own holder:
+    // a cycle of counted references that nothing frees.
+    KivRDOMNode *d = kivDOMReal<KivRDOMNode>(date);
+    if (d != nullptr && !_isSelfOrAncestor(d)) c->appendChild(const_cast<KivDate &>(date), nullptr);
+  });
 }
 KivDOMNode KivRDOMElement::set(KivString const &name, KivDate const &date, long index) {
   return set(KivProcess::nameToTag(name), date, index);
@@ -324,9 +335,7 @@ long KivRDOMElement::getInteger() {
     case kivContentDouble:
       return low32(truncated(v.doubleValue));
     case kivContentDate:
-      // LATER(dates): the date's getSeconds, its low 32 bits; 0 until the
-      // date class has its operations.
-      return 0;
+      return low32(dateSeconds(this));
     default: {
       KivString const text = textValue(this);
       return text.getRealObj() != nullptr ? integerOf(text) : 0;
@@ -368,9 +377,7 @@ long long KivRDOMElement::getLong() {
     case kivContentDouble:
       return truncated(v.doubleValue);
     case kivContentDate:
-      // LATER(dates): the date's getSeconds as unsigned; 0 until the date
-      // class has its operations.
-      return 0;
+      return dateSeconds(this);
     default: {
       KivString const text = textValue(this);
       return text.getRealObj() != nullptr ? longOf(text) : 0;
@@ -400,9 +407,19 @@ KivDate KivRDOMElement::getDate() {
   if (kind == kivContentDate) return kivDOMHandle<KivDate>(_content().object);
   // An object's value is a new date with nothing set.
   if (kind == kivContentObject) return KivDate(getObject(kivClassDate));
-  // LATER(dates): a new date set by setTime (the text) or setSeconds (the
-  // number); an empty date until the date class has its operations.
-  return KivDate();
+  if (isTextKind(kind)) {
+    // An inline string or the text child, read as date text; no text child
+    // gives an empty handle.
+    KivString const text = textValue(this);
+    if (text.getRealObj() == nullptr) return KivDate();
+    KivDate date(getObject(kivClassDate));
+    date.setTime(text);
+    return date;
+  }
+  // A number: seconds since 1970, the 32 bits getInteger reads.
+  KivDate date(getObject(kivClassDate));
+  date.setSeconds(getInteger());
+  return date;
 }
 
 KivObject KivRDOMElement::getKivObject() {

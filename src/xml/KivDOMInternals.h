@@ -56,4 +56,13 @@ KIV_INTERNAL void kivDOMClassesRegister();
 KIV_INTERNAL KivDOMNamedNodeMap kivDOMElementsByTagName(KivRDOMElement *element,
                                                         KivString const &name, long depth);
 
+// The entries of a list (a class above the element model), for the search by
+// name: walk calls visit (entry, context) for each visible entry of list in
+// order. The list classes install it at start-up; until then a list's
+// entries are not searched.
+class KivRDOMNode;
+typedef void (*KivDOMEntryVisit)(KivRDOMNode *entry, void *context);
+typedef void (*KivDOMEntryWalk)(KivRDOMNode *list, KivDOMEntryVisit visit, void *context);
+KIV_INTERNAL void kivDOMSetEntryWalk(KivDOMEntryWalk walk);
+
 #endif

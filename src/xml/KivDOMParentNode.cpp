@@ -332,11 +332,20 @@ void KivRDOMParentNode::appendChild(KivObject &object, KivRPooledMemoryAllocator
   appendChild(object.getRealKivObj(), memory);
 }
 
-// LATER(dates): a date appends nothing until the date class is real (its
-// class check and its text come with it); the content kind that holds it
-// is built and released here already.
-void KivRDOMParentNode::appendChild(KivRDate *, KivRPooledMemoryAllocator *) {}
-void KivRDOMParentNode::appendChild(KivDate &, KivRPooledMemoryAllocator *) {}
+// A date appended by value: into an empty node it is held inline (one
+// counted reference; shared with the caller, whose later changes through
+// its own handle show here without this node's lock), otherwise its text
+// becomes a text child. A handle on no date appends nothing, as an empty
+// one does. The form that takes the date's real object is defined with the
+// date class, the only place that class is complete; it comes here.
+void KivRDOMParentNode::appendChild(KivDate &date, KivRPooledMemoryAllocator *) {
+  KivRObject *object = date.getRealKivObj();
+  if (object == nullptr || object->isOfType(kivClassDate) == 0) return;
+  if (!_isEmpty()) return _appendText(object->toString());
+  object->addRef();
+  _kind = kivContentDate;
+  _value.object = object;
+}
 
 void KivRDOMParentNode::appendChild(KivRString *string, KivRPooledMemoryAllocator *) {
   if (string == nullptr) return;

@@ -355,9 +355,6 @@ TEST_F(DateTest, BoundaryOfAnUnreadableRuleReportsAndKeepsTheSeconds) {
 
 // The children of the error entry are the element's typed values.
 TEST_F(DateTest, BoundaryFailureNamesTheMethodAndACloneOfTheDate) {
-  KivDOMElement probe = doc.createElement(KivString("probe"));
-  if (probe.set(KivString("v"), KivString("x")).getRealObj() == nullptr)
-    GTEST_SKIP() << "the element's typed setters are not built yet";
   KivThread &thread = KivProcess::getCurrThread();
   KivDOMElement parent = doc.createElement(KivString("p"));
   KivDate d = date("2032-09-14T12:05:00+02:00");
@@ -366,18 +363,16 @@ TEST_F(DateTest, BoundaryFailureNamesTheMethodAndACloneOfTheDate) {
   d.getEndWeek(zone);
   KivDOMElement error = thread.getErrorObject();
   ASSERT_EQ(text(error.getNodeName()), "DateToolkitError");
-  std::string method;
-  KivRDate *clone = nullptr;
-  for (KivDOMNode c = error.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling()) {
-    if (text(c.getNodeName()) == "Method") method = text(c.getFirstChild().getNodeValue());
-    KivRDate *found = real(KivDate(c));
-    if (found == nullptr) found = real(KivDate(c.getFirstChild()));
-    if (found != nullptr) clone = found;
-  }
-  EXPECT_EQ(method, "KivRDate::getEndWeek");
+  EXPECT_EQ(text(error.getString(KivString("Method"))), "KivRDate::getEndWeek");
+  // "Object" holds a deep clone of the date as its only child.
+  KivDOMElement object = error.get(KivString("Object"));
+  ASSERT_NE(object.getRealObj(), nullptr);
+  EXPECT_EQ(object.getLength(), 1);
+  KivRDate *clone = real(KivDate(object.getFirstChild()));
   ASSERT_NE(clone, nullptr);
   EXPECT_NE(clone, real(d));
   EXPECT_EQ(text(clone->toString()), "2032-09-14T12:05:00+02:00");
+  EXPECT_EQ(object.getFirstChild().getParentNode(), object);
   EXPECT_EQ(d.getParentNode().getRealObj(), parent.getRealObj());
   thread.clearErrors();
 }

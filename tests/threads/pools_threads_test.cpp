@@ -173,9 +173,10 @@ TEST_F(Pools, DefaultPoolHasTenWorkersHandedOutInTurnFromMemberOne) {
 TEST_F(Pools, EveryItemRunsOnce) {
   WorkLog log;
   for (int i = 0; i < 200; ++i) ASSERT_EQ(KivProcess::setWork(new TestWork(&log, i)), 1);
+  // A worker deletes an item after it ran: wait for both.
   for (;;) {
     std::lock_guard<std::mutex> g(log.mutex);
-    if (log.ran.size() == 200u) break;
+    if (log.ran.size() == 200u && log.deleted.load() == 200) break;
   }
   std::vector<int> ran = log.ran;
   std::sort(ran.begin(), ran.end());

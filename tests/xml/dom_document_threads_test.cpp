@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -32,7 +33,11 @@ TEST_F(DocumentThreadsTest, NodesMadeWhileTheDefaultDocumentChangesKeepTheirOwne
       }
     });
   }
-  for (int i = 0; i < 2000; ++i) {
+  // At least 2,000 swaps, and on until the makers have seen a document (a
+  // loaded machine may not run them during the first swaps).
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < 2000 || (checked.load() == 0 && std::chrono::steady_clock::now() < deadline);
+       ++i) {
     KivFactory::setDefaultDoc(i % 3 == 0 ? KivDOMDocument()
                                          : KivDOMDocument(KivFactory::getObjectStatic(
                                                kivClassDomDocument, 0L)));

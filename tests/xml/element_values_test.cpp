@@ -6,6 +6,7 @@
 #include <KivDOMNode.h>
 #include <KivDOMText.h>
 #include <KivDate.h>
+#include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivString.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "datetime/KivDateInternals.h"
+#include "datetime/KivRDate.h"
 #include "support/DOMTest.h"
 #include "support/StringText.h"
 #include "support/TempFiles.h"
@@ -29,6 +32,7 @@ class ElementValues : public DOMTest {
  protected:
   void SetUp() override {
     DOMTest::SetUp();
+    kivDateClassesRegister();
     root = doc.createElement(KivString("R"));
     tagA = KivProcess::nameToTag(KivString("A"));
   }
@@ -53,6 +57,14 @@ class ElementValues : public DOMTest {
     return out;
   }
   KivDOMElement leaf() { return doc.createElement(KivString("v")); }
+  static KivDate date(char const *text) {
+    KivDate d(KivFactory::getObjectStatic(kivClassDate, 0L));
+    d.setTime(KivString(text));
+    return d;
+  }
+  static int8_t kindOf(KivDOMNode const &e) {
+    return kivDOMReal<KivRDOMParentNode>(e)->_contentKind();
+  }
   KivDOMElement root;
   long tagA = 0;
 };
@@ -363,6 +375,113 @@ TEST_F(ElementValues, NumberTextIgnoresTheHostLocale) {
   EXPECT_EQ(f1, 2.5f);
   EXPECT_EQ(f2, 2.5f);
   EXPECT_EQ(d1, 2.5);
+}
+
+// ---------------------------------------------------------------------------
+// Dates.
+
+TEST_F(ElementValues, DateHeldInlineReadsItsUnsignedSeconds) {
+  struct Case {
+    char const *text;
+    long long seconds;
+    long integer;
+  } const cases[] = {
+      {"2038-01-19T03:14:08Z", 2147483648LL, INT32_MIN},  // past bit 31: not negative
+      {"2106-02-07T06:28:15Z", 4294967295LL, -1},
+      {"2032-09-14T12:05:00+02:00", 1978769100LL, 1978769100L},
+      {"1970-01-01T00:00:00Z", 0, 0},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.text);
+    KivDate d = date(c.text);
+    KivDOMElement v(root.set(KivString("d"), d));
+    EXPECT_EQ(kindOf(v), KivRDOMParentNode::kivContentDate);
+    EXPECT_EQ(v.getDataType(), 3);
+    EXPECT_EQ(v.getLong(), c.seconds);
+    EXPECT_EQ(v.getInteger(), c.integer);
+    EXPECT_EQ(v.getBool(), c.seconds != 0 ? 1 : 0);
+    EXPECT_EQ(v.getDouble(), static_cast<double>(c.seconds));
+    EXPECT_EQ(text(v.getString()), c.text);
+    EXPECT_EQ(v.getKivObject().getClassID(), kivClassObject);
+    EXPECT_EQ(kindOf(v), KivRDOMParentNode::kivContentDate);  // read in place
+  }
+}
+
+TEST_F(ElementValues, DateIsSharedWithTheCaller) {
+  KivDOMElement parent = doc.createElement(KivString("P"));
+  KivDate d = date("2032-09-14T10:05:00Z");
+  parent.appendChild(d);
+  KivDOMElement v(root.set(KivString("d"), d));
+  EXPECT_EQ(v.getDate().getRealObj(), d.getRealObj());
+  EXPECT_EQ(d.getParentNode(), parent);  // a value, not a child: it stays where it is
+  d.setSeconds(100);
+  EXPECT_EQ(v.getLong(), 100);
+  EXPECT_EQ(text(root.getString(KivString("d"))), "1970-01-01T00:01:40Z");
+  // The element's text child once the chain is needed; the date is let go.
+  EXPECT_EQ(text(v.getFirstChild().getNodeValue()), "1970-01-01T00:01:40Z");
+  EXPECT_EQ(d.getParentNode(), parent);
+}
+
+TEST_F(ElementValues, DateAppendsOnlyADate) {
+  KivDate d = date("2032-09-14T10:05:00Z");
+  // Into a node that is not empty: the date's text as a text child, through
+  // either typed append.
+  KivDOMElement busy = leaf();
+  busy.appendChild(doc.createElement(KivString("x")));
+  kivDOMReal<KivRDOMParentNode>(busy)->appendChild(kivDOMReal<KivRDate>(d), nullptr);
+  EXPECT_EQ(busy.getLength(), 2);
+  EXPECT_EQ(busy.getLastChild().getNodeType(), 12);
+  EXPECT_EQ(text(busy.getLastChild().getNodeValue()), "2032-09-14T10:05:00Z");
+  KivDOMElement empty = leaf();
+  kivDOMReal<KivRDOMParentNode>(empty)->appendChild(kivDOMReal<KivRDate>(d), nullptr);
+  EXPECT_EQ(kindOf(empty), KivRDOMParentNode::kivContentDate);
+  // A date handle on no date, or on no object: an empty child.
+  KivDOMElement notDate(root.set(KivString("n"), KivDate(leaf())));
+  EXPECT_EQ(notDate.hasChildNodes(), 0);
+  EXPECT_EQ(notDate.getDataType(), 3);
+  EXPECT_EQ(KivDOMElement(root.set(KivString("e"), KivDate())).hasChildNodes(), 0);
+  // Of the date itself or an ancestor: an empty child (it would hold its holder).
+  KivDOMElement self(d.set(KivString("self"), d));
+  EXPECT_EQ(self.hasChildNodes(), 0);
+  KivDOMElement inner = doc.createElement(KivString("i"));
+  d.appendChild(inner);
+  EXPECT_EQ(KivDOMElement(inner.set(KivString("up"), d)).hasChildNodes(), 0);
+}
+
+TEST_F(ElementValues, GetDateMakesANewDateFromOtherKinds) {
+  KivDOMElement child = leaf();
+  child.appendChild(doc.createTextNode(KivString("20320914T100500Z")));
+  KivDOMElement held = doc.createElement(KivString("o"));
+  KivObject object(KivString("1978769100"));
+  held.setChild(object);
+  struct Case {
+    KivDOMNode holder;
+    char const *written;
+  } const cases[] = {
+      {root.set(KivString("l"), 1978769100L), "2032-09-14T10:05:00Z"},
+      {root.set(KivString("m"), -1L), "2106-02-07T06:28:15Z"},  // 32 bits, unsigned
+      {root.setBool(KivString("b"), 5), "1970-01-01T00:00:05Z"},
+      {root.set(KivString("ll"), 4294967396LL), "1970-01-01T00:01:40Z"},  // low 32 bits
+      {root.set(KivString("f"), 100.9f), "1970-01-01T00:01:40Z"},
+      {root.set(KivString("g"), 100.9), "1970-01-01T00:01:40Z"},
+      {root.set(KivString("s"), KivString("2032-09-14T12:05:00+02:00")),
+       "2032-09-14T12:05:00+02:00"},
+      {child, "20320914T100500Z"},
+      {held, "0000-01-00T00:00:00Z"},  // an object's value: nothing set
+  };
+  for (Case const &c : cases) {
+    KivDOMElement e(c.holder);
+    int8_t const kind = kindOf(e);
+    KivDate d = e.getDate();
+    ASSERT_NE(kivDOMReal<KivRDate>(d), nullptr) << c.written;
+    EXPECT_EQ(text(d.toString()), c.written);
+    EXPECT_NE(e.getDate().getRealObj(), d.getRealObj()) << c.written;  // a new one each time
+    EXPECT_EQ(kindOf(e), kind) << c.written;
+  }
+  // CDATA is no date text.
+  KivDOMElement cdata = leaf();
+  cdata.appendChild(doc.createCDATASection(KivString("2032-09-14")));
+  EXPECT_EQ(cdata.getDate().getRealObj(), nullptr);
 }
 
 }  // namespace

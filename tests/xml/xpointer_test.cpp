@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "core/KivFactoryInternals.h"
 #include "support/DOMTest.h"
 #include "support/StringText.h"
 #include "xml/KivRDOMElement.h"
@@ -104,6 +105,35 @@ TEST_F(XPointerTest, FindCreatesOnlyWhenAsked) {
   EXPECT_EQ(s.find(path("X.Y"), 1), y);
   EXPECT_EQ(PathElement::sets, 2);
   EXPECT_EQ(s.getChildNodes().getLength(), 1);
+}
+
+// A plain element's own get (name) and set (name): the path is made of
+// typed-value children, found again without creating.
+TEST_F(XPointerTest, FindOnAPlainElementMakesAndFindsThePath) {
+  KivDOMElement s = doc.createElement(KivString("S"));
+  EXPECT_EQ(s.find(path("a.b"), 0).getRealObj(), nullptr);
+  EXPECT_EQ(s.hasChildNodes(), 0);
+  KivDOMNode b = s.find(path("a.b"), 1);
+  ASSERT_NE(b.getRealObj(), nullptr);
+  EXPECT_EQ(text(b.getNodeName()), "b");
+  KivDOMElement a = s.get(KivString("a"));
+  ASSERT_NE(a.getRealObj(), nullptr);
+  EXPECT_EQ(b.getParentNode(), a);
+  EXPECT_EQ(a.get(KivString("b")), b);
+  EXPECT_EQ(s.find(path("a.b"), 0), b);
+  EXPECT_EQ(s.find(path("a.b"), 1), b);
+  EXPECT_EQ(s.getLength(), 1);
+  EXPECT_EQ(a.getLength(), 1);
+}
+
+// Neither a node list nor a path is made from XML but under the trusted
+// switch.
+TEST_F(XPointerTest, NodeListAndPathAreLocalClasses) {
+  for (long id : {static_cast<long>(kivClassXPointer), static_cast<long>(kivClassDomNodeList)}) {
+    EXPECT_EQ(kivFactoryXmlPrototype(id, 0).getRealObj(), nullptr) << id;
+    EXPECT_NE(kivFactoryXmlPrototype(id, 1).getRealObj(), nullptr) << id;
+  }
+  EXPECT_NE(kivFactoryXmlPrototype(kivClassDomElement, 0).getRealObj(), nullptr);
 }
 
 TEST_F(XPointerTest, FindOnOtherNodesIsEmpty) {

@@ -1,0 +1,35 @@
+// KivRDOMRepeatingNodeList: the real object of a repeating node list.
+//
+// Items are made by the list's maker document (its owner document, else the
+// factory's default document; parentless without one). The member class is
+// -1 until an object form of add fixes it.
+#ifndef KIV_COLLECTIONS_ELEMENTS_KIVRDOMREPEATINGNODELIST_H
+#define KIV_COLLECTIONS_ELEMENTS_KIVRDOMREPEATINGNODELIST_H
+
+#include <KivDOMRepeatingNodeList.h>
+#include <KivString.h>
+
+#include <cstdint>
+
+#include "collections/elements/KivRList.h"
+
+class KivRDOMRepeatingNodeList : public KivRList {
+  KIV_REAL_CLASS(KivDOMRepeatingNodeList)
+
+ public:
+  KivRDOMRepeatingNodeList();
+  ~KivRDOMRepeatingNodeList() override;
+
+  KivObject createAnother() override;
+
+ private:
+  KivString _repeatingName;
+  int32_t _memberClass;
+};
+
+// Registers the prototypes of the list classes (the list and the repeating
+// node list) with the factory. Start-up calls it once, after the node
+// classes.
+KIV_INTERNAL void kivListClassesRegister();
+
+#endif
