@@ -68,7 +68,6 @@
   X(Event, 0x400E4)                         \
   X(Filter, 0x40021)                        \
   /* element classes of collections */      \
-  X(Collection, 0x40002)                    \
   X(Parameters, 0x40025)                    \
   /* threads, pools and process services */ \
   X(Configuration, 0x400D6)                 \
