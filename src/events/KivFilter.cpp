@@ -77,13 +77,12 @@ struct KivOperand {
   KivString value;
 };
 
-KivOperand kivFilterOperand(KivDOMNode const &operand, KivDOMNode const &target) {
+KivOperand kivFilterOperand(KivDOMNode const &operand, KivDOMElement const &base) {
   if (operand.getNodeType() != kivNodeElement) {
     KivString text = operand.getNodeValue();
     kivFilterNoteWhitespace(text);
     return KivOperand{true, text};
   }
-  KivDOMElement const base(target);
   KivDOMNode next = operand.getFirstChild(kivNodeElement);
   if (next.getRealObj() == nullptr) {
     KivDOMElement found = base.get(operand.getNodeID());
@@ -135,11 +134,13 @@ bool kivFilterPairHolds(long op, KivOperand const &left, KivOperand const &right
 }
 
 // A chained comparison: each operand against the next, read lazily.
-int kivFilterChain(KivDOMNode const &expression, long op, KivDOMNode const &target, bool caseless) {
+int kivFilterChain(KivDOMNode const &expression, long op, KivDOMElement const &target,
+                   bool caseless) {
   bool numeric = false;
   if (op == kivTagGt || op == kivTagGte || op == kivTagLt || op == kivTagLte) {
     KivDOMElement const e(expression);
-    numeric = e.getDataType() == 1 || e.getAttribute(KivString("dt")).equals(KivString("int")) != 0;
+    numeric = e.getDataType() == 1 ||
+              (e.hasAttributes() != 0 && e.getAttribute(KivString("dt")).equals(KivString("int")) != 0);
   }
   KivDOMNode node = expression.getFirstChild();
   if (node.getRealObj() == nullptr) return 1;
@@ -156,33 +157,33 @@ int kivFilterChain(KivDOMNode const &expression, long op, KivDOMNode const &targ
 }
 
 bool kivFilterCaseless(KivDOMNode const &expression) {
-  if (expression.isOfType(kivClassDomElement) == 0) return false;
+  // Most expressions carry no attribute: no name to look up then.
+  if (expression.hasAttributes() == 0 || expression.isOfType(kivClassDomElement) == 0) return false;
   KivString const value =
       KivDOMElement(expression).getAttribute(KivProcess::tagToName(kivTagCaseSensitive));
   return value.getRealObj() != nullptr && value.equalsIgnoreCase(KivString("false")) != 0;
 }
 
-}  // namespace
-
-int kivFilterEvaluate(KivDOMNode const &expression, KivDOMNode const &target) {
+// One expression; the target is taken as an element once, by the caller.
+int kivFilterEval(KivDOMNode const &expression, KivDOMElement const &target) {
   if (expression.getRealObj() == nullptr) return 1;
   long const op = expression.getNodeID();
   switch (op) {
     case kivTagOr:
       for (KivDOMNode c = expression.getFirstChild(kivNodeElement); c.getRealObj() != nullptr;
            c = c.getNextSibling(kivNodeElement))
-        if (kivFilterEvaluate(c, target) != 0) return 1;
+        if (kivFilterEval(c, target) != 0) return 1;
       return 0;
     case kivTagAnd:
       for (KivDOMNode c = expression.getFirstChild(kivNodeElement); c.getRealObj() != nullptr;
            c = c.getNextSibling(kivNodeElement))
-        if (kivFilterEvaluate(c, target) == 0) return 0;
+        if (kivFilterEval(c, target) == 0) return 0;
       return 1;
     case kivTagNot:
       for (KivDOMNode c = expression.getFirstChild(); c.getRealObj() != nullptr;
            c = c.getNextSibling()) {
         if (c.getNodeType() != kivNodeElement) kivFilterNoteWhitespace(c.getNodeValue());
-        if (kivFilterEvaluate(c, target) != 0) return 0;
+        if (kivFilterEval(c, target) != 0) return 0;
       }
       return 1;
     case kivTagGt: case kivTagGte: case kivTagLt: case kivTagLte: case kivTagEqual:
@@ -194,11 +195,17 @@ int kivFilterEvaluate(KivDOMNode const &expression, KivDOMNode const &target) {
     case kivTagExists: {
       KivDOMNode first = expression.getFirstChild();
       long const tag = first.getRealObj() != nullptr ? first.getNodeID() : 0;
-      return KivDOMElement(target).get(tag).getRealObj() != nullptr ? 1 : 0;
+      return target.get(tag).getRealObj() != nullptr ? 1 : 0;
     }
     default:
       return 1;
   }
+}
+
+}  // namespace
+
+int kivFilterEvaluate(KivDOMNode const &expression, KivDOMNode const &target) {
+  return kivFilterEval(expression, KivDOMElement(target));
 }
 
 int kivFilterPasses(KivDOMNode const &filter, KivDOMNode const &target) {
@@ -229,7 +236,7 @@ void KivFilter::getOperandValue(KivString &result, KivXPointer const &path,
 
 void KivFilter::getOperandValue(KivString &result, KivDOMNode const &operand,
                                 KivDOMNode const &target) {
-  KivOperand const value = kivFilterOperand(operand, target);
+  KivOperand const value = kivFilterOperand(operand, KivDOMElement(target));
   result = value.has ? value.value : KivString();
 }
 
