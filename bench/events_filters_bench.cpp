@@ -10,8 +10,8 @@
 #include <KivFilter.h>
 #include <KivProcess.h>
 #include <KivString.h>
-
 #include <benchmark/benchmark.h>
+
 #include <pugixml.hpp>
 
 #include "events/KivREvent.h"
@@ -39,8 +39,8 @@ void BM_PugiPredicate(benchmark::State &state) {
   t.append_child("Name").text().set("Abc");
   t.append_child("N").text().set("10");
   for (auto _ : state) {
-    bool const ok = std::string(t.child("Name").text().get()) == "Abc" &&
-                    t.child("N").text().as_int() > 9;
+    bool const ok =
+        std::string(t.child("Name").text().get()) == "Abc" && t.child("N").text().as_int() > 9;
     benchmark::DoNotOptimize(ok);
   }
 }
@@ -61,4 +61,6 @@ BENCHMARK(BM_KivEventAsyncCopy);
 
 }  // namespace
 
-int main(int argc, char **argv) { return kivElementBenchMain(argc, argv, &kivEventClassesRegister); }
+int main(int argc, char **argv) {
+  return kivElementBenchMain(argc, argv, &kivEventClassesRegister);
+}

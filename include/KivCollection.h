@@ -24,8 +24,8 @@ class KivList;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivCollection_CLASS \
   (KivCollection, KivDOMElement, KivRCollection, KivRDOMElement, kivClassCollection, SAFE)
-#define KivCollection_BRIDGES(X, C)  \
-  X(C, KivList, getList, (), ())     \
+#define KivCollection_BRIDGES(X, C) \
+  X(C, KivList, getList, (), ())    \
   X(C, KivCollection, getParentCollection, (), ())
 
 class KIV_API KivCollection : public KivDOMElement {

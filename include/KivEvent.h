@@ -39,46 +39,46 @@
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivEvent_CLASS (KivEvent, KivDOMElement, KivREvent, KivRDOMElement, kivClassEvent, SAFE)
-#define KivEvent_BRIDGES(X, C)                                   \
-  X(C, void, publish, (), ())                                    \
-  X(C, void, asyncPublish, (), ())                               \
-  X(C, void, validate, (), ())                                   \
-  X(C, KivDOMElement, getAction, (), ())                         \
-  X(C, long, getActionID, (), ())                                \
-  X(C, KivString, getActionName, (), ())                         \
-  X(C, KivDOMElement, getEventObject, (), ())                    \
-  X(C, KivDOMElement, getParameters, (), ())                     \
-  X(C, KivDOMElement, getParametersEx, (), ())                   \
-  X(C, KivDOMElement, getResponse, (), ())                       \
-  X(C, void, setAction, (KivString const &name), (name))         \
-  X(C, void, setAction, (long tag), (tag))                       \
-  X(C, void, setAction, (KivDOMElement const &action), (action)) \
-  X(C, void, setEventObject, (KivDOMElement const &object), (object)) \
+#define KivEvent_BRIDGES(X, C)                                               \
+  X(C, void, publish, (), ())                                                \
+  X(C, void, asyncPublish, (), ())                                           \
+  X(C, void, validate, (), ())                                               \
+  X(C, KivDOMElement, getAction, (), ())                                     \
+  X(C, long, getActionID, (), ())                                            \
+  X(C, KivString, getActionName, (), ())                                     \
+  X(C, KivDOMElement, getEventObject, (), ())                                \
+  X(C, KivDOMElement, getParameters, (), ())                                 \
+  X(C, KivDOMElement, getParametersEx, (), ())                               \
+  X(C, KivDOMElement, getResponse, (), ())                                   \
+  X(C, void, setAction, (KivString const &name), (name))                     \
+  X(C, void, setAction, (long tag), (tag))                                   \
+  X(C, void, setAction, (KivDOMElement const &action), (action))             \
+  X(C, void, setEventObject, (KivDOMElement const &object), (object))        \
   X(C, void, setParameters, (KivDOMElement const &parameters), (parameters)) \
-  X(C, void, setResponse, (KivDOMElement const &response), (response)) \
-  X(C, int, hasObject, (), ())                                   \
-  X(C, int, hasParameters, (), ())                               \
-  X(C, int, hasResponse, (), ())                                 \
-  X(C, int, terminated, (), ())                                  \
-  X(C, void, terminatedBy, (long by), (by))                      \
-  X(C, int, handled, (), ())                                     \
-  X(C, void, handledBy, (long by), (by))                         \
-  X(C, int, callingOwner, (), ())                                \
-  X(C, int, callingSubscriber, (), ())                           \
-  X(C, int, callingWildcards, (), ())                            \
-  X(C, void, setValidate, (), ())                                \
-  X(C, void, clearValidate, (), ())                              \
-  X(C, int, isValidate, (), ())                                  \
-  X(C, void, setValid, (), ())                                   \
-  X(C, void, clearValid, (), ())                                 \
-  X(C, int, isValid, (), ())                                     \
-  X(C, void, setCallingWildcards, (), ())                        \
-  X(C, void, setCallingOwner, (), ())                            \
-  X(C, void, setCallingSubscriber, (), ())                       \
-  X(C, void, reset, (), ())                                      \
-  X(C, void, setOwner, (KivString const &name), (name))          \
-  X(C, void, setOwner, (long serviceID), (serviceID))            \
-  X(C, long, getOwner, (), ())                                   \
+  X(C, void, setResponse, (KivDOMElement const &response), (response))       \
+  X(C, int, hasObject, (), ())                                               \
+  X(C, int, hasParameters, (), ())                                           \
+  X(C, int, hasResponse, (), ())                                             \
+  X(C, int, terminated, (), ())                                              \
+  X(C, void, terminatedBy, (long by), (by))                                  \
+  X(C, int, handled, (), ())                                                 \
+  X(C, void, handledBy, (long by), (by))                                     \
+  X(C, int, callingOwner, (), ())                                            \
+  X(C, int, callingSubscriber, (), ())                                       \
+  X(C, int, callingWildcards, (), ())                                        \
+  X(C, void, setValidate, (), ())                                            \
+  X(C, void, clearValidate, (), ())                                          \
+  X(C, int, isValidate, (), ())                                              \
+  X(C, void, setValid, (), ())                                               \
+  X(C, void, clearValid, (), ())                                             \
+  X(C, int, isValid, (), ())                                                 \
+  X(C, void, setCallingWildcards, (), ())                                    \
+  X(C, void, setCallingOwner, (), ())                                        \
+  X(C, void, setCallingSubscriber, (), ())                                   \
+  X(C, void, reset, (), ())                                                  \
+  X(C, void, setOwner, (KivString const &name), (name))                      \
+  X(C, void, setOwner, (long serviceID), (serviceID))                        \
+  X(C, long, getOwner, (), ())                                               \
   X(C, void, validate, (KivEvent & event), (event))
 
 class KIV_API KivEvent : public KivDOMElement {

@@ -43,24 +43,24 @@ class KivXPointer;
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivFilter_CLASS (KivFilter, KivDOMElement, KivRFilter, KivRDOMElement, kivClassFilter, SAFE)
-#define KivFilter_BRIDGES(X, C)                                                            \
-  X(C, KivDOMNode, appendExpression,                                                       \
-    (KivDOMElement const &field, long op, KivDOMNode const &value), (field, op, value))    \
-  X(C, KivDOMNode, appendExpression, (long field, long op, KivDOMNode const &value),       \
-    (field, op, value))                                                                    \
-  X(C, KivDOMNode, appendExpression,                                                       \
-    (KivString const &field, long op, KivDOMNode const &value), (field, op, value))        \
-  X(C, KivDOMNode, appendExpression, (long field, long op, KivString const &value),        \
-    (field, op, value))                                                                    \
-  X(C, KivDOMNode, appendExpression,                                                       \
-    (KivString const &field, long op, KivString const &value), (field, op, value))         \
-  X(C, KivDOMNode, appendExpression, (long field, long op, long value), (field, op, value)) \
-  X(C, KivDOMNode, appendExpression, (KivString const &field, long op, long value),        \
-    (field, op, value))                                                                    \
-  X(C, KivDOMNode, appendOperator, (long op), (op))                                        \
-  X(C, KivDOMNode, appendOperator, (KivString const &op), (op))                            \
-  X(C, KivDOMNode, bitCare, (long field, long op, long value), (field, op, value))         \
-  X(C, KivDOMNode, bitCare, (KivString const &field, long op, long value), (field, op, value)) \
+#define KivFilter_BRIDGES(X, C)                                                                  \
+  X(C, KivDOMNode, appendExpression,                                                             \
+    (KivDOMElement const &field, long op, KivDOMNode const &value), (field, op, value))          \
+  X(C, KivDOMNode, appendExpression, (long field, long op, KivDOMNode const &value),             \
+    (field, op, value))                                                                          \
+  X(C, KivDOMNode, appendExpression, (KivString const &field, long op, KivDOMNode const &value), \
+    (field, op, value))                                                                          \
+  X(C, KivDOMNode, appendExpression, (long field, long op, KivString const &value),              \
+    (field, op, value))                                                                          \
+  X(C, KivDOMNode, appendExpression, (KivString const &field, long op, KivString const &value),  \
+    (field, op, value))                                                                          \
+  X(C, KivDOMNode, appendExpression, (long field, long op, long value), (field, op, value))      \
+  X(C, KivDOMNode, appendExpression, (KivString const &field, long op, long value),              \
+    (field, op, value))                                                                          \
+  X(C, KivDOMNode, appendOperator, (long op), (op))                                              \
+  X(C, KivDOMNode, appendOperator, (KivString const &op), (op))                                  \
+  X(C, KivDOMNode, bitCare, (long field, long op, long value), (field, op, value))               \
+  X(C, KivDOMNode, bitCare, (KivString const &field, long op, long value), (field, op, value))   \
   X(C, int, passes, (KivDOMNode const &target), (target))
 
 class KIV_API KivFilter : public KivDOMElement {
@@ -75,8 +75,7 @@ class KIV_API KivFilter : public KivDOMElement {
   // text its number). A missing string value is an empty handle.
   static void getOperandValue(KivString &result, long tag, KivDOMNode const &target);
   static void getOperandValue(long &result, long tag, KivDOMNode const &target);
-  static void getOperandValue(KivString &result, KivXPointer const &path,
-                              KivDOMNode const &target);
+  static void getOperandValue(KivString &result, KivXPointer const &path, KivDOMNode const &target);
   static void getOperandValue(KivString &result, KivDOMNode const &operand,
                               KivDOMNode const &target);
   static void getOperandValue(long &result, KivDOMNode const &operand, KivDOMNode const &target);

@@ -1,6 +1,6 @@
 // The event classes at start-up: the prototypes of the event, the filter
-// and the element classes that events carry (parameters, collections). All are value classes, built from any
-// XML.
+// and the element classes that events carry (parameters, collections).
+// All are value classes, built from any XML.
 #include <KivCollection.h>
 #include <KivEvent.h>
 #include <KivFactory.h>

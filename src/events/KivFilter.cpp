@@ -44,9 +44,18 @@ enum : long {
 // The operators that appendExpression builds.
 bool kivFilterIsComparison(long op) {
   switch (op) {
-    case kivTagGt: case kivTagGte: case kivTagLt: case kivTagLte: case kivTagEqual:
-    case kivTagEquivalence: case kivTagNotEqual: case kivTagBeginsWith: case kivTagEndsWith:
-    case kivTagContains: case kivTagBitAnd: case kivTagBitOr:
+    case kivTagGt:
+    case kivTagGte:
+    case kivTagLt:
+    case kivTagLte:
+    case kivTagEqual:
+    case kivTagEquivalence:
+    case kivTagNotEqual:
+    case kivTagBeginsWith:
+    case kivTagEndsWith:
+    case kivTagContains:
+    case kivTagBitAnd:
+    case kivTagBitOr:
       return true;
     default:
       return false;
@@ -102,8 +111,7 @@ int32_t kivFilterNumber(KivString const &text) {
 }
 
 // -1, 0 or 1 as left is below, equal to or above right.
-int kivFilterCompare(KivOperand const &left, KivOperand const &right, bool numeric,
-                     bool caseless) {
+int kivFilterCompare(KivOperand const &left, KivOperand const &right, bool numeric, bool caseless) {
   if (numeric) {
     int32_t const a = kivFilterNumber(left.value), b = kivFilterNumber(right.value);
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -116,20 +124,29 @@ int kivFilterCompare(KivOperand const &left, KivOperand const &right, bool numer
 bool kivFilterPairHolds(long op, KivOperand const &left, KivOperand const &right, bool numeric,
                         bool caseless) {
   switch (op) {
-    case kivTagGt: return kivFilterCompare(left, right, numeric, caseless) > 0;
-    case kivTagGte: return kivFilterCompare(left, right, numeric, caseless) >= 0;
-    case kivTagLt: return kivFilterCompare(left, right, numeric, caseless) < 0;
-    case kivTagLte: return kivFilterCompare(left, right, numeric, caseless) <= 0;
+    case kivTagGt:
+      return kivFilterCompare(left, right, numeric, caseless) > 0;
+    case kivTagGte:
+      return kivFilterCompare(left, right, numeric, caseless) >= 0;
+    case kivTagLt:
+      return kivFilterCompare(left, right, numeric, caseless) < 0;
+    case kivTagLte:
+      return kivFilterCompare(left, right, numeric, caseless) <= 0;
     case kivTagEqual:
-      return (caseless ? left.value.equalsIgnoreCase(right.value) : left.value.equals(right.value)) != 0;
-    default: break;
+      return (caseless ? left.value.equalsIgnoreCase(right.value)
+                       : left.value.equals(right.value)) != 0;
+    default:
+      break;
   }
   KivString const a = caseless ? left.value.toLowerCase() : left.value;
   KivString const b = caseless ? right.value.toLowerCase() : right.value;
   switch (op) {
-    case kivTagBeginsWith: return a.startsWith(b) != 0;
-    case kivTagEndsWith: return a.endsWith(b) != 0;
-    default: return a.indexOf(b) != -1;  // Contains
+    case kivTagBeginsWith:
+      return a.startsWith(b) != 0;
+    case kivTagEndsWith:
+      return a.endsWith(b) != 0;
+    default:
+      return a.indexOf(b) != -1;  // Contains
   }
 }
 
@@ -139,8 +156,9 @@ int kivFilterChain(KivDOMNode const &expression, long op, KivDOMElement const &t
   bool numeric = false;
   if (op == kivTagGt || op == kivTagGte || op == kivTagLt || op == kivTagLte) {
     KivDOMElement const e(expression);
-    numeric = e.getDataType() == 1 ||
-              (e.hasAttributes() != 0 && e.getAttribute(KivString("dt")).equals(KivString("int")) != 0);
+    numeric =
+        e.getDataType() == 1 ||
+        (e.hasAttributes() != 0 && e.getAttribute(KivString("dt")).equals(KivString("int")) != 0);
   }
   KivDOMNode node = expression.getFirstChild();
   if (node.getRealObj() == nullptr) return 1;
@@ -186,12 +204,19 @@ int kivFilterEval(KivDOMNode const &expression, KivDOMElement const &target) {
         if (kivFilterEval(c, target) != 0) return 0;
       }
       return 1;
-    case kivTagGt: case kivTagGte: case kivTagLt: case kivTagLte: case kivTagEqual:
-    case kivTagBeginsWith: case kivTagEndsWith: case kivTagContains:
+    case kivTagGt:
+    case kivTagGte:
+    case kivTagLt:
+    case kivTagLte:
+    case kivTagEqual:
+    case kivTagBeginsWith:
+    case kivTagEndsWith:
+    case kivTagContains:
       return kivFilterChain(expression, op, target, kivFilterCaseless(expression));
     case kivTagNotEqual:
       return kivFilterChain(expression, kivTagEqual, target, kivFilterCaseless(expression)) != 0
-                 ? 0 : 1;
+                 ? 0
+                 : 1;
     case kivTagExists: {
       KivDOMNode first = expression.getFirstChild();
       long const tag = first.getRealObj() != nullptr ? first.getNodeID() : 0;
@@ -240,8 +265,7 @@ void KivFilter::getOperandValue(KivString &result, KivDOMNode const &operand,
   result = value.has ? value.value : KivString();
 }
 
-void KivFilter::getOperandValue(long &result, KivDOMNode const &operand,
-                                KivDOMNode const &target) {
+void KivFilter::getOperandValue(long &result, KivDOMNode const &operand, KivDOMNode const &target) {
   if (operand.getNodeType() == kivNodeElement)
     getOperandValue(result, operand.getNodeID(), target);
   else

@@ -6,7 +6,6 @@
 #include <KivList.h>
 #include <KivString.h>
 #include <KivThread.h>
-
 #include <gtest/gtest.h>
 
 #include "collections/elements/KivRDOMRepeatingNodeList.h"

@@ -4,7 +4,6 @@
 #include <KivFactory.h>
 #include <KivParameters.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>

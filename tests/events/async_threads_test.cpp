@@ -9,7 +9,6 @@
 #include <KivString.h>
 #include <KivThread.h>
 #include <KivWorkerThread.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>

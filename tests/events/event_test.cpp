@@ -4,7 +4,6 @@
 #include <KivDOMText.h>
 #include <KivEvent.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include "events/EventTest.h"

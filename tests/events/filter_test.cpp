@@ -6,7 +6,6 @@
 #include <KivFilter.h>
 #include <KivString.h>
 #include <KivXPointer.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,7 +24,7 @@ class Filters : public EventTest {
   void SetUp() override {
     EventTest::SetUp();
     target = el("T", {el("Name", {txt("Abc")}), el("N", {txt("10")}), el("Sub", {el("X", {})}),
-                    el("Deep", {el("B", {txt("deep")})})});
+                      el("Deep", {el("B", {txt("deep")})})});
   }
   KivDOMNode txt(char const *s) { return doc.createTextNode(KivString(s)); }
   KivDOMElement el(char const *name, std::initializer_list<KivDOMNode> children) {
@@ -55,27 +54,73 @@ TEST_F(Filters, EvaluationTable) {
       {"Or of nothing", [&] { return el("Or", {}); }, 0},
       {"And of nothing", [&] { return el("And", {}); }, 1},
       {"Not of nothing", [&] { return el("Not", {}); }, 1},
-      {"int Gt 5 3 3", [&] { return typed(el("Gt", {txt("5"), txt("3"), txt("3")}), 1); }, 0},
-      {"int Gte 5 3 3", [&] { return typed(el("Gte", {txt("5"), txt("3"), txt("3")}), 1); }, 1},
-      {"text Gt N 9", [&] { return el("Gt", {el("N", {}), txt("9")}); }, 0},
-      {"int Gt N 9", [&] { return typed(el("Gt", {el("N", {}), txt("9")}), 1); }, 1},
-      {"dt=int Gt N 9", [&] { return attr(el("Gt", {el("N", {}), txt("9")}), "dt", "int"); }, 1},
-      {"dt=int Lt -5 3", [&] { return attr(el("Lt", {txt("-5"), txt("3")}), "dt", "int"); }, 1},
+      {"int Gt 5 3 3",
+       [&] {
+         return typed(el("Gt", {txt("5"), txt("3"), txt("3")}), 1);
+       },
+       0},
+      {"int Gte 5 3 3",
+       [&] {
+         return typed(el("Gte", {txt("5"), txt("3"), txt("3")}), 1);
+       },
+       1},
+      {"text Gt N 9",
+       [&] {
+         return el("Gt", {el("N", {}), txt("9")});
+       },
+       0},
+      {"int Gt N 9",
+       [&] {
+         return typed(el("Gt", {el("N", {}), txt("9")}), 1);
+       },
+       1},
+      {"dt=int Gt N 9",
+       [&] {
+         return attr(el("Gt", {el("N", {}), txt("9")}), "dt", "int");
+       },
+       1},
+      {"dt=int Lt -5 3",
+       [&] {
+         return attr(el("Lt", {txt("-5"), txt("3")}), "dt", "int");
+       },
+       1},
       {"wraps 4294967301 = 5",
-       [&] { return attr(el("Lte", {txt("4294967301"), txt("5")}), "dt", "int"); }, 1},
+       [&] {
+         return attr(el("Lte", {txt("4294967301"), txt("5")}), "dt", "int");
+       },
+       1},
       {"Equal of one", [&] { return el("Equal", {el("Name", {})}); }, 1},
       {"NotEqual of one", [&] { return el("NotEqual", {el("Name", {})}); }, 0},
-      {"Equal Name Abc", [&] { return el("Equal", {el("Name", {}), txt("Abc")}); }, 1},
-      {"NotEqual Name Abd", [&] { return el("NotEqual", {el("Name", {}), txt("Abd")}); }, 1},
+      {"Equal Name Abc",
+       [&] {
+         return el("Equal", {el("Name", {}), txt("Abc")});
+       },
+       1},
+      {"NotEqual Name Abd",
+       [&] {
+         return el("NotEqual", {el("Name", {}), txt("Abd")});
+       },
+       1},
       {"Equal to a missing path",
-       [&] { return el("Equal", {el("Name", {}), el("Missing", {el("Path", {})})}); }, 0},
+       [&] {
+         return el("Equal", {el("Name", {}), el("Missing", {el("Path", {})})});
+       },
+       0},
       {"Equal a b then missing",
-       [&] { return el("Equal", {el("Name", {}), txt("Abc"), el("None", {})}); }, 0},
+       [&] {
+         return el("Equal", {el("Name", {}), txt("Abc"), el("None", {})});
+       },
+       0},
       {"caseSensitive FALSE",
-       [&] { return attr(el("Equal", {el("Name", {}), txt("aBC")}), "caseSensitive", "FALSE"); },
+       [&] {
+         return attr(el("Equal", {el("Name", {}), txt("aBC")}), "caseSensitive", "FALSE");
+       },
        1},
       {"caseSensitive no",
-       [&] { return attr(el("Equal", {el("Name", {}), txt("aBC")}), "caseSensitive", "no"); }, 0},
+       [&] {
+         return attr(el("Equal", {el("Name", {}), txt("aBC")}), "caseSensitive", "no");
+       },
+       0},
       {"caseSensitive on the enclosing And",
        [&] {
          return attr(el("And", {el("Equal", {el("Name", {}), txt("aBC")})}), "caseSensitive",
@@ -83,27 +128,59 @@ TEST_F(Filters, EvaluationTable) {
        },
        0},
       {"caseless BeginsWith",
-       [&] { return attr(el("BeginsWith", {el("Name", {}), txt("AB")}), "caseSensitive", "false"); },
+       [&] {
+         return attr(el("BeginsWith", {el("Name", {}), txt("AB")}), "caseSensitive", "false");
+       },
        1},
-      {"EndsWith", [&] { return el("EndsWith", {el("Name", {}), txt("bc")}); }, 1},
-      {"Contains chained", [&] { return el("Contains", {el("Name", {}), txt("bc"), txt("c")}); }, 1},
-      {"Contains fails", [&] { return el("Contains", {el("Name", {}), txt("x")}); }, 0},
-      {"path Deep.B", [&] { return el("Equal", {el("Deep", {el("B", {txt("t")})}), txt("deep")}); },
+      {"EndsWith",
+       [&] {
+         return el("EndsWith", {el("Name", {}), txt("bc")});
+       },
+       1},
+      {"Contains chained",
+       [&] {
+         return el("Contains", {el("Name", {}), txt("bc"), txt("c")});
+       },
+       1},
+      {"Contains fails",
+       [&] {
+         return el("Contains", {el("Name", {}), txt("x")});
+       },
+       0},
+      {"path Deep.B",
+       [&] {
+         return el("Equal", {el("Deep", {el("B", {txt("t")})}), txt("deep")});
+       },
        1},
       {"path Deep.C is missing",
-       [&] { return el("Equal", {el("Deep", {el("C", {})}), txt("deep")}); }, 0},
+       [&] {
+         return el("Equal", {el("Deep", {el("C", {})}), txt("deep")});
+       },
+       0},
       {"Exists Sub", [&] { return el("Exists", {el("Sub", {})}); }, 1},
       {"Exists X (not a direct child)", [&] { return el("Exists", {el("X", {})}); }, 0},
       {"Not over white space and a false expression",
-       [&] { return el("Not", {txt(" "), el("Equal", {el("Name", {}), txt("x")})}); }, 0},
+       [&] {
+         return el("Not", {txt(" "), el("Equal", {el("Name", {}), txt("x")})});
+       },
+       0},
       {"Not over a false expression",
-       [&] { return el("Not", {el("Equal", {el("Name", {}), txt("x")})}); }, 1},
+       [&] {
+         return el("Not", {el("Equal", {el("Name", {}), txt("x")})});
+       },
+       1},
       {"Or skips text",
-       [&] { return el("Or", {txt(" "), el("Equal", {el("Name", {}), txt("x")})}); }, 0},
+       [&] {
+         return el("Or", {txt(" "), el("Equal", {el("Name", {}), txt("x")})});
+       },
+       0},
       {"Equivalence", [&] { return el("Equivalence", {}); }, 1},
       {"an operand as expression", [&] { return el("Name", {}); }, 1},
       {"white space is an operand",
-       [&] { return el("Equal", {txt("\n  "), el("Name", {}), txt("Abc")}); }, 0},
+       [&] {
+         return el("Equal", {txt("\n  "), el("Name", {}), txt("Abc")});
+       },
+       0},
   };
   LogCapture capture;
   for (Case const &c : cases) {
