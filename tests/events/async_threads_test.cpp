@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "events/EventTest.h"
@@ -28,6 +30,30 @@ class TestWorker : public KivRRunnable {
       if (_KivWork *w = KivProcess::getWork()) w->execute();
     return 1;
   }
+};
+
+// A work item that holds its worker until the gate opens.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  int busy = 0;
+};
+
+class GateWork : public _KivWork {
+ public:
+  explicit GateWork(Gate *gate) : gate_(gate) {}
+  void execute() override {
+    std::unique_lock<std::mutex> g(gate_->mutex);
+    ++gate_->busy;
+    gate_->cv.notify_all();
+    gate_->cv.wait(g, [this] { return gate_->open; });
+    g.unlock();
+    delete this;
+  }
+
+ private:
+  Gate *gate_;
 };
 
 class AsyncPublish : public EventTest {
@@ -112,6 +138,32 @@ TEST_F(AsyncPublish, AfterShutDownBeganNothingIsQueuedAndTheDropIsCounted) {
   EXPECT_EQ(kivEventDroppedCount(action + 1), 0);
   std::lock_guard<std::mutex> g(log.mutex);
   EXPECT_TRUE(log.records.empty());
+}
+
+TEST_F(AsyncPublish, ACopyThatShutDownFreesUnrunIsCounted) {
+  long const action = 0x7A5C3;
+  long const before = kivEventDroppedCount(action);
+  Gate gate;
+  int const workers = static_cast<int>(KivProcess::getWorkerThreads().size());
+  ASSERT_GT(workers, 0);
+  for (int i = 0; i < workers; ++i) ASSERT_EQ(KivProcess::setWork(new GateWork(&gate)), 1);
+  {
+    std::unique_lock<std::mutex> g(gate.mutex);
+    gate.cv.wait(g, [&] { return gate.busy == workers; });
+  }
+  KivEvent(action).asyncPublish();
+  EXPECT_EQ(kivEventDroppedCount(action), before) << "queued";
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard<std::mutex> g(gate.mutex);
+    gate.open = true;
+    gate.cv.notify_all();
+  });
+  KivProcess::notifyKivDestroy();
+  opener.join();
+  EXPECT_EQ(kivEventDroppedCount(action), before + 1);
+  std::lock_guard<std::mutex> g(log.mutex);
+  EXPECT_TRUE(log.records.empty()) << "never published";
 }
 
 }  // namespace
