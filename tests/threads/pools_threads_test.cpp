@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/KivProcessUpper.h"
 #include "xml/KivProcessTags.h"
 #include "native/_KivThread.h"
 #include "support/LogCapture.h"
@@ -194,8 +195,10 @@ TEST_F(Pools, ShutDownEndsBusyWorkersAndDeletesQueuedItemsUnrun) {
     log.cv.wait(g, [&] { return log.busy.load() == 10; });
   }
   for (int i = 10; i < 1010; ++i) ASSERT_EQ(KivProcess::setWork(new TestWork(&log, i)), 1);
+  // The gate opens once shut-down began: the busy items end then, and their
+  // workers find the flag instead of the next queued item.
   std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!kivProcessShuttingDown()) std::this_thread::yield();
     std::lock_guard<std::mutex> g(log.mutex);
     log.gateOpen = true;
     log.cv.notify_all();
