@@ -333,22 +333,25 @@ KivDOMNode KivRDOMElement::cloneNode(int deep) {
   copy.setNodeLocalID(_localNameID);
   copy.setNodeNamespaceURI(_namespaceURIID);
   copy.setNodePrefix(_prefixID);
-  if (_attributes != nullptr) {
-    long const n = _attributes->getLength();
-    for (long i = 0; i < n; ++i) {
-      KivDOMNode attribute = _attributes->item(i);
-      KivString const uri = attribute.getNamespaceURI();
-      if (uri.getRealObj() != nullptr)
-        copy.setAttributeNS(uri, attribute.getNodeName(), attribute.getNodeValue());
-      else
-        copy.setAttribute(attribute.getNodeName(), attribute.getNodeValue());
-    }
-  }
+  _copyAttributesTo(copy);
   if (deep != 0) {
     for (KivRDOMChildNode *c = _firstChild(); c != nullptr; c = c->_nextLink())
       copy.appendChild(kivDOMHandle<KivDOMNode>(c).cloneNode(deep));
   }
   return copy;
+}
+
+void KivRDOMElement::_copyAttributesTo(KivDOMElement &target) {
+  if (_attributes == nullptr) return;
+  long const n = _attributes->getLength();
+  for (long i = 0; i < n; ++i) {
+    KivDOMNode attribute = _attributes->item(i);
+    KivString const uri = attribute.getNamespaceURI();
+    if (uri.getRealObj() != nullptr)
+      target.setAttributeNS(uri, attribute.getNodeName(), attribute.getNodeValue());
+    else
+      target.setAttribute(attribute.getNodeName(), attribute.getNodeValue());
+  }
 }
 
 void KivRDOMElement::transferAttribs(KivDOMNode &target) {

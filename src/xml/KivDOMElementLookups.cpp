@@ -99,17 +99,7 @@ KivDOMNode KivRDOMElement::toKivObject() {
   if (made.getRealObj() == nullptr) return self;
   made.setNodeID(_nodeID);
   transferChildren(made);
-  if (_attributes != nullptr) {
-    long const n = _attributes->getLength();
-    for (long i = 0; i < n; ++i) {
-      KivDOMNode attribute = _attributes->item(i);
-      KivString const uri = attribute.getNamespaceURI();
-      if (uri.getRealObj() != nullptr)
-        made.setAttributeNS(uri, attribute.getNodeName(), attribute.getNodeValue());
-      else
-        made.setAttribute(attribute.getNodeName(), attribute.getNodeValue());
-    }
-  }
+  _copyAttributesTo(made);
   // An element in no chain gives the object unplaced.
   if (_inChain()) kivDOMHandle<KivDOMNode>(_parentLink()).replaceChild(made, self);
   return made;
