@@ -28,12 +28,11 @@ enum KivDOMLookupTag : long {
   kivTagSubscriberOrder = 0x400DE
 };
 
-constexpr long kNodeElement = 7;
 constexpr long kFlagSubscribe = 2;
 constexpr long kFlagKivActions = 4;
 
 bool isElementOf(KivRDOMChildNode *node, long tag) {
-  if (node->getNodeType() != kNodeElement) return false;
+  if (node->getNodeType() != kivNodeTypeElement) return false;
   KivRDOMElement *e = KivBridgeCore::asReal<KivRDOMElement>(node);
   return e != nullptr && e->getNodeID() == tag;
 }
@@ -78,7 +77,7 @@ KivDOMElement KivRDOMElement::getNext() {
   if (!_inChain()) return KivDOMElement();
   KivString const name = getNodeName();
   for (KivRDOMChildNode *c = _nextLink(); c != nullptr; c = c->_nextLink()) {
-    if (c->getNodeType() == kNodeElement && sameName(c->getNodeName(), name))
+    if (c->getNodeType() == kivNodeTypeElement && sameName(c->getNodeName(), name))
       return kivDOMHandle<KivDOMElement>(c);
   }
   return KivDOMElement();
