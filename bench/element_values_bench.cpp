@@ -7,17 +7,14 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivString.h>
-#include <KivTagManager.h>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <string>
 
-#include "core/KivGlobals.h"
+#include "support/ElementBench.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivProcessTags.h"
-#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -117,20 +114,4 @@ BENCHMARK(BM_PugiString);
 
 }  // namespace
 
-// The library as start-up leaves it: process tables, factory, tag dictionary
-// with its built-in tables, node classes and a default document.
-int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
-}
+int main(int argc, char **argv) { return kivElementBenchMain(argc, argv); }

@@ -10,7 +10,6 @@
 #include <KivDOMText.h>
 #include <KivFactory.h>
 #include <KivString.h>
-#include <KivTagManager.h>
 #include <KivVisitor.h>
 
 #include <benchmark/benchmark.h>
@@ -18,11 +17,9 @@
 
 #include <vector>
 
-#include "core/KivGlobals.h"
+#include "support/ElementBench.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivProcessTags.h"
 #include "xml/KivRDOMNode.h"
-#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -127,20 +124,4 @@ BENCHMARK(BM_PugixmlTraverse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The library as start-up leaves it: process tables, factory, tag dictionary
-// with its built-in tables, node classes and a default document.
-int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
-}
+int main(int argc, char **argv) { return kivElementBenchMain(argc, argv); }

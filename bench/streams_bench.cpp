@@ -11,7 +11,6 @@
 #include <KivBinary.h>
 #include <KivFactory.h>
 #include <KivObject.h>
-#include <KivTagManager.h>
 #include <Poco/Base64Encoder.h>
 #include <benchmark/benchmark.h>
 
@@ -20,11 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core/KivGlobals.h"
 #include "io/KivIOInternals.h"
+#include "support/ElementBench.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivProcessTags.h"
-#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -144,21 +141,7 @@ BENCHMARK(BM_PocoBase64Encoder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The library as start-up leaves it for these classes: process tables,
-// factory, tag dictionary, node and stream classes.
+// With the stream classes beside the element model's.
 int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  kivStreamClassesRegister();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
+  return kivElementBenchMain(argc, argv, kivStreamClassesRegister);
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "core/KivLogSinkSystem.h"
+#include "native/_KivSigPipePosix.h"
 
 namespace {
 
@@ -77,22 +78,9 @@ int writeAll(int fd, char const *data, size_t n) {
 
 int kivLogSysWrite(int fd, char const *data, size_t n, bool mayBreak) {
   if (!mayBreak) return writeAll(fd, data, n);
-  // SIGPIPE is blocked in this thread for the write; one that the write
-  // raises is taken off again before the thread's mask is put back.
-  sigset_t pipeSet, old, pending;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  sigemptyset(&pending);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  KivSigPipeBlock block;
   int error = writeAll(fd, data, n);
-  if (error == EPIPE && !wasPending) {
-    timespec zero{0, 0};
-    while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  block.wrote(error);
   return error;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "native/_KivIPCPipes.h"
+#include "native/_KivSigPipePosix.h"
 
 namespace {
 
@@ -57,16 +58,7 @@ long kivPipeCloseEnd(int *end) {
 }
 
 long kivPipeWriteAll(int end, void const *head, size_t headLength, void const *data, size_t n) {
-  // SIGPIPE is blocked in this thread for the write; the one that this
-  // write raises is taken off again, the thread's mask put back.
-  sigset_t pipeSet, old, pending;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  sigemptyset(&pending);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-
+  KivSigPipeBlock block;
   iovec parts[2] = {{const_cast<void *>(head), headLength}, {const_cast<void *>(data), n}};
   iovec *iov = headLength ? parts : parts + 1;
   int count = headLength ? 2 : 1;
@@ -96,12 +88,7 @@ long kivPipeWriteAll(int end, void const *head, size_t headLength, void const *d
       iov[0].iov_len -= left;
     }
   }
-  if (error == EPIPE && !wasPending) {
-    timespec zero{0, 0};
-    while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  block.wrote(error);
   if (error == 0) return KIV_IPC_OK;
   return done > 0 ? KIV_IPC_FULL : writeCode(error);
 }

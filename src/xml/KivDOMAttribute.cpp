@@ -43,7 +43,7 @@ int KivRDOMAttribute::isOfType(long classID) {
   return classID == kivClassDomAttribute ? 1 : KivRDOMChildNode::isOfType(classID);
 }
 
-long KivRDOMAttribute::getNodeType() { return 1; }
+long KivRDOMAttribute::getNodeType() { return kivNodeTypeAttribute; }
 
 KivString KivRDOMAttribute::getName() { return _name; }
 

@@ -20,7 +20,7 @@ KivRDOMCDATASection::~KivRDOMCDATASection() {}
 
 KivObject KivRDOMCDATASection::createAnother() { return KivObject(new KivRDOMCDATASection()); }
 
-long KivRDOMCDATASection::getNodeType() { return 2; }
+long KivRDOMCDATASection::getNodeType() { return kivNodeTypeCDATASection; }
 
 KivString KivRDOMCDATASection::getNodeName() { return KivString("#cdata-section"); }
 

@@ -22,7 +22,7 @@ int KivRDOMComment::isOfType(long classID) {
   return classID == kivClassDomComment ? 1 : KivRDOMCharacterData::isOfType(classID);
 }
 
-long KivRDOMComment::getNodeType() { return 3; }
+long KivRDOMComment::getNodeType() { return kivNodeTypeComment; }
 
 KivString KivRDOMComment::getNodeName() { return KivString("#comment"); }
 

@@ -55,7 +55,7 @@ int KivRDOMDocument::isOfType(long classID) {
 }
 
 KivString KivRDOMDocument::getNodeName() { return KivString("#document"); }
-long KivRDOMDocument::getNodeType() { return 5; }
+long KivRDOMDocument::getNodeType() { return kivNodeTypeDocument; }
 KivDOMDocument KivRDOMDocument::getOwnerDocument() { return kivDOMHandle<KivDOMDocument>(this); }
 KivRDOMDocument *KivRDOMDocument::getOwnerRDocument() { return this; }
 
@@ -151,7 +151,7 @@ int KivRDOMDocument::shouldApplySyntax() { return _docType.getRealObj() != nullp
 // The first child element (a text or comment before it is passed over).
 KivDOMElement KivRDOMDocument::getDocumentElement() {
   for (KivRDOMChildNode *c = _firstChild(); c != nullptr; c = c->_nextLink()) {
-    if (c->getNodeType() != 7) continue;
+    if (c->getNodeType() != kivNodeTypeElement) continue;
     KivRDOMElement *e = KivBridgeCore::asReal<KivRDOMElement>(c);
     if (e != nullptr) return kivDOMHandle<KivDOMElement>(e);
   }

@@ -24,7 +24,7 @@ int KivRDOMDocumentFragment::isOfType(long classID) {
 }
 
 KivString KivRDOMDocumentFragment::getNodeName() { return KivString("#document-fragment"); }
-long KivRDOMDocumentFragment::getNodeType() { return 4; }
+long KivRDOMDocumentFragment::getNodeType() { return kivNodeTypeDocumentFragment; }
 KivString KivRDOMDocumentFragment::getNodeValue() { return KivString(); }
 void KivRDOMDocumentFragment::setNodeValue(KivString const &) {}
 

@@ -3,6 +3,7 @@
 #include <KivDOMNamedNodeMap.h>
 #include <KivString.h>
 
+#include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMDocumentType.h"
 
 KIV_BRIDGE_DEFINE(KivDOMDocumentType)
@@ -21,7 +22,7 @@ KivObject KivRDOMDocumentType::createAnother() {
 
 KivDOMNode KivRDOMDocumentType::cloneNode(int) { return KivDOMNode(); }
 
-long KivRDOMDocumentType::getNodeType() { return 6; }
+long KivRDOMDocumentType::getNodeType() { return kivNodeTypeDocumentType; }
 
 KivString KivRDOMDocumentType::getNodeValue() { return KivString(); }
 

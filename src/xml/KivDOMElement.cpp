@@ -76,7 +76,7 @@ int KivRDOMElement::isOfType(long classID) {
 // ---------------------------------------------------------------------------
 // Names.
 
-long KivRDOMElement::getNodeType() { return 7; }
+long KivRDOMElement::getNodeType() { return kivNodeTypeElement; }
 KivString KivRDOMElement::getNodeName() { return KivProcess::tagToName(_nodeID); }
 KivString KivRDOMElement::getTagName() { return KivProcess::tagToName(_nodeID); }
 KivString KivRDOMElement::getLocalName() { return KivProcess::tagToName(_localNameID); }
@@ -254,7 +254,8 @@ void searchEntry(KivRDOMNode *entry, void *context) {
 void collectByName(KivRDOMElement *element, KivString const &name, long depth,
                    KivRDOMNamedNodeMap *result) {
   for (KivRDOMChildNode *c = element->_firstChild(); c != nullptr; c = c->_nextLink())
-    if (c->getNodeType() == 7) element->buildElementsByTagName(name, depth, c, result);
+    if (c->getNodeType() == kivNodeTypeElement)
+      element->buildElementsByTagName(name, depth, c, result);
 }
 
 }  // namespace
@@ -305,7 +306,7 @@ void KivRDOMElement::buildElementsByID(long tag, long depth, KivRDOMNode *node,
   KivRDOMParentNode *parent = KivBridgeCore::asReal<KivRDOMParentNode>(node);
   if (parent == nullptr) return;
   for (KivRDOMChildNode *c = parent->_firstChild(); c != nullptr; c = c->_nextLink())
-    if (c->getNodeType() == 7) buildElementsByID(tag, below, c, result);
+    if (c->getNodeType() == kivNodeTypeElement) buildElementsByID(tag, below, c, result);
 }
 
 KivDOMNamedNodeMap kivDOMElementsByTagName(KivRDOMElement *element, KivString const &name,
@@ -333,22 +334,25 @@ KivDOMNode KivRDOMElement::cloneNode(int deep) {
   copy.setNodeLocalID(_localNameID);
   copy.setNodeNamespaceURI(_namespaceURIID);
   copy.setNodePrefix(_prefixID);
-  if (_attributes != nullptr) {
-    long const n = _attributes->getLength();
-    for (long i = 0; i < n; ++i) {
-      KivDOMNode attribute = _attributes->item(i);
-      KivString const uri = attribute.getNamespaceURI();
-      if (uri.getRealObj() != nullptr)
-        copy.setAttributeNS(uri, attribute.getNodeName(), attribute.getNodeValue());
-      else
-        copy.setAttribute(attribute.getNodeName(), attribute.getNodeValue());
-    }
-  }
+  _copyAttributesTo(copy);
   if (deep != 0) {
     for (KivRDOMChildNode *c = _firstChild(); c != nullptr; c = c->_nextLink())
       copy.appendChild(kivDOMHandle<KivDOMNode>(c).cloneNode(deep));
   }
   return copy;
+}
+
+void KivRDOMElement::_copyAttributesTo(KivDOMElement &target) {
+  if (_attributes == nullptr) return;
+  long const n = _attributes->getLength();
+  for (long i = 0; i < n; ++i) {
+    KivDOMNode attribute = _attributes->item(i);
+    KivString const uri = attribute.getNamespaceURI();
+    if (uri.getRealObj() != nullptr)
+      target.setAttributeNS(uri, attribute.getNodeName(), attribute.getNodeValue());
+    else
+      target.setAttribute(attribute.getNodeName(), attribute.getNodeValue());
+  }
 }
 
 void KivRDOMElement::transferAttribs(KivDOMNode &target) {

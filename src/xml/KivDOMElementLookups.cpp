@@ -28,12 +28,11 @@ enum KivDOMLookupTag : long {
   kivTagSubscriberOrder = 0x400DE
 };
 
-constexpr long kNodeElement = 7;
 constexpr long kFlagSubscribe = 2;
 constexpr long kFlagKivActions = 4;
 
 bool isElementOf(KivRDOMChildNode *node, long tag) {
-  if (node->getNodeType() != kNodeElement) return false;
+  if (node->getNodeType() != kivNodeTypeElement) return false;
   KivRDOMElement *e = KivBridgeCore::asReal<KivRDOMElement>(node);
   return e != nullptr && e->getNodeID() == tag;
 }
@@ -78,7 +77,7 @@ KivDOMElement KivRDOMElement::getNext() {
   if (!_inChain()) return KivDOMElement();
   KivString const name = getNodeName();
   for (KivRDOMChildNode *c = _nextLink(); c != nullptr; c = c->_nextLink()) {
-    if (c->getNodeType() == kNodeElement && sameName(c->getNodeName(), name))
+    if (c->getNodeType() == kivNodeTypeElement && sameName(c->getNodeName(), name))
       return kivDOMHandle<KivDOMElement>(c);
   }
   return KivDOMElement();
@@ -99,17 +98,7 @@ KivDOMNode KivRDOMElement::toKivObject() {
   if (made.getRealObj() == nullptr) return self;
   made.setNodeID(_nodeID);
   transferChildren(made);
-  if (_attributes != nullptr) {
-    long const n = _attributes->getLength();
-    for (long i = 0; i < n; ++i) {
-      KivDOMNode attribute = _attributes->item(i);
-      KivString const uri = attribute.getNamespaceURI();
-      if (uri.getRealObj() != nullptr)
-        made.setAttributeNS(uri, attribute.getNodeName(), attribute.getNodeValue());
-      else
-        made.setAttribute(attribute.getNodeName(), attribute.getNodeValue());
-    }
-  }
+  _copyAttributesTo(made);
   // An element in no chain gives the object unplaced.
   if (_inChain()) kivDOMHandle<KivDOMNode>(_parentLink()).replaceChild(made, self);
   return made;

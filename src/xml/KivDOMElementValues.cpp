@@ -33,10 +33,6 @@ enum KivDOMDataType : long {
 // Index setters beyond this many namesakes change nothing.
 constexpr long kMaxIndex = 1000000;
 
-constexpr long kNodeCDATA = 2;
-constexpr long kNodeElement = 7;
-constexpr long kNodeText = 12;
-
 // The low byte of each unit of a string (a caller's string class by its
 // toString), up to its first NUL.
 std::string bytesOf(KivString const &text) {
@@ -91,7 +87,8 @@ float floatOf(KivString const &text) { return kivDOMTextToFloat(bytesOf(text).c_
 KivString childText(KivRDOMParentNode *element, bool cdata) {
   for (KivRDOMChildNode *c = element->_content().first; c != nullptr; c = c->_nextLink()) {
     long const type = c->getNodeType();
-    if (type == kNodeText || (cdata && type == kNodeCDATA)) return c->getNodeValue();
+    if (type == kivNodeTypeText || (cdata && type == kivNodeTypeCDATASection))
+      return c->getNodeValue();
   }
   return KivString();
 }
@@ -163,7 +160,7 @@ KivDOMNode KivRDOMElement::_set(long tag, KivDOMElement &child, long index) {
   std::vector<KivRDOMElement *> namesakes;
   if (_contentKind() == kivContentChain) {
     for (KivRDOMChildNode *c = _content().first; c != nullptr; c = c->_nextLink()) {
-      if (c->getNodeType() != kNodeElement) continue;
+      if (c->getNodeType() != kivNodeTypeElement) continue;
       KivRDOMElement *e = KivBridgeCore::asReal<KivRDOMElement>(c);
       if (e != nullptr && e->getNodeID() == tag) namesakes.push_back(e);
     }

@@ -2,6 +2,7 @@
 #include <KivDOMEntity.h>
 #include <KivString.h>
 
+#include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMEntity.h"
 
 KIV_BRIDGE_DEFINE(KivDOMEntity)
@@ -14,7 +15,7 @@ KivObject KivRDOMEntity::createAnother() { return KivObject(new KivRDOMEntity())
 
 KivDOMNode KivRDOMEntity::cloneNode(int) { return KivDOMNode(); }
 
-long KivRDOMEntity::getNodeType() { return 8; }
+long KivRDOMEntity::getNodeType() { return kivNodeTypeEntity; }
 
 KivString KivRDOMEntity::getNodeValue() { return KivString(); }
 

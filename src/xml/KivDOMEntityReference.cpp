@@ -3,6 +3,7 @@
 #include <KivDOMEntityReference.h>
 #include <KivString.h>
 
+#include "xml/KivDOMInternals.h"
 #include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMEntityReference.h"
 
@@ -23,7 +24,7 @@ KivDOMNode KivRDOMEntityReference::cloneNode(int) {
   return kivDOMMakeFor<KivRDOMEntityReference>(this, getNodeName());
 }
 
-long KivRDOMEntityReference::getNodeType() { return 9; }
+long KivRDOMEntityReference::getNodeType() { return kivNodeTypeEntityReference; }
 
 KivString KivRDOMEntityReference::getNodeValue() { return KivString(); }
 

@@ -29,6 +29,23 @@ class KivString;
 enum KivDOMTag : long { KIV_DOM_TAG_TABLE(KIV_DOM_TAG_ENUM_) };
 #undef KIV_DOM_TAG_ENUM_
 
+// Node types (getNodeType), the numbering the node handle's header gives.
+enum KivDOMNodeType : long {
+  kivNodeTypePlain = 0,
+  kivNodeTypeAttribute = 1,
+  kivNodeTypeCDATASection = 2,
+  kivNodeTypeComment = 3,
+  kivNodeTypeDocumentFragment = 4,
+  kivNodeTypeDocument = 5,
+  kivNodeTypeDocumentType = 6,
+  kivNodeTypeElement = 7,
+  kivNodeTypeEntity = 8,
+  kivNodeTypeEntityReference = 9,
+  kivNodeTypeNotation = 10,
+  kivNodeTypeProcessingInstruction = 11,
+  kivNodeTypeText = 12
+};
+
 // The real object of a handle as an R (the class check), or null.
 template <class R>
 inline R *kivDOMReal(KivObject const &handle) {

@@ -47,7 +47,7 @@ KivString KivRDOMNode::getNamespaceURI() { return KivString(); }
 long KivRDOMNode::getNamespaceURIID() { return 0; }
 KivString KivRDOMNode::getPrefix() { return KivString(); }
 long KivRDOMNode::getPrefixID() { return 0; }
-long KivRDOMNode::getNodeType() { return 0; }
+long KivRDOMNode::getNodeType() { return kivNodeTypePlain; }
 KivString KivRDOMNode::getNodeValue() { return KivString(); }
 KivDOMDocument KivRDOMNode::getOwnerDocument() { return KivDOMDocument(); }
 KivDOMNode KivRDOMNode::getParentNode() { return KivDOMNode(); }
@@ -113,7 +113,7 @@ void KivRDOMNode::transferChildren(KivDOMNode &target) {
 // bounded by the parser's nesting limit.
 int KivRDOMNode::captureChangesON() {
   int old = (_nodeFlags & kivNodeCapturing) != 0 ? 1 : 0;
-  if (getNodeType() == 7) {
+  if (getNodeType() == kivNodeTypeElement) {
     // The whole subtree below an element, as it stands.
     for (KivDOMNode child = getFirstChild(); child.getRealObj() != nullptr;
          child = child.getNextSibling())
@@ -125,7 +125,7 @@ int KivRDOMNode::captureChangesON() {
 
 int KivRDOMNode::captureChangesOFF() {
   int old = (_nodeFlags & kivNodeCapturing) != 0 ? 1 : 0;
-  if (getNodeType() == 7) {
+  if (getNodeType() == kivNodeTypeElement) {
     for (KivDOMNode child = getFirstChild(); child.getRealObj() != nullptr;
          child = child.getNextSibling())
       child.captureChangesOFF();

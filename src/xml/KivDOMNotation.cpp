@@ -2,6 +2,7 @@
 #include <KivDOMNotation.h>
 #include <KivString.h>
 
+#include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMNotation.h"
 
 KIV_BRIDGE_DEFINE(KivDOMNotation)
@@ -16,7 +17,7 @@ KivObject KivRDOMNotation::createAnother() { return KivObject(new KivRDOMNotatio
 
 KivDOMNode KivRDOMNotation::cloneNode(int) { return KivDOMNode(); }
 
-long KivRDOMNotation::getNodeType() { return 10; }
+long KivRDOMNotation::getNodeType() { return kivNodeTypeNotation; }
 
 KivString KivRDOMNotation::getNodeValue() { return KivString(); }
 

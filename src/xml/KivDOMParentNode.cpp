@@ -420,7 +420,7 @@ KivRDOMElement *KivRDOMParentNode::getNamedItem(long tag, KivDOMNode &after) {
     c = c->_next;
   }
   for (; c != nullptr; c = c->_next) {
-    if (c->getNodeType() != 7) continue;
+    if (c->getNodeType() != kivNodeTypeElement) continue;
     KivRDOMElement *e = KivBridgeCore::asReal<KivRDOMElement>(c);
     if (e != nullptr && e->getNodeID() == tag) return e;
   }

@@ -2,6 +2,7 @@
 #include <KivDOMProcessingInstruction.h>
 #include <KivString.h>
 
+#include "xml/KivDOMInternals.h"
 #include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMProcessingInstruction.h"
 
@@ -29,7 +30,7 @@ KivDOMNode KivRDOMProcessingInstruction::cloneNode(int) {
   return kivDOMMakeFor<KivRDOMProcessingInstruction>(this, _target, _data);
 }
 
-long KivRDOMProcessingInstruction::getNodeType() { return 11; }
+long KivRDOMProcessingInstruction::getNodeType() { return kivNodeTypeProcessingInstruction; }
 
 KivString KivRDOMProcessingInstruction::getNodeName() { return _target; }
 

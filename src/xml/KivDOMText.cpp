@@ -33,7 +33,7 @@ int KivRDOMText::isOfType(long classID) {
   return classID == kivClassDomText ? 1 : KivRDOMCharacterData::isOfType(classID);
 }
 
-long KivRDOMText::getNodeType() { return 12; }
+long KivRDOMText::getNodeType() { return kivNodeTypeText; }
 
 KivString KivRDOMText::getNodeName() { return KivString("#text"); }
 

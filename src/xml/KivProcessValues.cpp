@@ -9,13 +9,14 @@
 #include <charconv>
 #include <cstring>
 
+#include "xml/KivDOMInternals.h"
+
 namespace {
 
-constexpr long kNodeElement = 7;
 
 }  // namespace
 
-bool kivNodeIsElement(KivDOMNode &node) { return node.getNodeType() == kNodeElement; }
+bool kivNodeIsElement(KivDOMNode &node) { return node.getNodeType() == kivNodeTypeElement; }
 
 KivDOMElement kivElementChild(KivDOMElement &element, KivString const &name) {
   if (element.getRealObj() == nullptr) return KivDOMElement();

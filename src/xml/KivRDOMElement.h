@@ -66,6 +66,9 @@ class KivRDOMElement : public KivRDOMParentNode {
   void _storeAttribute(KivString const &uri, KivString const &name, KivString const &value);
   // The "RemoveAttribute" record of name.
   void _recordRemove(KivString const &name);
+  // Sets each of this element's attributes on target, in order, by name and
+  // (where it has one) namespace URI; this element keeps its own.
+  void _copyAttributesTo(KivDOMElement &target);
 
   KivRDOMAttributeList *_attributes;
   int32_t _preserveSpace;

@@ -28,6 +28,7 @@
 #include "native/_KivThread.h"
 #include "support/LogCapture.h"
 #include "support/ProcessTest.h"
+#include "support/StringText.h"
 #include "threads/KivPoolMembers.h"
 #include "threads/_KivWork.h"
 #include "xml/KivDOMInternals.h"
@@ -36,12 +37,6 @@
 #include "xml/KivTagBuiltin.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out += static_cast<char>(s.charAt(i));
-  return out;
-}
 
 bool stopRequested() {
   return (KivProcess::getCurrThread().getCommand() & KIV_THREAD_CMD_STOP) != 0;

@@ -29,6 +29,7 @@
 #include "support/EmptyBridges.h"
 #include "support/LogCapture.h"
 #include "support/ProcessTest.h"
+#include "support/StringText.h"
 #include "threads/KivRThread.h"
 #include "threads/_KivRunnableWrapper.h"
 #include "xml/KivDOMInternals.h"
@@ -36,12 +37,6 @@
 #include "xml/KivTagBuiltin.h"
 
 namespace {
-
-std::string text(KivString const &s) {
-  std::string out;
-  for (long i = 0; i < s.length(); ++i) out += static_cast<char>(s.charAt(i));
-  return out;
-}
 
 // A one-shot gate between threads.
 class Gate {
