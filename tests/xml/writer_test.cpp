@@ -12,10 +12,10 @@
 #include <KivDOMEntity.h>
 #include <KivDOMEntityReference.h>
 #include <KivDOMExternalID.h>
+#include <KivDOMNodeList.h>
 #include <KivDOMNotation.h>
 #include <KivDOMProcessingInstruction.h>
 #include <KivDOMText.h>
-#include <KivDOMNodeList.h>
 #include <KivDOMWriter.h>
 #include <KivDate.h>
 #include <KivFactory.h>
@@ -493,8 +493,8 @@ TEST_F(Writer, LiveViewWritesItsParentsContent) {
       return 1;
     }
   };
-  KivDOMElement r(static_cast<KivBridgeToObject *>(
-      new ThroughView(KivProcess::nameToTag(KivString("r")))));
+  KivDOMElement r(
+      static_cast<KivBridgeToObject *>(new ThroughView(KivProcess::nameToTag(KivString("r")))));
   r.appendChild(withText("a", KivString("x<&>")));
   r.appendChild(doc.createTextNode(KivString("t&")));
   r.appendChild(element("b"));
