@@ -1,7 +1,8 @@
 // Node lists: live views of a parent's children and result lists over a
 // named node map, and the walk of a parent's content.
-#include <KivDOMNode.h>
 #include <KivDOMNodeList.h>
+
+#include <KivDOMNode.h>
 #include <KivDOMText.h>
 #include <KivProcess.h>
 #include <KivString.h>
