@@ -1,6 +1,7 @@
 // Dates: the ISO 8601 text form, seconds and milliseconds since 1970,
 // comparisons, the period boundaries and the date's XML content.
 #include <KivDOMNode.h>
+#include <KivDOMWriter.h>
 #include <KivDate.h>
 #include <KivFactory.h>
 #include <KivString.h>
@@ -19,6 +20,7 @@
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMChildNode.h"
 #include "xml/KivRDOMParentNode.h"
+#include "xml/KivRDOMWriter.h"
 
 KIV_BRIDGE_DEFINE(KivDate)
 
@@ -318,6 +320,16 @@ KivDOMNode KivRDate::cloneNode(int deep) {
     return KivDOMNode();  // no clone without its zone
   }
   return copy;
+}
+
+int KivRDate::serializeAsXML(KivDOMWriter &writer) {
+  long const phase = writer.getState();
+  if (phase == kivPhaseElementProbe) return 1;
+  if (phase != kivPhaseElementContent) return 0;
+  writer.notifyElementBegin(1);
+  writer.normalizedWrite(toString());
+  writer.notifyElementEnd(1);
+  return 1;
 }
 
 void KivRDate::_endFromXML(long flags, KivXMLParser &parser) {

@@ -32,6 +32,9 @@ class KivRDate : public KivRDOMElement {
   int equals(KivObject const &other) override;
   KivString toString() override;
   KivDOMNode cloneNode(int deep) override;
+  // Prints the date as its toString text at the writer's element probe and
+  // content steps; the writer writes the rest of the element.
+  int serializeAsXML(KivDOMWriter &writer) override;
   // Reads the date's text content (the text the date was written with)
   // as setTime does and drops the text node, then ends as an element.
   void _endFromXML(long flags, KivXMLParser &parser) override;

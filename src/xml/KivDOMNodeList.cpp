@@ -15,6 +15,7 @@
 #include "xml/KivRDOMNamedNodeMap.h"
 #include "xml/KivRDOMNodeList.h"
 #include "xml/KivRDOMParentNode.h"
+#include "xml/KivRDOMWriter.h"
 
 KIV_BRIDGE_DEFINE(KivDOMNodeList)
 
@@ -223,6 +224,28 @@ void KivRDOMNodeList::appendNamedItem(KivDOMNode &node) {
 // ---------------------------------------------------------------------------
 // Walking and writing.
 
+namespace {
+
+// Calls step (child) for each child of parent's chain in order while it
+// answers 1; answers the last answer (1 for no children). The child is held
+// through its step and its next sibling read after it, while it still
+// stands in this chain: a step that removes it ends the loop, no freed link
+// is followed. The caller holds the parent's lock.
+template <typename Step>
+int kivChainEach(KivRDOMParentNode *parent, Step step) {
+  int result = 1;
+  KivRDOMChildNode *c = parent->_content().first;
+  while (c != nullptr && result == 1) {
+    KivDOMNode child = kivDOMHandle<KivDOMNode>(c);
+    result = step(child);
+    if (!c->_inChain() || c->_parentLink() != parent) break;
+    c = c->_nextLink();
+  }
+  return result;
+}
+
+}  // namespace
+
 int KivRDOMNodeList::_walk(KivRDOMParentNode *parent, KivVisitor &visitor) {
   if (parent->_contentKind() != KivRDOMParentNode::kivContentChain) {
     KivString const text = parent->_inlineText();
@@ -231,17 +254,7 @@ int KivRDOMNodeList::_walk(KivRDOMParentNode *parent, KivVisitor &visitor) {
     node.setData(text);
     return node.traverse(visitor);
   }
-  int result = 1;
-  KivRDOMChildNode *c = parent->_content().first;
-  while (c != nullptr && result == 1) {
-    // Held through the visit; its next sibling is read after it, while it
-    // still stands in this chain.
-    KivDOMNode child = kivDOMHandle<KivDOMNode>(c);
-    result = child.traverse(visitor);
-    if (!c->_inChain() || c->_parentLink() != parent) break;
-    c = c->_nextLink();
-  }
-  return result;
+  return kivChainEach(parent, [&visitor](KivDOMNode &child) { return child.traverse(visitor); });
 }
 
 int KivRDOMNodeList::traverse(KivVisitor &visitor) {
@@ -250,7 +263,22 @@ int KivRDOMNodeList::traverse(KivVisitor &visitor) {
   return _walk(_parent, visitor);
 }
 
-// LATER(writer): a live view writes its parent's content through the
-// writer once the writer is built; until then it writes nothing and
-// answers 0, as a node without output of its own does.
-int KivRDOMNodeList::serializeAsXML(KivDOMWriter &) { return _map != nullptr ? 1 : 0; }
+// A live view prints its parent's content: nothing at the writer's element
+// probe (so an element that hands its steps to its view is asked at each
+// step), else an inline value as escaped text, or each child through the
+// writer. A child left out is counted by the writer's run, not here.
+int KivRDOMNodeList::serializeAsXML(KivDOMWriter &writer) {
+  if (_map != nullptr) return 1;
+  if (writer.getState() == kivPhaseElementProbe) return 1;
+  Lock lock(_parent);
+  if (_parent->_contentKind() != KivRDOMParentNode::kivContentChain) {
+    KivString const text = _parent->_inlineText();
+    if (text.getRealObj() != nullptr) writer.normalizedWrite(text);
+    return 1;
+  }
+  kivChainEach(_parent, [&writer](KivDOMNode &child) {
+    writer.serializeAsXML(child);
+    return 1;
+  });
+  return 1;
+}

@@ -26,6 +26,7 @@
 #include "support/ErrorsTest.h"
 #include "support/StringText.h"
 #include "xml/KivDOMInternals.h"
+#include "xml/KivRDOMWriter.h"
 
 namespace {
 
@@ -488,6 +489,36 @@ TEST_F(DateTest, EndFromXmlReadsTheTextContent) {
   KivDate empty = newDate();
   real(empty)->_endFromXML(0, parser);
   EXPECT_EQ(textOf(empty), kZero);
+}
+
+TEST_F(DateTest, WriterPrintsTheText) {
+  struct Case {
+    char const *time;
+    char const *name;
+    char const *expected;
+  } const cases[] = {
+      {"2032-09-14T10:05:00Z", "Start", "<Start dt=\"Date\">2032-09-14T10:05:00Z</Start>"},
+      {"2032-09-14T12:05:00.250+02:00", "Start",
+       "<Start dt=\"Date\">2032-09-14T12:05:00.250+02:00</Start>"},
+      {"20320914T100500", nullptr, "<Date dt=\"Date\">20320914T100500</Date>"},
+      {nullptr, nullptr, "<Date dt=\"Date\">0000-01-00T00:00:00Z</Date>"},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.expected);
+    KivDate d = c.time != nullptr ? date(c.time) : newDate();
+    if (c.name != nullptr) d.setNodeName(KivString(c.name));
+    KivDOMNode node(d);
+    EXPECT_EQ(::text(kivDOMWriterText(node)), c.expected);
+  }
+  // Attributes are written as for any element; a text child is not written
+  // again beside the instant.
+  KivDate d = date("2032-09-14T10:05:00Z");
+  d.setNodeName(KivString("Start"));
+  d.setAttribute(KivString("id"), KivString("7"));
+  d.appendChild(doc.createTextNode(KivString("1999-01-01T00:00:00Z")));
+  KivDOMNode node(d);
+  EXPECT_EQ(::text(kivDOMWriterText(node)),
+            "<Start id=\"7\" dt=\"Date\">2032-09-14T10:05:00Z</Start>");
 }
 
 }  // namespace

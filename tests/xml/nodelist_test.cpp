@@ -10,7 +10,6 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -196,10 +195,14 @@ TEST_F(NodeListTest, CursorFollowsChanges) {
   EXPECT_EQ(text(view.item(0).getNodeValue()), "v");
 }
 
-TEST_F(NodeListTest, SerializeAsXmlWritesNothingYet) {
+// What a live view writes is tested with the writer; an empty writer writes
+// nothing, and the view leaves its parent as it was.
+TEST_F(NodeListTest, SerializeAsXmlWithAnEmptyWriter) {
   KivDOMElement p = tbu();
   KivDOMWriter writer;
-  EXPECT_EQ(p.getChildNodes().serializeAsXML(writer), 0);
+  long const before = p.getChildNodes().getLength();
+  EXPECT_EQ(p.getChildNodes().serializeAsXML(writer), 1);
+  EXPECT_EQ(p.getChildNodes().getLength(), before);
   EXPECT_EQ(p.getElementsByTagName(KivString("b")).serializeAsXML(writer), 1);
 }
 

@@ -12,10 +12,12 @@
 #include <KivDOMEntity.h>
 #include <KivDOMEntityReference.h>
 #include <KivDOMExternalID.h>
+#include <KivDOMNodeList.h>
 #include <KivDOMNotation.h>
 #include <KivDOMProcessingInstruction.h>
 #include <KivDOMText.h>
 #include <KivDOMWriter.h>
+#include <KivDate.h>
 #include <KivFactory.h>
 #include <KivIOStream.h>
 #include <KivProcess.h>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "core/KivProcessUpper.h"
+#include "datetime/KivDateInternals.h"
 #include "io/StreamTest.h"
 #include "support/ByteSource.h"
 #include "support/DOMTest.h"
@@ -474,6 +477,60 @@ TEST_F(Writer, HookedElementsPrintThemselves) {
   }
 }
 
+TEST_F(Writer, LiveViewWritesItsParentsContent) {
+  // An element that hands its probe and content steps to its live view.
+  class ThroughView : public KivRDOMElement {
+   public:
+    explicit ThroughView(long tag) : KivRDOMElement(tag) {}
+    int serializeAsXML(KivDOMWriter &writer) override {
+      KivDOMNodeList view = getChildNodes();
+      long phase = writer.getState();
+      if (phase == 22) return view.serializeAsXML(writer);
+      if (phase != 11) return 0;
+      writer.notifyElementBegin(1);
+      EXPECT_EQ(view.serializeAsXML(writer), 1);
+      writer.notifyElementEnd(1);
+      return 1;
+    }
+  };
+  KivDOMElement r(
+      static_cast<KivBridgeToObject *>(new ThroughView(KivProcess::nameToTag(KivString("r")))));
+  r.appendChild(withText("a", KivString("x<&>")));
+  r.appendChild(doc.createTextNode(KivString("t&")));
+  r.appendChild(element("b"));
+  EXPECT_EQ(written(r), "<r><a>x&lt;&amp;&gt;</a>t&amp;<b/></r>");
+  EXPECT_EQ(answer, 1);
+  // A child left out inside the view still fails the writer's run.
+  r.appendChild(element("9bad"));
+  EXPECT_EQ(written(r), "<r><a>x&lt;&amp;&gt;</a>t&amp;<b/></r>");
+  EXPECT_EQ(answer, 0);
+
+  // Called on its own: an inline value as escaped text, not converted; an
+  // empty parent and a result list write nothing.
+  KivDOMElement v = element("v");
+  v.setString(KivString("1<2"));
+  struct Case {
+    KivDOMNodeList list;
+    char const *expected;
+  } const cases[] = {
+      {v.getChildNodes(), "1&lt;2"},
+      {element("e").getChildNodes(), ""},
+      {r.getElementsByTagName(KivString("a")), ""},
+  };
+  KivRDOMWriter *real = kivDOMReal<KivRDOMWriter>(writer);
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.expected);
+    StringSink sink;
+    real->_setSink(&sink);
+    KivDOMNodeList list = c.list;
+    EXPECT_EQ(list.serializeAsXML(writer), 1);
+    real->_setSink(nullptr);
+    EXPECT_EQ(sink.out, c.expected);
+  }
+  EXPECT_EQ(v.hasChildNodes(), 1);
+  EXPECT_EQ(text(v.getString()), "1<2");
+}
+
 TEST_F(Writer, SelfPrintingWritesAreMadeWellFormed) {
   auto *real = new SelfPrinting(KivProcess::nameToTag(KivString("s")));
   KivDOMElement s(static_cast<KivBridgeToObject *>(real));
@@ -696,4 +753,26 @@ TEST_F(WriterRoundTrip, ValuesReadBackUnchanged) {
 TEST_F(WriterRoundTrip, FilteredDocument) {
   KivDOMDocument d = parse("<r><a/><b><c/></b><b/></r>", "r.b");
   EXPECT_EQ(write(d), "<?xml version=\"1.0\"?><b><c/></b>");
+}
+
+TEST_F(WriterRoundTrip, DateReadsBackItsInstant) {
+  kivDateClassesRegister();
+  KivDOMDocument doc(KivFactory::getObjectStatic(kivClassDomDocument, 0L));
+  KivDOMElement r = doc.createElement(KivString("r"));
+  for (char const *t : {"2032-09-14T10:05:00Z", "2032-09-14T12:05:00.250+02:00"}) {
+    SCOPED_TRACE(t);
+    KivDate d(KivFactory::getObjectStatic(kivClassDate, 0L));
+    d.setTime(KivString(t));
+    d.setNodeName(KivString("Start"));
+    r.appendChild(d);
+    std::string out = write(r);
+    EXPECT_EQ(answer, 1);
+    KivDOMElement back(parse(out).getFirstChild());
+    KivDate read(back.getFirstChild());
+    ASSERT_EQ(read.getClassID(), kivClassDate) << out;
+    EXPECT_EQ(read.compareTo(d), 0) << out;
+    EXPECT_EQ(text(read.toString()), t);
+    EXPECT_EQ(read.hasChildNodes(), 0);
+    r.removeChild(d);
+  }
 }
