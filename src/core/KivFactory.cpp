@@ -53,7 +53,7 @@ struct _KivRFactoryClassEntry : KivFactoryKey {
 // mark is local from their first entry on. Every other built-in class is a
 // value class; a service marks its own with KivFactory::setXmlLocal.
 constexpr long kXmlLocalClasses[] = {
-    kivClassConfiguration, kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
+    kivClassConfiguration, kivClassDispatcher,   kivClassFile,              kivClassIOStream,          kivClassIPC,
     kivClassReaderThread,  kivClassService,      kivClassServices,          kivClassTagManager,
     kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread,
 };
