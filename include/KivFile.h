@@ -109,13 +109,13 @@ class KIV_API KivFile : public KivIOStream {
 
  public:
   // Attribute bits of getFileAttributes.
-  static const long aNormal = 0;
-  static const long aReadOnly = 1;
-  static const long aHidden = 2;
-  static const long aSystem = 4;
-  static const long aVolume = 8;
-  static const long aDirectory = 0x10;
-  static const long aArchive = 0x20;
+  static constexpr long aNormal = 0;
+  static constexpr long aReadOnly = 1;
+  static constexpr long aHidden = 2;
+  static constexpr long aSystem = 4;
+  static constexpr long aVolume = 8;
+  static constexpr long aDirectory = 0x10;
+  static constexpr long aArchive = 0x20;
 };
 
 KIV_BRIDGE_DECLARE(KivFile)
