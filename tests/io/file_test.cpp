@@ -70,6 +70,9 @@ class FileTest : public StreamTest {
   void TearDown() override {
     gHandler = nullptr;
     std::filesystem::remove_all(dir);
+    for (long id : {kivClassDispatcher, kivClassParameters, kivClassArray, kivClassFile,
+                    kivClassPath})
+      KivFactory::unregisterClass(id);
     StreamTest::TearDown();
   }
   static KivFile fileAt(std::string const &name) {
