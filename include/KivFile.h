@@ -64,44 +64,44 @@ class KivString;
 #define KivFile_CLASS (KivFile, KivIOStream, KivRFile, KivRIOStream, kivClassFile, SAFE)
 // The stream operations it implements come first, routed to its own
 // bridges; write (unsigned short) is the stream's, re-listed last.
-#define KivFile_BRIDGES(X, C)                                                                 \
-  X(C, void, close, (), ())                                                                  \
-  X(C, signed char, readByte, (), ())                                                        \
-  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))   \
-  X(C, KivString, readLine, (), ())                                                          \
-  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count))  \
-  X(C, void, write, (signed char byte), (byte))                                              \
-  X(C, void, write, (long value), (value))                                                   \
-  X(C, void, write, (KivString const &text), (text))                                         \
-  X(C, long, flush, (), ())                                                                  \
-  X(C, long, length, (), ())                                                                 \
-  X(C, void, reset, (), ())                                                                  \
-  X(C, int, copy, (KivFile & destination), (destination))                                    \
-  X(C, void, setPath, (KivString const &text), (text))                                       \
-  X(C, void, setPath, (KivPath & path), (path))                                              \
-  X(C, int, deleteFile, (), ())                                                              \
-  X(C, int, exists, (), ())                                                                  \
-  X(C, long, getFileAttributes, (), ())                                                      \
-  X(C, KivString, getName, (), ())                                                           \
-  X(C, KivPath, getPath, (), ())                                                             \
-  X(C, int, isDirectory, (), ())                                                             \
-  X(C, int, isFile, (), ())                                                                  \
-  X(C, KivDate, lastModified, (), ())                                                        \
-  X(C, KivArray, list, (KivFilenameFilter & filter), (filter))                               \
-  X(C, KivArray, list, (), ())                                                               \
-  X(C, int, makeDir, (), ())                                                                 \
-  X(C, int, makeDirs, (), ())                                                                \
-  X(C, int, move, (KivFile & destination), (destination))                                    \
-  X(C, int, removeDir, (), ())                                                               \
-  X(C, int, rename, (KivFile & destination), (destination))                                  \
-  X(C, int, createUnique, (KivString const &directory, KivString const &extension),          \
-    (directory, extension))                                                                  \
-  KIV_REAL_ONLY_LINE(X, virtual int ensureFileIsOpen();)                                     \
-  KIV_REAL_ONLY_LINE(X, virtual KivArray _list(KivFilenameFilter *filter);)                  \
-  KIV_REAL_ONLY_LINE(X, virtual void _handleFoundFile(KivFilenameFilter *filter,             \
-                                                      KivArray &entries, char *found,        \
-                                                      char *folder, signed char *name,       \
-                                                      KivPath &folderPath, KivPath &entry);) \
+#define KivFile_BRIDGES(X, C)                                                                     \
+  X(C, void, close, (), ())                                                                       \
+  X(C, signed char, readByte, (), ())                                                             \
+  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))       \
+  X(C, KivString, readLine, (), ())                                                               \
+  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count))      \
+  X(C, void, write, (signed char byte), (byte))                                                   \
+  X(C, void, write, (long value), (value))                                                        \
+  X(C, void, write, (KivString const &text), (text))                                              \
+  X(C, long, flush, (), ())                                                                       \
+  X(C, long, length, (), ())                                                                      \
+  X(C, void, reset, (), ())                                                                       \
+  X(C, int, copy, (KivFile & destination), (destination))                                         \
+  X(C, void, setPath, (KivString const &text), (text))                                            \
+  X(C, void, setPath, (KivPath & path), (path))                                                   \
+  X(C, int, deleteFile, (), ())                                                                   \
+  X(C, int, exists, (), ())                                                                       \
+  X(C, long, getFileAttributes, (), ())                                                           \
+  X(C, KivString, getName, (), ())                                                                \
+  X(C, KivPath, getPath, (), ())                                                                  \
+  X(C, int, isDirectory, (), ())                                                                  \
+  X(C, int, isFile, (), ())                                                                       \
+  X(C, KivDate, lastModified, (), ())                                                             \
+  X(C, KivArray, list, (KivFilenameFilter & filter), (filter))                                    \
+  X(C, KivArray, list, (), ())                                                                    \
+  X(C, int, makeDir, (), ())                                                                      \
+  X(C, int, makeDirs, (), ())                                                                     \
+  X(C, int, move, (KivFile & destination), (destination))                                         \
+  X(C, int, removeDir, (), ())                                                                    \
+  X(C, int, rename, (KivFile & destination), (destination))                                       \
+  X(C, int, createUnique, (KivString const &directory, KivString const &extension),               \
+    (directory, extension))                                                                       \
+  KIV_REAL_ONLY_LINE(X, virtual int ensureFileIsOpen();)                                          \
+  KIV_REAL_ONLY_LINE(X, virtual KivArray _list(KivFilenameFilter *filter);)                       \
+  KIV_REAL_ONLY_LINE(                                                                             \
+      X, virtual void _handleFoundFile(KivFilenameFilter *filter, KivArray &entries, char *found, \
+                                       char *folder, signed char *name, KivPath &folderPath,      \
+                                       KivPath &entry);)                                          \
   X(C, void, write, (unsigned short value), (value))
 
 class KIV_API KivFile : public KivIOStream {

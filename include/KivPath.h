@@ -39,18 +39,18 @@ class KivString;
 // getIOPath answers the 240-byte native form (building it first from the
 // children); the pointer holds while the caller holds the path and its lock.
 // setIOPath copies a terminated native form of at most 239 bytes.
-#define KivPath_BRIDGES(X, C)                                                           \
-  X(C, KivString, reduce, (), ())                                                       \
-  X(C, void, setPath, (KivString const &text), (text))                                  \
+#define KivPath_BRIDGES(X, C)                                                              \
+  X(C, KivString, reduce, (), ())                                                          \
+  X(C, void, setPath, (KivString const &text), (text))                                     \
   X(C, void, setPath, (KivPath & base, KivString const &directory, KivString const &name), \
-    (base, directory, name))                                                            \
-  X(C, void, setPath,                                                                   \
-    (KivString const &part1, KivString const &part2, KivString const &part3,           \
-     KivString const &part4),                                                           \
-    (part1, part2, part3, part4))                                                       \
-  X(C, long, length, (), ())                                                            \
-  X(C, KivObject, clone, (), ())                                                        \
-  KIV_REAL_ONLY_LINE(X, virtual char *getIOPath();)                                     \
+    (base, directory, name))                                                               \
+  X(C, void, setPath,                                                                      \
+    (KivString const &part1, KivString const &part2, KivString const &part3,               \
+     KivString const &part4),                                                              \
+    (part1, part2, part3, part4))                                                          \
+  X(C, long, length, (), ())                                                               \
+  X(C, KivObject, clone, (), ())                                                           \
+  KIV_REAL_ONLY_LINE(X, virtual char *getIOPath();)                                        \
   KIV_REAL_ONLY_LINE(X, virtual void setIOPath(char const *path);)
 
 class KIV_API KivPath : public KivDOMElement {

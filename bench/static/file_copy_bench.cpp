@@ -4,20 +4,18 @@
 // and KivFile into KivFile (4,095-byte chunks). Each round writes a new
 // destination; the old one is deleted outside the timing. Bytes per second
 // are the source's bytes.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <KivFactory.h>
 #include <KivFile.h>
 #include <KivString.h>
 #include <KivTagManager.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "core/KivGlobals.h"
 #include "io/KivIOInternals.h"

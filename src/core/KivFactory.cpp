@@ -53,9 +53,10 @@ struct _KivRFactoryClassEntry : KivFactoryKey {
 // mark is local from their first entry on. Every other built-in class is a
 // value class; a service marks its own with KivFactory::setXmlLocal.
 constexpr long kXmlLocalClasses[] = {
-    kivClassConfiguration, kivClassDispatcher,   kivClassFile,              kivClassIOStream,          kivClassIPC,
+    kivClassConfiguration, kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
     kivClassReaderThread,  kivClassService,      kivClassServices,          kivClassTagManager,
     kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread,
+    kivClassFile,
 };
 
 bool isXmlLocalBuiltin(int32_t id) {

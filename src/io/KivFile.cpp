@@ -1,12 +1,11 @@
 // The file: a stream over a buffered native file, the operations on the
 // entry it names, the folder listing and "GetStream".
-#include <KivFile.h>
-
 #include <KivArray.h>
 #include <KivDOMWriter.h>
 #include <KivDate.h>
 #include <KivDispatcher.h>
 #include <KivFactory.h>
+#include <KivFile.h>
 #include <KivFilenameFilter.h>
 #include <KivPath.h>
 #include <KivProcess.h>
@@ -134,15 +133,14 @@ bool KivRFile::_openForWrite() {
     _KivIOSeek(&_file, 0, KIV_IO_SEEK_CUR, &position);
     _closeNative();
   }
-  long const code =
-      _KivIOOpen(native, KIV_IO_MODE_WRITE | KIV_IO_MODE_CREATE, kBufferSize, &_file);
+  long const code = _KivIOOpen(native, KIV_IO_MODE_WRITE | KIV_IO_MODE_CREATE, kBufferSize, &_file);
   if (code == KIV_IO_OK) {
     _open = 1;
     _writable = 1;
     if (reopen && position != 0 &&
         _KivIOSeek(&_file, static_cast<long>(position), KIV_IO_SEEK_SET, nullptr) != KIV_IO_OK) {
-      kivLogf(KIV_LOG_WARNING, "KivRFile::write: cannot return to byte %" PRIu32 " of %s",
-              position, native);
+      kivLogf(KIV_LOG_WARNING, "KivRFile::write: cannot return to byte %" PRIu32 " of %s", position,
+              native);
       _closeNative();
       return false;
     }
@@ -414,10 +412,9 @@ int KivRFile::createUnique(KivString const &directory, KivString const &extensio
   _KivIOPathProbe(made, folder, nullptr);
   char suffix[KIV_IO_PATH_MAX];
   bool const haveSuffix = extension.getRealObj() != nullptr && kivPathToNative(extension, suffix);
-  long const code = _KivIOCreateUnique(
-      made, haveSuffix ? suffix : nullptr,
-      KIV_IO_MODE_WRITE | KIV_IO_MODE_CREATE | KIV_IO_MODE_REPLACE, &_file, 0, 0, kBufferSize,
-      &openPrivate);
+  long const code = _KivIOCreateUnique(made, haveSuffix ? suffix : nullptr,
+                                       KIV_IO_MODE_WRITE | KIV_IO_MODE_CREATE | KIV_IO_MODE_REPLACE,
+                                       &_file, 0, 0, kBufferSize, &openPrivate);
   if (code != KIV_IO_OK) {
     pushOpenFailure(code, folder);
     return 0;

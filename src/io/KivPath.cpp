@@ -1,7 +1,6 @@
 // The path element: native form, joins, the split of the last component
 // and the rebuild from the children "Path" and "Name".
 #include <KivPath.h>
-
 #include <KivString.h>
 
 #include <cstdint>
@@ -64,7 +63,8 @@ bool kivPathToNative(KivString const &text, char *out) {
       fits = at + 1 <= KIV_IO_PATH_MAX - 1;
       if (fits) out[at++] = static_cast<char>(c);
     } else {
-      if (c >= 0xDC00 && c <= 0xDFFF) fits = false;  // a low surrogate alone
+      if (c >= 0xDC00 && c <= 0xDFFF)
+        fits = false;  // a low surrogate alone
       else if (c >= 0xD800 && c <= 0xDBFF) {
         fits = i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
         if (fits) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
@@ -111,8 +111,10 @@ int KivRPath::isOfType(long classID) {
 void KivRPath::_fail(char const *what) {
   _native[0] = '\0';
   _rebuild = 0;
-  kivLogf(KIV_LOG_WARNING, "KivRPath::%s: the path does not fit %d bytes or is no valid text; "
-          "the path is now empty", what, KIV_IO_PATH_MAX - 1);
+  kivLogf(KIV_LOG_WARNING,
+          "KivRPath::%s: the path does not fit %d bytes or is no valid text; "
+          "the path is now empty",
+          what, KIV_IO_PATH_MAX - 1);
 }
 
 void KivRPath::setPath(KivString const &text) {

@@ -425,8 +425,9 @@ long kivIOGetModified(char const *name, uint32_t *seconds) {
   struct stat st;
   if (::stat(name, &st) != 0) return kivIOMapErrno(errno);
   long long const t = static_cast<long long>(st.st_mtime);
-  *seconds = t < 0 ? 0u : t > static_cast<long long>(UINT32_MAX) ? UINT32_MAX
-                                                                 : static_cast<uint32_t>(t);
+  *seconds = t < 0                                    ? 0u
+             : t > static_cast<long long>(UINT32_MAX) ? UINT32_MAX
+                                                      : static_cast<uint32_t>(t);
   return KIV_IO_OK;
 }
 

@@ -70,8 +70,8 @@ class FileTest : public StreamTest {
   void TearDown() override {
     gHandler = nullptr;
     std::filesystem::remove_all(dir);
-    for (long id : {kivClassDispatcher, kivClassParameters, kivClassArray, kivClassFile,
-                    kivClassPath})
+    for (long id :
+         {kivClassDispatcher, kivClassParameters, kivClassArray, kivClassFile, kivClassPath})
       KivFactory::unregisterClass(id);
     StreamTest::TearDown();
   }
@@ -227,9 +227,7 @@ TEST_F(FileTest, GetStreamIgnoresWrongAnswersAndDoesNotRecurse) {
          parameters.set(KivString("IOStream"), KivString("text"));
        }},
       {"a write to the file",
-       [](KivDOMElement &object, KivDOMElement &) {
-         KivFile(object).write(KivString("again"));
-       }},
+       [](KivDOMElement &object, KivDOMElement &) { KivFile(object).write(KivString("again")); }},
   };
   for (Case &c : cases) {
     gPublished.clear();
@@ -362,7 +360,10 @@ TEST_F(FileTest, LastModifiedIsTheUtcInstant) {
     ::tzset();
     EXPECT_EQ(fileAt(dir + "/t").lastModified().getSeconds(), 1000000000L) << zone;
   }
-  if (old != nullptr) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+  if (old != nullptr)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
   KivDate none = fileAt(dir + "/missing").lastModified();
   ASSERT_NE(none.getRealObj(), nullptr);

@@ -30,16 +30,16 @@ class PathTest : public ErrorsTest {
     p.setPath(KivString(text));
     return p;
   }
-  static std::string native(KivPath const &p) {
-    return kivDOMReal<KivRPath>(p)->getIOPath();
-  }
+  static std::string native(KivPath const &p) { return kivDOMReal<KivRPath>(p)->getIOPath(); }
   static KivString s(char const *t) { return KivString(t); }
 };
 
 TEST_F(PathTest, ReduceSplitsAtTheLastSlash) {
   KivPath p = pathOf("/data/file.txt");
   ASSERT_NE(p.getRealObj(), nullptr);
-  struct Step { char const *given, *left; };
+  struct Step {
+    char const *given, *left;
+  };
   for (Step step : {Step{"file.txt", "/data"}, Step{"data", "/"}, Step{"/", ""}, Step{"", ""}}) {
     EXPECT_EQ(text(p.reduce()), step.given);
     EXPECT_EQ(text(p.toString()), step.left);
@@ -53,10 +53,12 @@ TEST_F(PathTest, ReduceSplitsAtTheLastSlash) {
 }
 
 TEST_F(PathTest, JoinsPutOneSlashBetweenParts) {
-  struct Case { char const *a, *b, *c, *d, *expected; };
-  for (Case k : {Case{"", "/dir", "", "f.txt", "/dir/f.txt"},
-                 Case{"", "/dir/", "", "f.txt", "/dir/f.txt"},
-                 Case{"dir", "sub", "", "", "dir/sub/"}}) {
+  struct Case {
+    char const *a, *b, *c, *d, *expected;
+  };
+  for (Case k :
+       {Case{"", "/dir", "", "f.txt", "/dir/f.txt"}, Case{"", "/dir/", "", "f.txt", "/dir/f.txt"},
+        Case{"dir", "sub", "", "", "dir/sub/"}}) {
     KivPath p = newPath();
     p.setPath(s(k.a), s(k.b), s(k.c), s(k.d));
     EXPECT_EQ(text(p.toString()), k.expected) << k.a << "|" << k.b << "|" << k.c << "|" << k.d;

@@ -1,13 +1,12 @@
 // The native folder listing and the UTC modification time.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "native/_KivIO.h"
 #include "support/TempFiles.h"
@@ -59,9 +58,12 @@ TEST_F(IoDirTest, MissingFoldersAndBadArguments) {
 TEST_F(IoDirTest, ModifiedIsUtcSecondsClamped) {
   std::string const name = dir_ + "/t";
   writeWholeFile(name, "t");
-  struct Case { long long set; uint32_t expected; };
-  for (Case c : {Case{1000000000, 1000000000u}, Case{0, 0u}, Case{-5, 0u},
-                 Case{5000000000LL, UINT32_MAX}}) {
+  struct Case {
+    long long set;
+    uint32_t expected;
+  };
+  for (Case c :
+       {Case{1000000000, 1000000000u}, Case{0, 0u}, Case{-5, 0u}, Case{5000000000LL, UINT32_MAX}}) {
     struct timespec times[2] = {{static_cast<time_t>(c.set), 0}, {static_cast<time_t>(c.set), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
     uint32_t seconds = 7;
