@@ -273,6 +273,10 @@ TEST_F(FileTest, ListingGivesEntriesWithTheirChildren) {
   } filter;
   EXPECT_EQ(folder.list(filter).size(), 3);
   EXPECT_EQ(filter.seenFolder, dir);
+  // An empty path lists the root.
+  KivArray root = fileAt("").list();
+  ASSERT_GT(root.size(), 2);
+  EXPECT_EQ(text(KivPath(root.at(0)).getString(KivString("Path"))), "/");
   KivArray none = fileAt(dir + "/missing").list();
   ASSERT_NE(none.getRealObj(), nullptr);
   EXPECT_EQ(none.size(), 0);
