@@ -63,7 +63,9 @@
   X(TimeZone, 0x4005C)                    \
   /* streams */                  \
   X(Binary, 0x40001)             \
+  X(File, 0x40036)               \
   X(IOStream, 0x40039)           \
+  X(Path, 0x40037)               \
   X(StringBufferIOStream, 0x4006C) \
   /* events */                   \
   X(Event, 0x400E4)                         \

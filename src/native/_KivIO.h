@@ -167,6 +167,9 @@ KIV_INTERNAL long _KivIOExists(char const *name);
 #define KIV_IO_ATTRIBUTE_READ_ONLY 0x01u
 #define KIV_IO_ATTRIBUTE_FOLDER 0x10u
 KIV_INTERNAL long _KivIOGetAttributes(char const *name, unsigned char *attributes);
+// Last-modified time as UTC seconds since 1970, clamped into 0 ... 2^32 - 1.
+// The output is untouched on failure (an empty name: KIV_IO_NOT_FOUND).
+KIV_INTERNAL long kivIOGetModified(char const *name, uint32_t *seconds);
 // Last-modified time as local calendar time, turned into seconds through the
 // zone rule (0: none). The output is untouched on failure.
 KIV_INTERNAL long _KivIOStat(char const *name, KivMemHandle rule, uint32_t *seconds);
@@ -178,6 +181,27 @@ KIV_INTERNAL long _KivIOGetName(_KivIOFile *record, char const *path, char *name
 // backslashes that cannot be found gives KIV_IO_SHARE_FAILED, any other 0. user and
 // password are never stored.
 KIV_INTERNAL long _KivIOConnectShare(char const *path, char const *user, char const *password);
+
+// --- Folder listing -----------------------------------------------------------------
+// The entries of one folder in the system's order, "." and ".." included.
+// A listing belongs to one thread at a time.
+
+#define KIV_IO_DIR_NAME_MAX 256  // bytes of an entry's name, terminator included
+
+struct KivIODir;  // an open listing (opaque)
+
+struct KivIODirEntry {
+  char name[KIV_IO_DIR_NAME_MAX];
+  long long size;           // bytes; 0 when the entry cannot be examined
+  unsigned int attributes;  // KIV_IO_ATTRIBUTE_* bits, as _KivIOGetAttributes gives them
+};
+
+// Opens the listing of folder into *dir (null on failure).
+KIV_INTERNAL long kivIODirOpen(char const *folder, KivIODir **dir);
+// The next entry; KIV_IO_NO_MORE_FILES after the last one (entry untouched).
+KIV_INTERNAL long kivIODirNext(KivIODir *dir, KivIODirEntry *entry);
+// Ends the listing and frees it; null gives 0.
+KIV_INTERNAL long kivIODirClose(KivIODir *dir);
 
 // A position or size for a 32-bit output: KIV_IO_SEEK_ERROR, the output
 // untouched, when it does not fit; a null output takes nothing.

@@ -1,10 +1,13 @@
 // File records, operations on names and the library's sleep over POSIX calls.
 #include "native/_KivIO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <KivMemory.h>
 
 #include <cerrno>
 #include <climits>
@@ -414,6 +417,66 @@ long _KivIOStat(char const *name, KivMemHandle rule, uint32_t *seconds) {
   if (code != 0) return code;
   *seconds = result;
   return KIV_IO_OK;
+}
+
+long kivIOGetModified(char const *name, uint32_t *seconds) {
+  if (!name || !*name) return KIV_IO_NOT_FOUND;
+  if (!seconds) return KIV_IO_ERROR;
+  struct stat st;
+  if (::stat(name, &st) != 0) return kivIOMapErrno(errno);
+  long long const t = static_cast<long long>(st.st_mtime);
+  *seconds = t < 0                                    ? 0u
+             : t > static_cast<long long>(UINT32_MAX) ? UINT32_MAX
+                                                      : static_cast<uint32_t>(t);
+  return KIV_IO_OK;
+}
+
+struct KivIODir {
+  DIR *stream;
+};
+
+long kivIODirOpen(char const *folder, KivIODir **dir) {
+  if (!dir) return KIV_IO_ERROR;
+  *dir = nullptr;
+  if (!folder || !*folder) return KIV_IO_NOT_FOUND;
+  DIR *stream = ::opendir(folder);
+  if (stream == nullptr) return kivIOMapErrno(errno);
+  KivIODir *made = static_cast<KivIODir *>(kivAlloc(sizeof(KivIODir)));
+  if (made == nullptr) {
+    ::closedir(stream);
+    return KIV_IO_NO_MEMORY;
+  }
+  made->stream = stream;
+  *dir = made;
+  return KIV_IO_OK;
+}
+
+long kivIODirNext(KivIODir *dir, KivIODirEntry *entry) {
+  if (!dir || !entry) return KIV_IO_ERROR;
+  errno = 0;
+  struct dirent *found = ::readdir(dir->stream);
+  if (found == nullptr) return errno != 0 ? kivIOMapErrno(errno) : KIV_IO_NO_MORE_FILES;
+  size_t const n = std::strlen(found->d_name);
+  if (n >= sizeof entry->name) return KIV_IO_NAME_TOO_LONG;
+  std::memcpy(entry->name, found->d_name, n + 1);
+  entry->size = 0;
+  entry->attributes = 0;
+  int const folder = ::dirfd(dir->stream);
+  struct stat st;
+  if (::fstatat(folder, found->d_name, &st, 0) == 0) {
+    entry->size = static_cast<long long>(st.st_size);
+    if (S_ISDIR(st.st_mode)) entry->attributes |= KIV_IO_ATTRIBUTE_FOLDER;
+    if (::faccessat(folder, found->d_name, W_OK, 0) != 0)
+      entry->attributes |= KIV_IO_ATTRIBUTE_READ_ONLY;
+  }
+  return KIV_IO_OK;
+}
+
+long kivIODirClose(KivIODir *dir) {
+  if (!dir) return KIV_IO_OK;
+  int const result = ::closedir(dir->stream);
+  kivFree(dir);
+  return result == 0 ? KIV_IO_OK : kivIOMapErrno(errno);
 }
 
 long _KivIOGetName(_KivIOFile *record, char const *path, char *name) {
