@@ -37,8 +37,9 @@ constexpr long kNodeCDATA = 2;
 constexpr long kNodeElement = 7;
 constexpr long kNodeText = 12;
 
-// The low byte of each unit of a string (a caller's string class by its
-// toString), up to its first NUL.
+// The units of a string (a caller's string class by its toString) as
+// bytes, up to its first NUL or first unit beyond 7 bits: no number text
+// holds one, and its low byte alone could read as a digit, sign or blank.
 std::string bytesOf(KivString const &text) {
   KivRString *real = kivStringUnwrap(text);
   KivString own;
@@ -51,7 +52,8 @@ std::string bytesOf(KivString const &text) {
   unsigned short const *u = real->units();
   int32_t const n = real->size();
   out.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n && u[i] != 0; ++i) out.push_back(static_cast<char>(u[i] & 0xFF));
+  for (int32_t i = 0; i < n && u[i] != 0 && u[i] < 0x80; ++i)
+    out.push_back(static_cast<char>(u[i]));
   return out;
 }
 
