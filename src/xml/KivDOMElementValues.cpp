@@ -194,6 +194,8 @@ namespace {
 // and given its data type (0: none) through its bridge.
 template <class Fill>
 KivDOMNode setValue(KivRDOMElement *element, long tag, long index, long dataType, Fill fill) {
+  // Refused before the child is filled: filling takes a node from its tree.
+  if (index > kMaxIndex) return KivDOMNode();
   KivDOMElement child = element->_newRecord(tag);
   KivRDOMElement *c = kivDOMReal<KivRDOMElement>(child);
   if (c == nullptr) return KivDOMNode();

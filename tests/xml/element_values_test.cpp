@@ -103,6 +103,17 @@ TEST_F(ElementValues, IndexSetters) {
   EXPECT_EQ(childTexts(), Texts({"7", "9", "-", "1"}));
 }
 
+// Above the limit a node given to the setter stays where it stood.
+TEST_F(ElementValues, IndexSetterAboveTheLimitLeavesTheNodeInItsTree) {
+  KivDOMElement holder = leaf();
+  KivDOMElement node = doc.createElement(KivString("n"));
+  holder.appendChild(node);
+  EXPECT_EQ(root.set(tagA, node, 2000000).getRealObj(), nullptr);
+  EXPECT_EQ(node.getParentNode(), holder);
+  EXPECT_EQ(holder.getLength(), 1);
+  EXPECT_EQ(root.getLength(), 0);
+}
+
 TEST_F(ElementValues, IndexSetterAppendsAtTheCount) {
   root.set(tagA, KivString("one"));
   root.set(KivString("B"), KivString("b"));
