@@ -33,8 +33,9 @@ enum KivDOMDataType : long {
 // Index setters beyond this many namesakes change nothing.
 constexpr long kMaxIndex = 1000000;
 
-// The low byte of each unit of a string (a caller's string class by its
-// toString), up to its first NUL.
+// The units of a string (a caller's string class by its toString) as
+// bytes, up to its first NUL or first unit beyond 7 bits: no number text
+// holds one, and its low byte alone could read as a digit, sign or blank.
 std::string bytesOf(KivString const &text) {
   KivRString *real = kivStringUnwrap(text);
   KivString own;
@@ -47,7 +48,8 @@ std::string bytesOf(KivString const &text) {
   unsigned short const *u = real->units();
   int32_t const n = real->size();
   out.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n && u[i] != 0; ++i) out.push_back(static_cast<char>(u[i] & 0xFF));
+  for (int32_t i = 0; i < n && u[i] != 0 && u[i] < 0x80; ++i)
+    out.push_back(static_cast<char>(u[i]));
   return out;
 }
 
@@ -189,6 +191,8 @@ namespace {
 // and given its data type (0: none) through its bridge.
 template <class Fill>
 KivDOMNode setValue(KivRDOMElement *element, long tag, long index, long dataType, Fill fill) {
+  // Refused before the child is filled: filling takes a node from its tree.
+  if (index > kMaxIndex) return KivDOMNode();
   KivDOMElement child = element->_newRecord(tag);
   KivRDOMElement *c = kivDOMReal<KivRDOMElement>(child);
   if (c == nullptr) return KivDOMNode();

@@ -76,7 +76,9 @@ KivRDOMNodeList::KivRDOMNodeList(KivRDOMParentNode &parent)
     : KivRObject(),
       _parent(&parent),
       _map(nullptr),
-      _cursorChanges(parent._chainChanges()),
+      // No cursor yet: the first read syncs it under the parent's lock (a
+      // copy is made without that lock, so the counter is not read here).
+      _cursorChanges(0),
       _cursorNode(nullptr),
       _cursorIndex(0),
       _length(-1) {

@@ -103,6 +103,17 @@ TEST_F(ElementValues, IndexSetters) {
   EXPECT_EQ(childTexts(), Texts({"7", "9", "-", "1"}));
 }
 
+// Above the limit a node given to the setter stays where it stood.
+TEST_F(ElementValues, IndexSetterAboveTheLimitLeavesTheNodeInItsTree) {
+  KivDOMElement holder = leaf();
+  KivDOMElement node = doc.createElement(KivString("n"));
+  holder.appendChild(node);
+  EXPECT_EQ(root.set(tagA, node, 2000000).getRealObj(), nullptr);
+  EXPECT_EQ(node.getParentNode(), holder);
+  EXPECT_EQ(holder.getLength(), 1);
+  EXPECT_EQ(root.getLength(), 0);
+}
+
 TEST_F(ElementValues, IndexSetterAppendsAtTheCount) {
   root.set(tagA, KivString("one"));
   root.set(KivString("B"), KivString("b"));
@@ -299,6 +310,34 @@ TEST_F(ElementValues, TextReadInlineAndAsTextChild) {
     if (c.integer != kNotChecked) {
       EXPECT_EQ(inl.getInteger(), c.integer) << c.text;
       EXPECT_EQ(inl.getBool(), c.boolean) << c.text;
+    }
+  }
+}
+
+// A unit beyond 7 bits is no digit, sign or blank, whatever its low byte:
+// U+0130 ends "1" (its low byte is '0'), U+0135 is no "5", U+0120 no blank.
+TEST_F(ElementValues, UnitsBeyondAsciiEndTheNumberText) {
+  struct WideCase {
+    std::vector<unsigned short> units;
+    long long longValue;
+    double number;
+  };
+  std::vector<WideCase> const cases = {
+      {{'1', 0x0130}, 1, 1.0},           {{0x0135}, 0, 0.0},      {{0x0120, '7'}, 0, 0.0},
+      {{'2', '.', '5', 0x0135}, 2, 2.5}, {{0x012D, '3'}, 0, 0.0},
+  };
+  for (WideCase const &c : cases) {
+    std::vector<unsigned short> units = c.units;
+    KivString s(units.data(), 0, static_cast<long>(units.size()));
+    KivDOMElement inl = leaf();
+    inl.setString(s);
+    KivDOMElement child = leaf();
+    child.appendChild(doc.createTextNode(s));
+    for (KivDOMElement *e : {&inl, &child}) {
+      SCOPED_TRACE(std::to_string(c.units[0]) + (e == &inl ? " inline" : " child"));
+      EXPECT_EQ(e->getLong(), c.longValue);
+      EXPECT_DOUBLE_EQ(e->getDouble(), c.number);
+      EXPECT_FLOAT_EQ(e->getFloat(), static_cast<float>(c.number));
     }
   }
 }

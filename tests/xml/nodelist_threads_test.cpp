@@ -89,6 +89,33 @@ TEST_F(NodeListThreadsTest, SharedViewWhileTheParentChanges) {
   EXPECT_EQ(parent.getLength(), 50);
 }
 
+// A copy of a live view (createAnother, whose bridge takes no lock) made
+// while another thread changes the parent's chain: the copy reads nothing
+// of the parent outside the parent's lock.
+TEST_F(NodeListThreadsTest, ViewCopiedWhileTheParentChanges) {
+  KivDOMElement parent = doc.createElement(KivString("p"));
+  parent.appendChild(doc.createElement(KivString("k")));
+  KivDOMNodeList view = parent.getChildNodes();
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    while (!stop.load()) {
+      parent.appendChild(doc.createElement(KivString("k")));
+      KivDOMNode last = parent.getLastChild();
+      parent.removeChild(last);
+    }
+  });
+  long bad = 0;
+  for (int i = 0; i < 2000; ++i) {
+    KivDOMNodeList copy(view.createAnother());
+    long const n = copy.getLength();
+    if (n < 1 || n > 2 || text(copy.item(0).getNodeName()) != "k") ++bad;
+  }
+  stop.store(true);
+  changer.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(view.getLength(), 1);
+}
+
 TEST_F(NodeListThreadsTest, ResultListReadByThreads) {
   KivDOMElement root = doc.createElement(KivString("r"));
   for (int i = 0; i < 100; ++i) root.appendChild(doc.createElement(KivString("x")));
