@@ -31,6 +31,17 @@
 // action ID and the validate and valid flags; deep also clones the action
 // element, the object and the parameters. Events cannot be copied in place.
 //
+// Written by the XML writer, an event prints itself as
+// <Synchronous>, the action element (or <Action> holding the action's name
+// as escaped text, "NullTerminator" for action 0), the object (or
+// <KivNull/>), the parameters when there are any, </Synchronous>, preceded
+// by <?xml version="1.0"?> only when the event is the node the outermost
+// write was asked for. The form carries no flags, no class and not the
+// event's own children: read back (the root's first three element children
+// as action, object and parameters) a validation arrives as an execution,
+// and an event inside another element reads back as a plain "Synchronous"
+// element.
+//
 // The null object answers 0 or an empty handle and does nothing.
 #ifndef KIV_KIVEVENT_H
 #define KIV_KIVEVENT_H

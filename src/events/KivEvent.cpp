@@ -1,5 +1,7 @@
 // The event class: its parts, flags, owner, publishing and the
 // asynchronous copy that a worker publishes.
+#include <KivDOMText.h>
+#include <KivDOMWriter.h>
 #include <KivDispatcher.h>
 #include <KivEvent.h>
 #include <KivFactory.h>
@@ -13,6 +15,7 @@
 #include "events/KivREvent.h"
 #include "threads/_KivWork.h"
 #include "xml/KivDOMInternals.h"
+#include "xml/KivRDOMWriter.h"
 
 KIV_BRIDGE_DEFINE(KivEvent)
 
@@ -344,7 +347,47 @@ void kivEventReadBack(KivEvent &event, KivDOMElement const &root) {
   if (part.getRealObj() != nullptr) event.setParameters(part);
 }
 
-// LATER(writer): the event prints itself (declaration at the outermost
-// call, "<Synchronous>", the action, the object or "<KivNull/>", the
-// parameters) once the writer asks nodes to; until then an event is
-// written as the element it is.
+// ---------------------------------------------------------------------------
+// The XML form.
+
+// The event prints itself whole at the start of its start tag and lets the
+// writer write nothing else of it: the declaration (only as the node of the
+// outermost call, since a declaration inside a document is not well-formed),
+// "<Synchronous>", the action, the object or "<KivNull/>", the parameters
+// and "</Synchronous>". Its flags, class and own children are not written.
+int KivREvent::serializeAsXML(KivDOMWriter &writer) {
+  long const phase = writer.getState();
+  if (phase == kivPhaseElementProbe) return 1;
+  if (phase == kivPhaseElementOpen) {
+    _writeForm(writer);
+    return 1;
+  }
+  if ((phase >= kivPhaseElementName && phase <= kivPhaseElementAfter) ||
+      phase == kivPhaseElementEnd)
+    return 1;
+  return 0;
+}
+
+void KivREvent::_writeForm(KivDOMWriter &writer) {
+  KivRDOMWriter const *real = kivDOMReal<KivRDOMWriter>(writer);
+  if (real != nullptr && real->_isOutermostNode(this))
+    writer.write(KivString("<?xml version=\"1.0\"?>"));
+  writer.write(KivString("<Synchronous>"));
+  if (_action.getRealObj() != nullptr) {
+    writer.serializeAsXML(_action);
+  } else {
+    // The name as element text, escaped: a name set by text may be any
+    // text. Tag 0 has the tag dictionary's own name.
+    KivDOMText name(getObject(kivClassDomText));
+    name.setData(_actionID != 0 ? KivProcess::tagToName(_actionID) : KivString("NullTerminator"));
+    writer.write(KivString("<Action>"));
+    writer.serializeAsXML(name);
+    writer.write(KivString("</Action>"));
+  }
+  if (_object.getRealObj() != nullptr)
+    writer.serializeAsXML(_object);
+  else
+    writer.write(KivString("<KivNull/>"));
+  if (_parameters.getRealObj() != nullptr) writer.serializeAsXML(_parameters);
+  writer.write(KivString("</Synchronous>"));
+}

@@ -33,6 +33,8 @@ class KivREvent : public KivRDOMElement {
   KivObject createAnother() override;
   int isOfType(long classID) override;
   KivDOMNode cloneNode(int deep) override;
+  // The writer's hook: the event writes its own XML form.
+  int serializeAsXML(KivDOMWriter &writer) override;
 
   // The copy that an asynchronous delivery publishes: a new event in this
   // event's service with the action ID, the validate and valid flags, and
@@ -41,6 +43,8 @@ class KivREvent : public KivRDOMElement {
   KivEvent _asyncCopy();
 
  private:
+  void _writeForm(KivDOMWriter &writer);
+
   KivDOMElement _action;
   KivDOMElement _object;
   KivDOMElement _parameters;

@@ -238,6 +238,7 @@ KivRDOMWriter::KivRDOMWriter()
       _content(0),
       _calls(0),
       _self(nullptr),
+      _top(nullptr),
       _leftOut(false),
       _gathered(0),
       _dt("dt"),
@@ -395,11 +396,15 @@ int KivRDOMWriter::serializeAsXML(KivDOMNode &node) {
   if (_calls == 0) {
     self = kivDOMHandle<KivDOMWriter>(this);
     _self = &self;
+    _top = node.getRealKivObj();
   }
   ++_calls;
   print(node);
   _flush();
-  if (--_calls == 0) _self = nullptr;
+  if (--_calls == 0) {
+    _self = nullptr;
+    _top = nullptr;
+  }
   bool failed = _leftOut || (errorsBefore == 1 && kivThreadErrorOK() == 0);
   _leftOut = _leftOut || outerLeftOut;
   if (_calls == 0) _leftOut = false;

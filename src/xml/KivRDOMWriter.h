@@ -74,6 +74,12 @@ class KivRDOMWriter : public KivRObject {
 
   // Sends the output to sink (null: to the stream again).
   void _setSink(KivDOMWriterSink *sink);
+  // Whether real is the node of the outermost serializeAsXML call, asked
+  // while no nested call is in progress (a node that prints its own
+  // document prologue writes it only there).
+  bool _isOutermostNode(KivRObject const *real) const {
+    return real != nullptr && _calls == 1 && _top == real;
+  }
 
   // How a piece of text is written (step E and the markup rules).
   enum PieceMode : uint8_t {
@@ -159,6 +165,7 @@ class KivRDOMWriter : public KivRObject {
   int32_t _content;
   int32_t _calls;       // serializeAsXML calls in progress
   KivDOMWriter *_self;  // a handle on this writer during the outermost call
+  KivRObject *_top;     // the node of the outermost call, while it runs
   bool _leftOut;
   size_t _gathered;
   unsigned char _buffer[4096];

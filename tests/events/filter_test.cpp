@@ -241,8 +241,7 @@ TEST_F(Filters, NumericFormMarksTheExpression) {
   EXPECT_EQ(text(e.getAttribute(KivString("dt"))), "int");
   EXPECT_EQ(text(e.getFirstChild().getNodeName()), "Age");
   EXPECT_EQ(text(e.getFirstChild().getNextSibling().getNodeValue()), "-5");
-  // LATER(writer): the written form <Filter dt="Filter"><Gt dt="int"><Age/>-5</Gt></Filter>
-  // and its parse back are checked once the writer and the parser are in.
+  // Its written form and parse back: event_xml_test.cpp.
   EXPECT_NE(f.passes(el("T", {el("Age", {txt("-3")})})), 0);
   EXPECT_EQ(f.passes(el("T", {el("Age", {txt("-7")})})), 0);
 }
