@@ -105,7 +105,7 @@ class KivSort;
   X(C, int, isFiltered, (long index), (index))                                          \
   X(C, int, hasChildren, (long index), (index))                                         \
   X(C, int, isRootMost, (long index), (index))                                          \
-  X(C, void, sort, (KivSort const &specification), (specification))                    \
+  X(C, void, sort, (KivSort const &order), (order))                    \
   X(C, void, filter, (KivFilter const &filter), (filter))                               \
   X(C, KivCollection, getParentCollection, (), ())
 

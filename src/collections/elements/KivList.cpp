@@ -381,7 +381,7 @@ int KivRList::isFiltered(long index) { return _rawFlag(index, KivRListEntry::kiv
 int KivRList::hasChildren(long index) { return _rawFlag(index, KivRListEntry::kivHasChildren); }
 int KivRList::isRootMost(long index) { return _rawFlag(index, KivRListEntry::kivRootMost); }
 
-// LATER(list form): sorting by a sort specification comes with the list's
+// LATER(list form): sorting by a sort order (KivSort) comes with the list's
 // XML form; until then the order stays as it is.
 void KivRList::sort(KivSort const &) {}
 // LATER(list form): filtering comes with the list's XML form; until then
