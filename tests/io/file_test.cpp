@@ -2,8 +2,8 @@
 // new files, "GetStream" against a recording dispatcher, the operations on
 // names, listing, unique files and the modification time.
 #include <KivArray.h>
-#include <KivDate.h>
 #include <KivDOMWriter.h>
+#include <KivDate.h>
 #include <KivDispatcher.h>
 #include <KivFactory.h>
 #include <KivFile.h>
