@@ -22,6 +22,7 @@
 #include "io/KivRFile.h"
 #include "io/KivRPath.h"
 #include "xml/KivDOMInternals.h"
+#include "xml/KivRDOMWriter.h"
 
 KIV_BRIDGE_DEFINE(KivFile)
 
@@ -503,11 +504,30 @@ KivDOMNode KivRFile::cloneNode(int deep) {
   return made;
 }
 
-// LATER(writer): the file prints itself at the writer's probe (22) and
-// content (11) steps, "<Name>" and "<LastModified>" escaped, then its bytes
-// as Base64 through the writer's into, then closes; until the writer exists
-// it answers as the stream base does (0 at every step).
-int KivRFile::serializeAsXML(KivDOMWriter &writer) { return KivRIOStream::serializeAsXML(writer); }
+// The file prints itself at the writer's probe and content steps: "<Name>"
+// and "<LastModified>" with their text escaped (the writer's write is raw,
+// so a name such as "a</Name><X>" would otherwise add elements), then its
+// bytes as Base64 through the writer's into from the current position, after
+// which it is closed; the writer writes the rest of the element.
+int KivRFile::serializeAsXML(KivDOMWriter &writer) {
+  long const phase = writer.getState();
+  if (phase == kivPhaseElementProbe) return 1;
+  if (phase != kivPhaseElementContent) return 0;
+  writer.notifyElementBegin(1);
+  writer.write(KivString("<Name>"));
+  writer.normalizedWrite(getName());
+  writer.write(KivString("</Name><LastModified>"));
+  KivDate const date = lastModified();
+  if (date.getRealObj() != nullptr) writer.normalizedWrite(date.toString());
+  writer.write(KivString("</LastModified>"));
+  char native[KIV_IO_PATH_MAX];
+  _nativePath(native);
+  KivIOStream self = _self();
+  if (native[0] != '\0') writer.into(self, -1, 1);
+  close();
+  writer.notifyElementEnd(1);
+  return 1;
+}
 
 void kivFileClassesRegister() {
   // The path is a value class; the file is among the factory's built-in

@@ -280,7 +280,27 @@ long _KivIOWrite(_KivIOBuffer *file, unsigned short count, void const *source,
   unsigned char const *from = static_cast<unsigned char const *>(source);
   size_t remaining = count;
   size_t done = 0;
-  while (remaining > static_cast<size_t>(file->end - file->cursor)) {
+  for (;;) {
+    if (remaining >= file->capacity && file->fill == 0 && file->cursor == file->start &&
+        !(file->state & KIV_IO_STATE_PENDING)) {
+      // An empty buffer would only pass whole buffers on one at a time:
+      // they go to the file in one write, the rest into the buffer.
+      size_t const whole = remaining - remaining % file->capacity;
+      long long const at = positionOf(file);
+      size_t written = 0;
+      long code = kivIOFileWriteAt(&file->file, at, whole, from, &written);
+      long long const writtenEnd = at + static_cast<long long>(written);
+      if (writtenEnd > file->knownSize) file->knownSize = writtenEnd;
+      emptyAt(file, writtenEnd);
+      from += written;
+      done += written;
+      remaining -= written;
+      if (code != KIV_IO_OK) {
+        if (countWritten) *countWritten = static_cast<unsigned short>(done);
+        return code;
+      }
+    }
+    if (remaining <= static_cast<size_t>(file->end - file->cursor)) break;
     size_t room = static_cast<size_t>(file->end - file->cursor);
     std::memcpy(file->cursor, from, room);
     from += room;

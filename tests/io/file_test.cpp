@@ -2,6 +2,7 @@
 // new files, "GetStream" against a recording dispatcher, the operations on
 // names, listing, unique files and the modification time.
 #include <KivArray.h>
+#include <KivDOMWriter.h>
 #include <KivDate.h>
 #include <KivDispatcher.h>
 #include <KivFactory.h>
@@ -11,6 +12,7 @@
 #include <KivProcess.h>
 #include <KivString.h>
 #include <KivThread.h>
+#include <KivXMLParser.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,10 +33,12 @@
 #include "events/KivRDispatcher.h"
 #include "io/KivRFile.h"
 #include "io/StreamTest.h"
+#include "support/ByteSource.h"
 #include "support/LogCapture.h"
 #include "support/StringText.h"
 #include "support/TempFiles.h"
 #include "xml/KivRDOMElement.h"
+#include "xml/KivRXMLParser.h"
 
 namespace {
 
@@ -401,6 +405,61 @@ TEST_F(FileTest, CloneTakesThePathUnopened) {
   EXPECT_EQ(text(c.getPath().toString()), dir + "/c");
   EXPECT_EQ(c.length(), 2);
   EXPECT_EQ(c.readByte(), 'c');
+}
+
+// The XML form: the name and date escaped, the bytes as Base64 from the
+// current position, and the file closed; a trusted parse writes the bytes
+// back through the write path (here to a substitute stream).
+TEST_F(FileTest, XmlFormRoundTripsThroughTheParser) {
+  std::string const name = "a&b<c>.bin";
+  std::string bytes = "head|";
+  for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i));
+  writeWholeFile(dir + "/" + name, bytes);
+  KivFile f = fileAt(dir + "/" + name);
+  EXPECT_EQ(f.readByte(), 'h');  // printing starts at the current position
+  KivDOMWriter writer(KivFactory::getObjectStatic(kivClassDomWriter, 0L));
+  KivBinary out = newBlob();
+  EXPECT_EQ(writer.serializeAsXML(f, out), 1);
+  out.close();
+  std::string const xml = drain(out);
+  EXPECT_NE(xml.find("<Name>a&amp;b&lt;c&gt;.bin</Name><LastModified>" +
+                     text(f.lastModified().toString()) + "</LastModified>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("<X>"), std::string::npos) << xml;
+  EXPECT_EQ(f.readByte(), 'h');  // closed: the next read starts again
+
+  KivXMLParser parser(KivFactory::getObjectStatic(kivClassXMLParser, 0L));
+  KivRXMLParser *real = kivDOMReal<KivRXMLParser>(parser);
+  ASSERT_NE(real, nullptr);
+  KivBinary blob = newBlob();
+  gHandler = [&](KivDOMElement &, KivDOMElement &parameters) {
+    blob.setNodeName(KivString("IOStream"));
+    parameters.appendChild(blob);
+  };
+  struct Case {
+    int trusted;
+    long classID;
+  } const cases[] = {{0, kivClassDomElement}, {1, kivClassFile}};
+  for (Case const &c : cases) {
+    real->_setTrusted(c.trusted);
+    ByteSource source(xml);
+    KivDOMDocument doc = real->_build(ByteSource::read, &source, KivString());
+    ASSERT_NE(doc.getRealObj(), nullptr) << c.trusted;
+    KivDOMElement root(doc.getFirstChild());
+    EXPECT_EQ(root.getClassID(), c.classID) << c.trusted;
+    EXPECT_EQ(text(root.getString(KivString("Name"))), name) << c.trusted;
+  }
+  real->_setTrusted(0);
+  EXPECT_EQ(bytesOf(blob), bytes.substr(1));
+  // An empty path prints its name and date but no content.
+  KivFile none(KivFactory::getObjectStatic(kivClassFile, 0L));
+  KivBinary empty = newBlob();
+  EXPECT_EQ(writer.serializeAsXML(none, empty), 1);
+  empty.close();
+  std::string const bare = drain(empty);
+  EXPECT_NE(bare.find("<Name></Name><LastModified>"), std::string::npos) << bare;
+  EXPECT_EQ(bare.find("</LastModified></"), bare.find("</LastModified>")) << bare;
 }
 
 }  // namespace

@@ -118,6 +118,52 @@ TEST_F(IoTest, AFullBufferGoesOutAtOnceAndTheRestOnFlushOrClose) {
   }
 }
 
+// Whole buffers of a large write into an empty buffer reach the file at
+// once; the rest, and any write into a buffer holding bytes, is buffered.
+TEST_F(IoTest, LargeWritesIntoAnEmptyBufferGoStraightToTheFile) {
+  struct Case {
+    char const *what;
+    size_t before;  // bytes written first
+    size_t size;
+    long long onDisk;  // before the flush
+    uint16_t fill;
+  } const cases[] = {
+      {"one buffer", 0, 4096, 4096, 0},
+      {"two buffers", 0, 8192, 8192, 0},
+      {"two buffers and a rest", 0, 8292, 8192, 100},
+      {"into a buffer holding bytes", 10, 8192, 8192, 10},
+      {"less than a buffer", 0, 4095, 0, 4095},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string const name = path("straight");
+    put(name, std::string(20000, '.'));
+    ASSERT_EQ(_KivIOOpen(name.c_str(), 0x02, 4096, &file_), 0);
+    std::string bytes;
+    for (size_t i = 0; i < c.before + c.size; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+    if (c.before != 0) {
+      EXPECT_EQ(write(bytes.substr(0, c.before)), 0);
+    }
+    EXPECT_EQ(write(bytes.substr(c.before)), 0);
+    EXPECT_EQ(get(name).substr(0, static_cast<size_t>(c.onDisk)), bytes.substr(0, c.onDisk));
+    EXPECT_EQ(file_.fill, c.fill);
+    EXPECT_EQ(seek(0, 1), c.before + c.size);
+    long code = 0;
+    EXPECT_EQ(read(3, &code), "...");  // the bytes beyond stay
+    EXPECT_EQ(_KivIOClose(&file_), 0);
+    EXPECT_EQ(get(name), bytes + std::string(20000 - bytes.size(), '.'));
+  }
+  // A failed straight write claims no bytes and leaves nothing pending.
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(_KivIOOpen("/dev/full", 0x02, 4096, &file_), 0);
+  std::string const big(8192, 'x');
+  unsigned short done = 1;
+  EXPECT_EQ(_KivIOWrite(&file_, 8192, big.data(), &done), KIV_IO_DISK_FULL);
+  EXPECT_EQ(done, 0);
+  EXPECT_FALSE(file_.state & KIV_IO_STATE_PENDING);
+  EXPECT_EQ(_KivIOClose(&file_), 0);
+}
+
 TEST_F(IoTest, SeekingInsideTheBufferMovesOnlyTheCursor) {
   std::string name = path("seek");
   std::string content(300, '.');
