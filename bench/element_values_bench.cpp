@@ -7,10 +7,9 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivString.h>
-
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
+#include <pugixml.hpp>
 #include <string>
 
 #include "support/ElementBench.h"

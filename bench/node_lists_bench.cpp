@@ -11,10 +11,9 @@
 #include <KivFactory.h>
 #include <KivString.h>
 #include <KivVisitor.h>
-
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
+#include <pugixml.hpp>
 #include <vector>
 
 #include "support/ElementBench.h"

@@ -9,8 +9,6 @@
 //   bytes written by one write(2) under a std::mutex and against spdlog's
 //   basic_file_sink_mt flushing every record (records/s; goal: at least 0.8
 //   of the write(2) figure); and a record below the threshold.
-#include <benchmark/benchmark.h>
-
 #include <KivArray.h>
 #include <KivFactory.h>
 #include <KivLogger.h>
@@ -19,7 +17,7 @@
 #include <KivString.h>
 #include <KivThread.h>
 #include <KivWorkerThread.h>
-
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>

@@ -10,15 +10,14 @@
 #include <KivFactory.h>
 #include <KivString.h>
 #include <KivTagManager.h>
-
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
 #include <Poco/DOM/Text.h>
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <chrono>
+#include <pugixml.hpp>
 #include <string>
 
 #include "core/KivGlobals.h"
@@ -48,7 +47,8 @@ void runContender(benchmark::State &state, Build const &build) {
     state.PauseTiming();
     auto const t0 = std::chrono::steady_clock::now();
     dropIt();
-    release += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    release +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.ResumeTiming();
   }
   state.counters["release_ms"] = release / static_cast<double>(state.iterations());

@@ -31,21 +31,21 @@
 // clone (a new array on the same objects) is the one thread-safe method;
 // equals (KivObject const &) is re-listed beside the array overload, which
 // would hide it.
-#define KivArray_BRIDGES(X, C)                                                  \
-  KIV_SAFE_LINE(X, C, KivObject, clone, (), ())                                 \
-  X(C, int, equals, (KivArray const &other), (other))                           \
-  X(C, long, hashCode, (), ())                                                  \
-  X(C, void, copy, (KivArray const &other), (other))                            \
-  X(C, int, isEmpty, (), ())                                                    \
-  X(C, long, size, (), ())                                                      \
-  X(C, KivObject, at, (long index), (index))                                    \
-  X(C, void, put, (long index, KivObject const &element), (index, element))     \
-  X(C, void, clear, (), ())                                                     \
-  X(C, KivObject, remove, (long index), (index))                                \
-  X(C, void, addElement, (KivObject const &element), (element))                 \
-  X(C, void, insert, (long index, KivObject const &element), (index, element))  \
-  X(C, long, indexOf, (KivObject const &element), (element))                    \
-  X(C, void, setSize, (long size), (size))                                      \
+#define KivArray_BRIDGES(X, C)                                                 \
+  KIV_SAFE_LINE(X, C, KivObject, clone, (), ())                                \
+  X(C, int, equals, (KivArray const &other), (other))                          \
+  X(C, long, hashCode, (), ())                                                 \
+  X(C, void, copy, (KivArray const &other), (other))                           \
+  X(C, int, isEmpty, (), ())                                                   \
+  X(C, long, size, (), ())                                                     \
+  X(C, KivObject, at, (long index), (index))                                   \
+  X(C, void, put, (long index, KivObject const &element), (index, element))    \
+  X(C, void, clear, (), ())                                                    \
+  X(C, KivObject, remove, (long index), (index))                               \
+  X(C, void, addElement, (KivObject const &element), (element))                \
+  X(C, void, insert, (long index, KivObject const &element), (index, element)) \
+  X(C, long, indexOf, (KivObject const &element), (element))                   \
+  X(C, void, setSize, (long size), (size))                                     \
   X(C, int, equals, (KivObject const &other), (other))
 
 class KIV_API KivArray : public KivObject {

@@ -32,9 +32,9 @@
 // moves the position by count (kept within 0 ... length) and answers the
 // buffer's first byte (null before the first write); the pointer holds only
 // until the next write. resetStream (n >= 0) empties the blob.
-#define KivBinary_BRIDGES(X, C)                                            \
-  X(C, KivString, readLine, (), ())                                        \
-  KIV_REAL_ONLY_LINE(X, virtual signed char *readBytes(long count);)       \
+#define KivBinary_BRIDGES(X, C)                                      \
+  X(C, KivString, readLine, (), ())                                  \
+  KIV_REAL_ONLY_LINE(X, virtual signed char *readBytes(long count);) \
   KIV_REAL_ONLY_LINE(X, virtual void resetStream(long value);)
 
 class KIV_API KivBinary : public KivIOStream {

@@ -189,8 +189,7 @@ struct KivBridgeThread {
   uint64_t key;      // 0 until the thread first creates or locks an object
   uint64_t fastKey;  // key, or 0 without the process barrier
 };
-extern KIV_API __thread KivBridgeThread gKivBridgeThread
-    __attribute__((tls_model("initial-exec")));
+extern KIV_API __thread KivBridgeThread gKivBridgeThread __attribute__((tls_model("initial-exec")));
 // Fills gKivBridgeThread for the calling thread; answers its key.
 KIV_API uint64_t KivBridgeThreadAttach();
 
@@ -367,7 +366,7 @@ struct KivBridgeCore {
 #define KIV_X_BRIDGE_BODY(C, Ret, name, params, args)                                   \
   Ret KIV_BRIDGE_NAME(C, name) KIV_PREPEND(KivBridgeToObject *kivTarget, params) {      \
     return KivBridgeCore::call<KIV_C_HANDLE(C), KIV_C_REAL(C), KIV_C_SHAPE(C), Ret>(    \
-        kivTarget, [&](KIV_C_REAL(C) * kivReal) -> Ret { return kivReal->name args; }, \
+        kivTarget, [&](KIV_C_REAL(C) * kivReal) -> Ret { return kivReal->name args; },  \
         [&](KIV_C_HANDLE(C) const *kivHandle) -> Ret { return kivHandle->name args; }); \
   }
 #define KIV_X_NOTHING(C, Ret, name, params, args)
@@ -392,18 +391,19 @@ struct KivBridgeCore {
   KIV_CAT(KIV_OPL_, X)(C, Ret, RetDecl, op, suffix, params, args)
 #define KIV_OPL_KIV_X_HANDLE_DECL(C, Ret, RetDecl, op, suffix, params, args) \
   virtual RetDecl op params const;
-#define KIV_OPL_KIV_X_REAL_DECL(C, Ret, RetDecl, op, suffix, params, args) virtual RetDecl op params;
+#define KIV_OPL_KIV_X_REAL_DECL(C, Ret, RetDecl, op, suffix, params, args) \
+  virtual RetDecl op params;
 #define KIV_OPL_KIV_X_BRIDGE_DECL(C, Ret, RetDecl, op, suffix, params, args) \
   KIV_API Ret KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(KivBridgeToObject *kivTarget, params);
 #define KIV_OPL_KIV_X_FORWARDER(C, Ret, RetDecl, op, suffix, params, args) \
-  RetDecl KIV_C_HANDLE(C)::op params const {                             \
-    return KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(getRealObj(), args);   \
+  RetDecl KIV_C_HANDLE(C)::op params const {                               \
+    return KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(getRealObj(), args);     \
   }
-#define KIV_OPL_KIV_X_BRIDGE_BODY(C, Ret, RetDecl, op, suffix, params, args)                \
-  Ret KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(KivBridgeToObject *kivTarget, params) {        \
-    return KivBridgeCore::call<KIV_C_HANDLE(C), KIV_C_REAL(C), KIV_C_SHAPE(C), Ret>(        \
-        kivTarget, [&](KIV_C_REAL(C) * kivReal) -> Ret { return kivReal->op args; },       \
-        [&](KIV_C_HANDLE(C) const *kivHandle) -> Ret { return kivHandle->op args; });      \
+#define KIV_OPL_KIV_X_BRIDGE_BODY(C, Ret, RetDecl, op, suffix, params, args)          \
+  Ret KIV_BRIDGE_NAME(C, suffix) KIV_PREPEND(KivBridgeToObject *kivTarget, params) {  \
+    return KivBridgeCore::call<KIV_C_HANDLE(C), KIV_C_REAL(C), KIV_C_SHAPE(C), Ret>(  \
+        kivTarget, [&](KIV_C_REAL(C) * kivReal) -> Ret { return kivReal->op args; },  \
+        [&](KIV_C_HANDLE(C) const *kivHandle) -> Ret { return kivHandle->op args; }); \
   }
 #define KIV_OPL_KIV_X_NOTHING(C, Ret, RetDecl, op, suffix, params, args)
 
@@ -415,13 +415,12 @@ struct KivBridgeCore {
 #define KIV_ROL_KIV_X_BRIDGE_BODY(...)
 #define KIV_ROL_KIV_X_NOTHING(...)
 
-
 // A method line may override a base class's method (a class that routes an
 // inherited method to its own bridge); its declaration carries no
 // `override`, so clang's consistency warning is off for the list.
 #if defined(__clang__)
-#define KIV_LIST_BEGIN \
-  _Pragma("clang diagnostic push")  \
+#define KIV_LIST_BEGIN             \
+  _Pragma("clang diagnostic push") \
       _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
 #define KIV_LIST_END _Pragma("clang diagnostic pop")
 #else
@@ -434,22 +433,22 @@ struct KivBridgeCore {
 
 // Inside the handle class: kind, constructors, boilerplate, methods.
 #define KIV_HANDLE_CLASS(H) KIV_HANDLE_CLASS_I(H, H##_CLASS, H##_BRIDGES)
-#define KIV_HANDLE_CLASS_I(H, C, LIST)                                   \
- public:                                                                 \
-  typedef KIV_C_HBASE(C) KivKindBase;                                    \
-  static constexpr long kivKindKey = KIV_C_ID(C);                        \
-  H();                                                                   \
-  H(KivObject const &other);                                             \
-  H(H const &other);                                                     \
-  H(KivBridgeToObject *target);                                          \
-  H(KivDummy *unused, KivDummy *classID);                                \
-  H &operator=(H const &other);                                          \
-  KivObject *newBridge() const override;                                 \
-  void freeBridge() override;                                            \
-  long getActualClassID() const override;                                \
-  static long getStaticClassID();                                        \
-  static H *newObject();                                                 \
-  uint32_t const *_kivHandleKind() const override;                       \
+#define KIV_HANDLE_CLASS_I(H, C, LIST)             \
+ public:                                           \
+  typedef KIV_C_HBASE(C) KivKindBase;              \
+  static constexpr long kivKindKey = KIV_C_ID(C);  \
+  H();                                             \
+  H(KivObject const &other);                       \
+  H(H const &other);                               \
+  H(KivBridgeToObject *target);                    \
+  H(KivDummy *unused, KivDummy *classID);          \
+  H &operator=(H const &other);                    \
+  KivObject *newBridge() const override;           \
+  void freeBridge() override;                      \
+  long getActualClassID() const override;          \
+  static long getStaticClassID();                  \
+  static H *newObject();                           \
+  uint32_t const *_kivHandleKind() const override; \
   KIV_LIST_BEGIN LIST(KIV_X_HANDLE_DECL, C) KIV_LIST_END
 
 // After the handle class: the exported bridge functions.
@@ -458,21 +457,19 @@ struct KivBridgeCore {
 // Inside the implementation class: the eight class functions, the kind, and
 // one virtual per method line (KIV_REAL_CLASS_FUNCTIONS leaves the methods
 // to the class).
-#define KIV_REAL_CLASS(H)                                          \
-  KIV_REAL_CLASS_FUNCTIONS(H)                                      \
+#define KIV_REAL_CLASS(H)     \
+  KIV_REAL_CLASS_FUNCTIONS(H) \
   KIV_LIST_BEGIN H##_BRIDGES(KIV_X_REAL_DECL, H##_CLASS) KIV_LIST_END
 #define KIV_REAL_CLASS_FUNCTIONS(H) KIV_REAL_CLASS_FUNCTIONS_I(H##_CLASS)
-#define KIV_REAL_CLASS_FUNCTIONS_I(C)                                    \
- public:                                                                 \
-  typedef KIV_C_RBASE(C) KivKindBase;                                    \
-  static constexpr long kivKindKey = KIV_C_ID(C);                        \
-  long getClassID() override { return KIV_C_ID(C); }                     \
-  long getActualClassID() override { return KIV_C_ID(C); }               \
-  static long getStaticClassID() { return KIV_C_ID(C); }                 \
-  int isBridge() override { return 0; }                                  \
-  uint32_t const *_kivKindWords() const override {                       \
-    return kivKindWords<KIV_C_REAL(C)>.w;                                \
-  }
+#define KIV_REAL_CLASS_FUNCTIONS_I(C)                      \
+ public:                                                   \
+  typedef KIV_C_RBASE(C) KivKindBase;                      \
+  static constexpr long kivKindKey = KIV_C_ID(C);          \
+  long getClassID() override { return KIV_C_ID(C); }       \
+  long getActualClassID() override { return KIV_C_ID(C); } \
+  static long getStaticClassID() { return KIV_C_ID(C); }   \
+  int isBridge() override { return 0; }                    \
+  uint32_t const *_kivKindWords() const override { return kivKindWords<KIV_C_REAL(C)>.w; }
 // (isBridge, newBridge and the class-scope operators new and delete come
 // from KivRObject: every real object uses the library's allocator.)
 

@@ -7,12 +7,11 @@
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivByteArray_CLASS \
   (KivByteArray, KivObject, KivRByteArray, KivRObject, kivClassByteArray, SAFE)
-#define KivByteArray_BRIDGES(X, C)                                                          \
-  KIV_OPERATOR_LINE(X, C, char *, , operator char *, operatorCharPtr, (), ())               \
-  KIV_OPERATOR_LINE(X, C, signed char *, , operator signed char *, operatorSignedCharPtr,   \
-                    (), ())                                                                 \
-  KIV_OPERATOR_LINE(X, C, unsigned char *, , operator unsigned char *,                      \
-                    operatorUnsignedCharPtr, (), ())
+#define KivByteArray_BRIDGES(X, C)                                                                \
+  KIV_OPERATOR_LINE(X, C, char *, , operator char *, operatorCharPtr, (), ())                     \
+  KIV_OPERATOR_LINE(X, C, signed char *, , operator signed char *, operatorSignedCharPtr, (), ()) \
+  KIV_OPERATOR_LINE(X, C, unsigned char *, , operator unsigned char *, operatorUnsignedCharPtr,   \
+                    (), ())
 
 class KIV_API KivByteArray : public KivObject {
   KIV_HANDLE_CLASS(KivByteArray)

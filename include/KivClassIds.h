@@ -9,79 +9,79 @@
 #ifndef KIV_KIVCLASSIDS_H
 #define KIV_KIVCLASSIDS_H
 
-#define KIV_CLASS_ID_TABLE(X)    \
-  /* object model and text */    \
-  X(ByteArray, 0x400DD)          \
-  X(Integer, 0x40043)            \
-  X(Long, 0x4004E)               \
-  X(Object, 0x40024)             \
-  X(String, 0x4002C)             \
-  X(StringBuffer, 0x4002D)       \
-  X(StringTokenizer, 0x4002E)    \
-  /* collections */              \
-  X(Array, 0x40000)              \
-  X(OrderedSet, 0x40049)         \
-  X(OrderedSetIterator, 0x4004A) \
-  /* tag dictionary */           \
-  X(TagEntry, 0x4002F)           \
-  X(TagManager, 0x40030)         \
-  X(TagNameSpace, 0x40031)       \
+#define KIV_CLASS_ID_TABLE(X)                                              \
+  /* object model and text */                                              \
+  X(ByteArray, 0x400DD)                                                    \
+  X(Integer, 0x40043)                                                      \
+  X(Long, 0x4004E)                                                         \
+  X(Object, 0x40024)                                                       \
+  X(String, 0x4002C)                                                       \
+  X(StringBuffer, 0x4002D)                                                 \
+  X(StringTokenizer, 0x4002E)                                              \
+  /* collections */                                                        \
+  X(Array, 0x40000)                                                        \
+  X(OrderedSet, 0x40049)                                                   \
+  X(OrderedSetIterator, 0x4004A)                                           \
+  /* tag dictionary */                                                     \
+  X(TagEntry, 0x4002F)                                                     \
+  X(TagManager, 0x40030)                                                   \
+  X(TagNameSpace, 0x40031)                                                 \
   /* element model: nodes, attributes, documents, writer, parser, paths */ \
-  X(DomAttribute, 0x40007)                \
-  X(DomAttributeList, 0x40008)            \
-  X(DomCDataSection, 0x40009)             \
-  X(DomCharacterData, 0x4000A)            \
-  X(DomChildNode, 0x4000B)                \
-  X(DomComment, 0x4000C)                  \
-  X(DomDocument, 0x4000D)                 \
-  X(DomDocumentFragment, 0x4000E)         \
-  X(DomDocumentType, 0x4000F)             \
-  X(DomElement, 0x40010)                  \
-  X(DomEntity, 0x40011)                   \
-  X(DomEntityReference, 0x40012)          \
-  X(DomExternalID, 0x40013)               \
-  X(DomImplementation, 0x40015)           \
-  X(DomNamedNodeMap, 0x40016)             \
-  X(DomNameSpace, 0x40017)                \
-  X(DomNode, 0x40018)                     \
-  X(DomNodeList, 0x40019)                 \
-  X(DomNotation, 0x4001B)                 \
-  X(DomParentNode, 0x4001C)               \
-  X(DomProcessingInstruction, 0x4001E)    \
-  X(DomText, 0x4001F)                     \
-  X(DomWriter, 0x4011F)                   \
-  X(XMLParser, 0x40035)                   \
-  X(XPointer, 0x400DC)                    \
-  /* element classes of collections */   \
-  X(Collection, 0x40002)                  \
-  X(List, 0x40023)                        \
-  X(RepeatingList, 0x400D4)               \
-  /* dates */                             \
-  X(Date, 78)                             \
-  X(DateFields, 0x4005B)                  \
-  X(DateFormat, 0x4005A)                  \
-  X(TimeZone, 0x4005C)                    \
-  /* streams */                  \
-  X(Binary, 0x40001)             \
-  X(File, 0x40036)               \
-  X(IOStream, 0x40039)           \
-  X(Path, 0x40037)               \
-  X(StringBufferIOStream, 0x4006C) \
-  /* events */                   \
-  X(Event, 0x400E4)                         \
-  X(Filter, 0x40021)                        \
-  /* element classes of collections */      \
-  X(Parameters, 0x40025)                    \
-  /* threads, pools and process services */ \
-  X(Configuration, 0x400D6)                 \
-  X(Dispatcher, 0x40006)                    \
-  X(IPC, 0x4004D)                           \
-  X(ReaderThread, 0x4006E)                  \
-  X(Runnable, 0x40038)                      \
-  X(Service, 0x40028)                       \
-  X(Services, 0x40029)                      \
-  X(TCPListenerThread, 0x40054)             \
-  X(Thread, 418)                            \
+  X(DomAttribute, 0x40007)                                                 \
+  X(DomAttributeList, 0x40008)                                             \
+  X(DomCDataSection, 0x40009)                                              \
+  X(DomCharacterData, 0x4000A)                                             \
+  X(DomChildNode, 0x4000B)                                                 \
+  X(DomComment, 0x4000C)                                                   \
+  X(DomDocument, 0x4000D)                                                  \
+  X(DomDocumentFragment, 0x4000E)                                          \
+  X(DomDocumentType, 0x4000F)                                              \
+  X(DomElement, 0x40010)                                                   \
+  X(DomEntity, 0x40011)                                                    \
+  X(DomEntityReference, 0x40012)                                           \
+  X(DomExternalID, 0x40013)                                                \
+  X(DomImplementation, 0x40015)                                            \
+  X(DomNamedNodeMap, 0x40016)                                              \
+  X(DomNameSpace, 0x40017)                                                 \
+  X(DomNode, 0x40018)                                                      \
+  X(DomNodeList, 0x40019)                                                  \
+  X(DomNotation, 0x4001B)                                                  \
+  X(DomParentNode, 0x4001C)                                                \
+  X(DomProcessingInstruction, 0x4001E)                                     \
+  X(DomText, 0x4001F)                                                      \
+  X(DomWriter, 0x4011F)                                                    \
+  X(XMLParser, 0x40035)                                                    \
+  X(XPointer, 0x400DC)                                                     \
+  /* element classes of collections */                                     \
+  X(Collection, 0x40002)                                                   \
+  X(List, 0x40023)                                                         \
+  X(RepeatingList, 0x400D4)                                                \
+  /* dates */                                                              \
+  X(Date, 78)                                                              \
+  X(DateFields, 0x4005B)                                                   \
+  X(DateFormat, 0x4005A)                                                   \
+  X(TimeZone, 0x4005C)                                                     \
+  /* streams */                                                            \
+  X(Binary, 0x40001)                                                       \
+  X(File, 0x40036)                                                         \
+  X(IOStream, 0x40039)                                                     \
+  X(Path, 0x40037)                                                         \
+  X(StringBufferIOStream, 0x4006C)                                         \
+  /* events */                                                             \
+  X(Event, 0x400E4)                                                        \
+  X(Filter, 0x40021)                                                       \
+  /* element classes of collections */                                     \
+  X(Parameters, 0x40025)                                                   \
+  /* threads, pools and process services */                                \
+  X(Configuration, 0x400D6)                                                \
+  X(Dispatcher, 0x40006)                                                   \
+  X(IPC, 0x4004D)                                                          \
+  X(ReaderThread, 0x4006E)                                                 \
+  X(Runnable, 0x40038)                                                     \
+  X(Service, 0x40028)                                                      \
+  X(Services, 0x40029)                                                     \
+  X(TCPListenerThread, 0x40054)                                            \
+  X(Thread, 418)                                                           \
   X(WorkerThread, 0x40055)
 
 #define KIV_CLASS_ID_ENUM_(name, id) kivClass##name = id,

@@ -18,10 +18,10 @@
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDOMAttribute_CLASS \
   (KivDOMAttribute, KivDOMChildNode, KivRDOMAttribute, KivRDOMChildNode, kivClassDomAttribute, SAFE)
-#define KivDOMAttribute_BRIDGES(X, C)                    \
-  X(C, KivString, getName, (), ())                       \
-  X(C, KivString, getValue, (), ())                      \
-  X(C, int, getSpecified, (), ())                        \
+#define KivDOMAttribute_BRIDGES(X, C)                     \
+  X(C, KivString, getName, (), ())                        \
+  X(C, KivString, getValue, (), ())                       \
+  X(C, int, getSpecified, (), ())                         \
   X(C, void, setValue, (KivString const &value), (value)) \
   X(C, long, getInteger, (), ())
 

@@ -17,7 +17,7 @@
 class KivDOMAttribute;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMAttributeList_CLASS                                                       \
+#define KivDOMAttributeList_CLASS                                                      \
   (KivDOMAttributeList, KivDOMNamedNodeMap, KivRDOMAttributeList, KivRDOMNamedNodeMap, \
    kivClassDomAttributeList, SAFE)
 #define KivDOMAttributeList_BRIDGES(X, C)                                                         \

@@ -20,18 +20,18 @@
 #include <KivDOMChildNode.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMCharacterData_CLASS                                                    \
+#define KivDOMCharacterData_CLASS                                                \
   (KivDOMCharacterData, KivDOMChildNode, KivRDOMCharacterData, KivRDOMChildNode, \
    kivClassDomCharacterData, SAFE)
-#define KivDOMCharacterData_BRIDGES(X, C)                                                   \
-  X(C, int, isOfType, (long classID), (classID))                                            \
-  X(C, void, appendData, (KivString const &text), (text))                                   \
-  X(C, void, deleteData, (long offset, long count), (offset, count))                        \
-  X(C, KivString, getData, (), ())                                                          \
-  X(C, long, getLength, (), ())                                                             \
-  X(C, void, insertData, (long offset, KivString const &text), (offset, text))              \
+#define KivDOMCharacterData_BRIDGES(X, C)                                                          \
+  X(C, int, isOfType, (long classID), (classID))                                                   \
+  X(C, void, appendData, (KivString const &text), (text))                                          \
+  X(C, void, deleteData, (long offset, long count), (offset, count))                               \
+  X(C, KivString, getData, (), ())                                                                 \
+  X(C, long, getLength, (), ())                                                                    \
+  X(C, void, insertData, (long offset, KivString const &text), (offset, text))                     \
   X(C, void, replaceData, (long offset, long count, KivString const &text), (offset, count, text)) \
-  X(C, void, setData, (KivString const &text), (text))                                      \
+  X(C, void, setData, (KivString const &text), (text))                                             \
   X(C, KivString, substringData, (long offset, long count), (offset, count))
 
 class KIV_API KivDOMCharacterData : public KivDOMChildNode {

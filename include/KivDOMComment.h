@@ -6,9 +6,9 @@
 #include <KivDOMCharacterData.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMComment_CLASS                                                          \
-  (KivDOMComment, KivDOMCharacterData, KivRDOMComment, KivRDOMCharacterData, \
-   kivClassDomComment, SAFE)
+#define KivDOMComment_CLASS                                                                      \
+  (KivDOMComment, KivDOMCharacterData, KivRDOMComment, KivRDOMCharacterData, kivClassDomComment, \
+   SAFE)
 #define KivDOMComment_BRIDGES(X, C)
 
 class KIV_API KivDOMComment : public KivDOMCharacterData {

@@ -34,35 +34,33 @@ class KivDOMProcessingInstruction;
 class KivDOMText;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMDocument_CLASS                                                                 \
+#define KivDOMDocument_CLASS                                                         \
   (KivDOMDocument, KivDOMDocumentFragment, KivRDOMDocument, KivRDOMDocumentFragment, \
    kivClassDomDocument, SAFE)
-#define KivDOMDocument_BRIDGES(X, C)                                                           \
-  X(C, KivDOMAttribute, createAttribute, (KivString const &name), (name))                      \
-  X(C, KivDOMAttribute, createAttributeNS, (KivString const &uri, KivString const &name),      \
-    (uri, name))                                                                               \
-  X(C, KivDOMCDATASection, createCDATASection, (KivString const &data), (data))                \
-  X(C, KivDOMComment, createComment, (KivString const &data), (data))                          \
-  X(C, KivDOMDocumentFragment, createDocumentFragment, (), ())                                 \
-  X(C, KivDOMElement, createElement, (long tag), (tag))                                        \
-  X(C, KivDOMElement, createElement, (KivString const &name), (name))                          \
-  X(C, KivDOMElement, createElementNS, (KivString const &uri, KivString const &name),          \
-    (uri, name))                                                                               \
-  X(C, KivDOMEntityReference, createEntityReference, (KivString const &name), (name))          \
-  X(C, KivDOMProcessingInstruction, createProcessingInstruction,                               \
-    (KivString const &target, KivString const &data), (target, data))                          \
-  X(C, KivDOMText, createTextNode, (signed char *text, long offset, long count),               \
-    (text, offset, count))                                                                     \
-  X(C, KivDOMText, createTextNode, (KivString const &data), (data))                            \
-  X(C, KivDOMDocumentType, getDocType, (), ())                                                 \
-  X(C, KivDOMElement, getDocumentElement, (), ())                                              \
-  X(C, KivDOMNodeList, getElementsByTagName, (KivString const &name), (name))                  \
-  X(C, KivDOMImplementation, getImplementation, (), ())                                        \
-  X(C, void, setVersion, (KivString const &version), (version))                                \
-  X(C, KivDOMDocumentType, createDocumentType, (KivString const &name, KivDOMExternalID &id), \
-    (name, id))                                                                                \
-  X(C, KivDOMNotation, createNotation, (KivString const &name, KivDOMExternalID &id),         \
-    (name, id))                                                                                \
+#define KivDOMDocument_BRIDGES(X, C)                                                               \
+  X(C, KivDOMAttribute, createAttribute, (KivString const &name), (name))                          \
+  X(C, KivDOMAttribute, createAttributeNS, (KivString const &uri, KivString const &name),          \
+    (uri, name))                                                                                   \
+  X(C, KivDOMCDATASection, createCDATASection, (KivString const &data), (data))                    \
+  X(C, KivDOMComment, createComment, (KivString const &data), (data))                              \
+  X(C, KivDOMDocumentFragment, createDocumentFragment, (), ())                                     \
+  X(C, KivDOMElement, createElement, (long tag), (tag))                                            \
+  X(C, KivDOMElement, createElement, (KivString const &name), (name))                              \
+  X(C, KivDOMElement, createElementNS, (KivString const &uri, KivString const &name), (uri, name)) \
+  X(C, KivDOMEntityReference, createEntityReference, (KivString const &name), (name))              \
+  X(C, KivDOMProcessingInstruction, createProcessingInstruction,                                   \
+    (KivString const &target, KivString const &data), (target, data))                              \
+  X(C, KivDOMText, createTextNode, (signed char *text, long offset, long count),                   \
+    (text, offset, count))                                                                         \
+  X(C, KivDOMText, createTextNode, (KivString const &data), (data))                                \
+  X(C, KivDOMDocumentType, getDocType, (), ())                                                     \
+  X(C, KivDOMElement, getDocumentElement, (), ())                                                  \
+  X(C, KivDOMNodeList, getElementsByTagName, (KivString const &name), (name))                      \
+  X(C, KivDOMImplementation, getImplementation, (), ())                                            \
+  X(C, void, setVersion, (KivString const &version), (version))                                    \
+  X(C, KivDOMDocumentType, createDocumentType, (KivString const &name, KivDOMExternalID &id),      \
+    (name, id))                                                                                    \
+  X(C, KivDOMNotation, createNotation, (KivString const &name, KivDOMExternalID &id), (name, id))  \
   KIV_REAL_ONLY_LINE(X, virtual int shouldApplySyntax();)
 
 class KIV_API KivDOMDocument : public KivDOMDocumentFragment {

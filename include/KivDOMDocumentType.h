@@ -9,14 +9,14 @@
 class KivDOMNamedNodeMap;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMDocumentType_CLASS                                                     \
+#define KivDOMDocumentType_CLASS                                                 \
   (KivDOMDocumentType, KivDOMParentNode, KivRDOMDocumentType, KivRDOMParentNode, \
    kivClassDomDocumentType, SAFE)
-#define KivDOMDocumentType_BRIDGES(X, C)                            \
-  X(C, KivDOMNamedNodeMap, getEntities, (), ())                     \
-  X(C, KivString, getName, (), ())                                  \
-  X(C, KivDOMNamedNodeMap, getNotations, (), ())                    \
-  KIV_REAL_ONLY_LINE(X, virtual int parsingExternal();)             \
+#define KivDOMDocumentType_BRIDGES(X, C)                \
+  X(C, KivDOMNamedNodeMap, getEntities, (), ())         \
+  X(C, KivString, getName, (), ())                      \
+  X(C, KivDOMNamedNodeMap, getNotations, (), ())        \
+  KIV_REAL_ONLY_LINE(X, virtual int parsingExternal();) \
   KIV_REAL_ONLY_LINE(X, virtual void setParsingExternal(int flag);)
 
 class KIV_API KivDOMDocumentType : public KivDOMParentNode {

@@ -75,97 +75,97 @@ class KivRDOMNamedNodeMap;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDOMElement_CLASS \
   (KivDOMElement, KivDOMParentNode, KivRDOMElement, KivRDOMParentNode, kivClassDomElement, SAFE)
-#define KivDOMElement_BRIDGES(X, C)                                                              \
-  X(C, int, isOfType, (long classID), (classID))                                                 \
-  X(C, KivString, getAttribute, (KivString const &name), (name))                                 \
-  X(C, KivDOMAttribute, getAttributeNode, (KivString const &name), (name))                       \
-  X(C, KivString, getAttributeNS, (KivString const &uri, KivString const &localName),            \
-    (uri, localName))                                                                            \
-  X(C, KivDOMAttribute, getAttributeNodeNS, (KivString const &uri, KivString const &localName),  \
-    (uri, localName))                                                                            \
-  X(C, KivDOMNodeList, getElementsByTagName, (KivString const &name, long depth), (name, depth)) \
-  X(C, KivDOMNodeList, getElementsByTagName, (KivString const &name), (name))                    \
-  X(C, KivString, getTagName, (), ())                                                            \
-  X(C, void, normalize, (), ())                                                                  \
-  X(C, void, removeAttribute, (KivString const &name), (name))                                   \
-  X(C, void, removeAttributeNS, (KivString const &uri, KivString const &localName),              \
-    (uri, localName))                                                                            \
-  X(C, KivDOMAttribute, removeAttributeNode, (KivDOMAttribute & attribute), (attribute))         \
-  X(C, void, setAttribute, (KivString const &name, KivString const &value), (name, value))       \
-  X(C, void, setAttributeNS,                                                                     \
-    (KivString const &uri, KivString const &qualifiedName, KivString const &value),              \
-    (uri, qualifiedName, value))                                                                 \
-  X(C, KivDOMAttribute, setAttributeNode, (KivDOMAttribute & attribute), (attribute))            \
-  X(C, KivDOMAttribute, setAttributeNodeNS, (KivDOMAttribute & attribute), (attribute))          \
-  X(C, int, hasAttribute, (KivString const &name), (name))                                       \
-  X(C, int, hasAttributeNS, (KivString const &uri, KivString const &localName), (uri, localName)) \
-  X(C, KivDOMNode, set, (long tag, KivDOMNode const &node, long index), (tag, node, index))      \
-  X(C, KivDOMNode, set, (KivString const &name, KivDOMNode const &node, long index),             \
-    (name, node, index))                                                                         \
-  X(C, KivDOMNode, set, (long tag, KivDOMNode const &node), (tag, node))                         \
-  X(C, KivDOMNode, set, (KivString const &name, KivDOMNode const &node), (name, node))           \
-  X(C, KivDOMNode, set, (long tag, KivDate const &date, long index), (tag, date, index))         \
-  X(C, KivDOMNode, set, (KivString const &name, KivDate const &date, long index),                \
-    (name, date, index))                                                                         \
-  X(C, KivDOMNode, set, (long tag, KivDate const &date), (tag, date))                            \
-  X(C, KivDOMNode, set, (KivString const &name, KivDate const &date), (name, date))              \
-  X(C, KivDOMNode, set, (long tag, KivString const &value, long index), (tag, value, index))     \
-  X(C, KivDOMNode, set, (KivString const &name, KivString const &value, long index),             \
-    (name, value, index))                                                                        \
-  X(C, KivDOMNode, set, (long tag, KivString const &value), (tag, value))                        \
-  X(C, KivDOMNode, set, (KivString const &name, KivString const &value), (name, value))          \
-  X(C, KivDOMNode, set, (long tag, double value, long index), (tag, value, index))               \
-  X(C, KivDOMNode, set, (KivString const &name, double value, long index), (name, value, index)) \
-  X(C, KivDOMNode, set, (long tag, double value), (tag, value))                                  \
-  X(C, KivDOMNode, set, (KivString const &name, double value), (name, value))                    \
-  X(C, KivDOMNode, set, (long tag, float value, long index), (tag, value, index))                \
-  X(C, KivDOMNode, set, (KivString const &name, float value, long index), (name, value, index))  \
-  X(C, KivDOMNode, set, (long tag, float value), (tag, value))                                   \
-  X(C, KivDOMNode, set, (KivString const &name, float value), (name, value))                     \
-  X(C, KivDOMNode, set, (long tag, long long value, long index), (tag, value, index))            \
-  X(C, KivDOMNode, set, (KivString const &name, long long value, long index),                    \
-    (name, value, index))                                                                        \
-  X(C, KivDOMNode, set, (long tag, long long value), (tag, value))                               \
-  X(C, KivDOMNode, set, (KivString const &name, long long value), (name, value))                 \
-  X(C, KivDOMNode, set, (long tag, long value, long index), (tag, value, index))                 \
-  X(C, KivDOMNode, set, (KivString const &name, long value, long index), (name, value, index))   \
-  X(C, KivDOMNode, set, (long tag, long value), (tag, value))                                    \
-  X(C, KivDOMNode, set, (KivString const &name, long value), (name, value))                      \
-  X(C, KivDOMNode, set, (KivDOMElement const &element), (element))                               \
-  X(C, KivDOMNode, set, (long tag), (tag))                                                       \
-  X(C, KivDOMNode, set, (KivString const &name), (name))                                         \
-  X(C, KivDOMNode, setBool, (long tag, int value, long index), (tag, value, index))              \
-  X(C, KivDOMNode, setBool, (KivString const &name, int value, long index), (name, value, index)) \
-  X(C, KivDOMNode, setBool, (long tag, int value), (tag, value))                                 \
-  X(C, KivDOMNode, setBool, (KivString const &name, int value), (name, value))                   \
-  X(C, long, getDataType, (), ())                                                                \
-  X(C, void, setDataType, (long code), (code))                                                   \
-  X(C, KivDOMElement, get, (long tag, long index), (tag, index))                                 \
-  X(C, KivDOMElement, get, (KivString const &name, long index), (name, index))                   \
-  X(C, KivDOMElement, get, (long tag), (tag))                                                    \
-  X(C, KivDOMElement, get, (KivString const &name), (name))                                      \
-  X(C, KivDOMElement, getNext, (), ())                                                           \
-  X(C, KivString, getString, (long tag), (tag))                                                  \
-  X(C, KivString, getString, (KivString const &name), (name))                                    \
-  X(C, KivString, getString, (), ())                                                             \
-  X(C, KivDate, getDate, (), ())                                                                 \
-  X(C, long, getInteger, (), ())                                                                 \
-  X(C, int, getBool, (), ())                                                                     \
-  X(C, long long, getLong, (), ())                                                               \
-  X(C, float, getFloat, (), ())                                                                  \
-  X(C, double, getDouble, (), ())                                                                \
-  X(C, KivObject, getKivObject, (), ())                                                          \
-  X(C, KivDOMNode, toKivObject, (), ())                                                          \
-  X(C, void, registerKnownInterest, (), ())                                                      \
-  X(C, KivDOMNode, find, (KivXPointer const &path, int create), (path, create))                  \
-  X(C, void, setString, (KivString const &value), (value))                                       \
-  KIV_REAL_ONLY_LINE(X, virtual void setPreserveSpace(int preserve);)                            \
-  KIV_REAL_ONLY_LINE(X, virtual KivString _getDataTypeStr(long code);)                           \
-  KIV_REAL_ONLY_LINE(X, virtual long getLocalNameID();)                                          \
-  KIV_REAL_ONLY_LINE(X, virtual void buildElementsByTagName(KivString const &name, long depth,   \
-                                                            KivRDOMNode *node,                   \
-                                                            KivRDOMNamedNodeMap *result);)       \
-  KIV_REAL_ONLY_LINE(X, virtual void buildElementsByID(long tag, long depth, KivRDOMNode *node,  \
+#define KivDOMElement_BRIDGES(X, C)                                                                \
+  X(C, int, isOfType, (long classID), (classID))                                                   \
+  X(C, KivString, getAttribute, (KivString const &name), (name))                                   \
+  X(C, KivDOMAttribute, getAttributeNode, (KivString const &name), (name))                         \
+  X(C, KivString, getAttributeNS, (KivString const &uri, KivString const &localName),              \
+    (uri, localName))                                                                              \
+  X(C, KivDOMAttribute, getAttributeNodeNS, (KivString const &uri, KivString const &localName),    \
+    (uri, localName))                                                                              \
+  X(C, KivDOMNodeList, getElementsByTagName, (KivString const &name, long depth), (name, depth))   \
+  X(C, KivDOMNodeList, getElementsByTagName, (KivString const &name), (name))                      \
+  X(C, KivString, getTagName, (), ())                                                              \
+  X(C, void, normalize, (), ())                                                                    \
+  X(C, void, removeAttribute, (KivString const &name), (name))                                     \
+  X(C, void, removeAttributeNS, (KivString const &uri, KivString const &localName),                \
+    (uri, localName))                                                                              \
+  X(C, KivDOMAttribute, removeAttributeNode, (KivDOMAttribute & attribute), (attribute))           \
+  X(C, void, setAttribute, (KivString const &name, KivString const &value), (name, value))         \
+  X(C, void, setAttributeNS,                                                                       \
+    (KivString const &uri, KivString const &qualifiedName, KivString const &value),                \
+    (uri, qualifiedName, value))                                                                   \
+  X(C, KivDOMAttribute, setAttributeNode, (KivDOMAttribute & attribute), (attribute))              \
+  X(C, KivDOMAttribute, setAttributeNodeNS, (KivDOMAttribute & attribute), (attribute))            \
+  X(C, int, hasAttribute, (KivString const &name), (name))                                         \
+  X(C, int, hasAttributeNS, (KivString const &uri, KivString const &localName), (uri, localName))  \
+  X(C, KivDOMNode, set, (long tag, KivDOMNode const &node, long index), (tag, node, index))        \
+  X(C, KivDOMNode, set, (KivString const &name, KivDOMNode const &node, long index),               \
+    (name, node, index))                                                                           \
+  X(C, KivDOMNode, set, (long tag, KivDOMNode const &node), (tag, node))                           \
+  X(C, KivDOMNode, set, (KivString const &name, KivDOMNode const &node), (name, node))             \
+  X(C, KivDOMNode, set, (long tag, KivDate const &date, long index), (tag, date, index))           \
+  X(C, KivDOMNode, set, (KivString const &name, KivDate const &date, long index),                  \
+    (name, date, index))                                                                           \
+  X(C, KivDOMNode, set, (long tag, KivDate const &date), (tag, date))                              \
+  X(C, KivDOMNode, set, (KivString const &name, KivDate const &date), (name, date))                \
+  X(C, KivDOMNode, set, (long tag, KivString const &value, long index), (tag, value, index))       \
+  X(C, KivDOMNode, set, (KivString const &name, KivString const &value, long index),               \
+    (name, value, index))                                                                          \
+  X(C, KivDOMNode, set, (long tag, KivString const &value), (tag, value))                          \
+  X(C, KivDOMNode, set, (KivString const &name, KivString const &value), (name, value))            \
+  X(C, KivDOMNode, set, (long tag, double value, long index), (tag, value, index))                 \
+  X(C, KivDOMNode, set, (KivString const &name, double value, long index), (name, value, index))   \
+  X(C, KivDOMNode, set, (long tag, double value), (tag, value))                                    \
+  X(C, KivDOMNode, set, (KivString const &name, double value), (name, value))                      \
+  X(C, KivDOMNode, set, (long tag, float value, long index), (tag, value, index))                  \
+  X(C, KivDOMNode, set, (KivString const &name, float value, long index), (name, value, index))    \
+  X(C, KivDOMNode, set, (long tag, float value), (tag, value))                                     \
+  X(C, KivDOMNode, set, (KivString const &name, float value), (name, value))                       \
+  X(C, KivDOMNode, set, (long tag, long long value, long index), (tag, value, index))              \
+  X(C, KivDOMNode, set, (KivString const &name, long long value, long index),                      \
+    (name, value, index))                                                                          \
+  X(C, KivDOMNode, set, (long tag, long long value), (tag, value))                                 \
+  X(C, KivDOMNode, set, (KivString const &name, long long value), (name, value))                   \
+  X(C, KivDOMNode, set, (long tag, long value, long index), (tag, value, index))                   \
+  X(C, KivDOMNode, set, (KivString const &name, long value, long index), (name, value, index))     \
+  X(C, KivDOMNode, set, (long tag, long value), (tag, value))                                      \
+  X(C, KivDOMNode, set, (KivString const &name, long value), (name, value))                        \
+  X(C, KivDOMNode, set, (KivDOMElement const &element), (element))                                 \
+  X(C, KivDOMNode, set, (long tag), (tag))                                                         \
+  X(C, KivDOMNode, set, (KivString const &name), (name))                                           \
+  X(C, KivDOMNode, setBool, (long tag, int value, long index), (tag, value, index))                \
+  X(C, KivDOMNode, setBool, (KivString const &name, int value, long index), (name, value, index))  \
+  X(C, KivDOMNode, setBool, (long tag, int value), (tag, value))                                   \
+  X(C, KivDOMNode, setBool, (KivString const &name, int value), (name, value))                     \
+  X(C, long, getDataType, (), ())                                                                  \
+  X(C, void, setDataType, (long code), (code))                                                     \
+  X(C, KivDOMElement, get, (long tag, long index), (tag, index))                                   \
+  X(C, KivDOMElement, get, (KivString const &name, long index), (name, index))                     \
+  X(C, KivDOMElement, get, (long tag), (tag))                                                      \
+  X(C, KivDOMElement, get, (KivString const &name), (name))                                        \
+  X(C, KivDOMElement, getNext, (), ())                                                             \
+  X(C, KivString, getString, (long tag), (tag))                                                    \
+  X(C, KivString, getString, (KivString const &name), (name))                                      \
+  X(C, KivString, getString, (), ())                                                               \
+  X(C, KivDate, getDate, (), ())                                                                   \
+  X(C, long, getInteger, (), ())                                                                   \
+  X(C, int, getBool, (), ())                                                                       \
+  X(C, long long, getLong, (), ())                                                                 \
+  X(C, float, getFloat, (), ())                                                                    \
+  X(C, double, getDouble, (), ())                                                                  \
+  X(C, KivObject, getKivObject, (), ())                                                            \
+  X(C, KivDOMNode, toKivObject, (), ())                                                            \
+  X(C, void, registerKnownInterest, (), ())                                                        \
+  X(C, KivDOMNode, find, (KivXPointer const &path, int create), (path, create))                    \
+  X(C, void, setString, (KivString const &value), (value))                                         \
+  KIV_REAL_ONLY_LINE(X, virtual void setPreserveSpace(int preserve);)                              \
+  KIV_REAL_ONLY_LINE(X, virtual KivString _getDataTypeStr(long code);)                             \
+  KIV_REAL_ONLY_LINE(X, virtual long getLocalNameID();)                                            \
+  KIV_REAL_ONLY_LINE(                                                                              \
+      X, virtual void buildElementsByTagName(KivString const &name, long depth, KivRDOMNode *node, \
+                                             KivRDOMNamedNodeMap *result);)                        \
+  KIV_REAL_ONLY_LINE(X, virtual void buildElementsByID(long tag, long depth, KivRDOMNode *node,    \
                                                        KivRDOMNamedNodeMap *result);)
 
 class KIV_API KivDOMElement : public KivDOMParentNode {

@@ -7,8 +7,9 @@
 #include <KivDOMNode.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMEntity_CLASS (KivDOMEntity, KivDOMNode, KivRDOMEntity, KivRDOMNode, kivClassDomEntity, SAFE)
-#define KivDOMEntity_BRIDGES(X, C)          \
+#define KivDOMEntity_CLASS \
+  (KivDOMEntity, KivDOMNode, KivRDOMEntity, KivRDOMNode, kivClassDomEntity, SAFE)
+#define KivDOMEntity_BRIDGES(X, C)         \
   X(C, KivString, getNotationName, (), ()) \
   X(C, KivString, getPublicId, (), ())     \
   X(C, KivString, getSystemId, (), ())

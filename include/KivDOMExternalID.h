@@ -11,11 +11,11 @@ class KivString;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDOMExternalID_CLASS \
   (KivDOMExternalID, KivObject, KivRDOMExternalID, KivRObject, kivClassDomExternalID, SAFE)
-#define KivDOMExternalID_BRIDGES(X, C)        \
-  X(C, int, isSystem, (), ())                 \
-  X(C, int, isPublic, (), ())                 \
-  X(C, KivString, getSystemLiteral, (), ())   \
-  X(C, KivString, getPublicLiteral, (), ())   \
+#define KivDOMExternalID_BRIDGES(X, C)      \
+  X(C, int, isSystem, (), ())               \
+  X(C, int, isPublic, (), ())               \
+  X(C, KivString, getSystemLiteral, (), ()) \
+  X(C, KivString, getPublicLiteral, (), ()) \
   X(C, KivString, toString, (), ())
 
 class KIV_API KivDOMExternalID : public KivObject {

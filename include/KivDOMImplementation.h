@@ -8,9 +8,9 @@
 class KivString;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMImplementation_CLASS                                              \
-  (KivDOMImplementation, KivObject, KivRDOMImplementation, KivRObject, \
-   kivClassDomImplementation, SAFE)
+#define KivDOMImplementation_CLASS                                                                \
+  (KivDOMImplementation, KivObject, KivRDOMImplementation, KivRObject, kivClassDomImplementation, \
+   SAFE)
 #define KivDOMImplementation_BRIDGES(X, C) \
   X(C, int, hasFeature, (KivString const &feature, KivString const &version), (feature, version))
 

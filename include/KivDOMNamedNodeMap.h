@@ -27,18 +27,18 @@ class KivRDOMElement;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDOMNamedNodeMap_CLASS \
   (KivDOMNamedNodeMap, KivObject, KivRDOMNamedNodeMap, KivRObject, kivClassDomNamedNodeMap, SAFE)
-#define KivDOMNamedNodeMap_BRIDGES(X, C)                                                        \
-  X(C, long, getLength, (), ())                                                                 \
-  KIV_REAL_ONLY_LINE(X, virtual KivRDOMElement *getNamedItem(long tag, KivDOMNode &after);)     \
-  X(C, KivDOMNode, getNamedItem, (KivString const &name, KivDOMNode &after), (name, after))     \
-  X(C, KivDOMNode, getNamedItem, (KivString const &name), (name))                               \
-  X(C, KivDOMNode, item, (long index), (index))                                                 \
-  X(C, KivDOMNode, removeNamedItem, (KivString const &name), (name))                            \
-  X(C, KivDOMNode, setNamedItem, (KivDOMNode & node), (node))                                   \
-  X(C, void, replaceNamedItem, (long index, KivDOMNode &node), (index, node))                   \
-  X(C, KivDOMNode, insertNamedItem, (KivDOMNode & node, long index), (node, index))             \
-  X(C, long, indexOf, (KivDOMNode & node), (node))                                              \
-  X(C, void, appendNamedItem, (KivDOMNode & node), (node))                                      \
+#define KivDOMNamedNodeMap_BRIDGES(X, C)                                                    \
+  X(C, long, getLength, (), ())                                                             \
+  KIV_REAL_ONLY_LINE(X, virtual KivRDOMElement *getNamedItem(long tag, KivDOMNode &after);) \
+  X(C, KivDOMNode, getNamedItem, (KivString const &name, KivDOMNode &after), (name, after)) \
+  X(C, KivDOMNode, getNamedItem, (KivString const &name), (name))                           \
+  X(C, KivDOMNode, item, (long index), (index))                                             \
+  X(C, KivDOMNode, removeNamedItem, (KivString const &name), (name))                        \
+  X(C, KivDOMNode, setNamedItem, (KivDOMNode & node), (node))                               \
+  X(C, void, replaceNamedItem, (long index, KivDOMNode &node), (index, node))               \
+  X(C, KivDOMNode, insertNamedItem, (KivDOMNode & node, long index), (node, index))         \
+  X(C, long, indexOf, (KivDOMNode & node), (node))                                          \
+  X(C, void, appendNamedItem, (KivDOMNode & node), (node))                                  \
   X(C, int, traverse, (KivVisitor & visitor), (visitor))
 
 class KIV_API KivDOMNamedNodeMap : public KivObject {

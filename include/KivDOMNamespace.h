@@ -11,12 +11,12 @@ class KivString;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDOMNamespace_CLASS \
   (KivDOMNamespace, KivObject, KivRDOMNamespace, KivRObject, kivClassDomNameSpace, SAFE)
-#define KivDOMNamespace_BRIDGES(X, C)                            \
-  X(C, KivString, getName, (), ())                               \
-  X(C, KivString, getNSLocalName, (), ())                        \
-  X(C, void, setNSLocalName, (KivString const &text), (text))    \
-  X(C, KivString, getNSName, (), ())                             \
-  X(C, void, setNSName, (KivString const &text), (text))         \
+#define KivDOMNamespace_BRIDGES(X, C)                         \
+  X(C, KivString, getName, (), ())                            \
+  X(C, KivString, getNSLocalName, (), ())                     \
+  X(C, void, setNSLocalName, (KivString const &text), (text)) \
+  X(C, KivString, getNSName, (), ())                          \
+  X(C, void, setNSName, (KivString const &text), (text))      \
   X(C, KivString, getUniversalName, (), ())
 
 class KIV_API KivDOMNamespace : public KivObject {

@@ -34,59 +34,58 @@ class KivRDOMDocument;
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDOMNode_CLASS (KivDOMNode, KivObject, KivRDOMNode, KivRObject, kivClassDomNode, SAFE)
-#define KivDOMNode_BRIDGES(X, C)                                                               \
-  X(C, int, isOfType, (long classID), (classID))                                               \
-  X(C, KivDOMNode, appendChild, (KivDOMNode const &node), (node))                              \
-  X(C, KivDOMNode, cloneNode, (int deep), (deep))                                              \
-  X(C, KivDOMNamedNodeMap, getAttributes, (), ())                                              \
-  X(C, KivDOMNodeList, getChildNodes, (), ())                                                  \
-  X(C, KivDOMNode, getFirstChild, (long nodeType), (nodeType))                                 \
-  X(C, KivDOMNode, getFirstChild, (), ())                                                      \
-  X(C, KivDOMNode, getLastChild, (), ())                                                       \
-  X(C, KivDOMNode, getNextSibling, (long nodeType), (nodeType))                                \
-  X(C, KivDOMNode, getNextSibling, (), ())                                                     \
-  X(C, KivString, getNodeName, (), ())                                                         \
-  X(C, KivString, getLocalName, (), ())                                                        \
-  X(C, KivString, getNamespaceURI, (), ())                                                     \
-  X(C, long, getNamespaceURIID, (), ())                                                        \
-  X(C, KivString, getPrefix, (), ())                                                           \
-  X(C, long, getPrefixID, (), ())                                                              \
-  X(C, long, getNodeType, (), ())                                                              \
-  X(C, KivString, getNodeValue, (), ())                                                        \
-  X(C, KivDOMDocument, getOwnerDocument, (), ())                                               \
-  X(C, KivDOMNode, getParentNode, (), ())                                                      \
-  X(C, KivDOMNode, getPreviousSibling, (), ())                                                 \
-  X(C, int, hasChildNodes, (), ())                                                             \
-  X(C, KivDOMNode, insertBefore, (KivDOMNode & newNode, KivDOMNode & refNode),                 \
-    (newNode, refNode))                                                                        \
-  X(C, KivDOMNode, removeChild, (KivDOMNode & node), (node))                                   \
-  X(C, KivDOMNode, replaceChild, (KivDOMNode const &newNode, KivDOMNode const &oldNode),       \
-    (newNode, oldNode))                                                                        \
-  X(C, void, setNodeValue, (KivString const &value), (value))                                  \
-  X(C, int, hasAttributes, (), ())                                                             \
-  X(C, int, serializeAsXML, (KivDOMWriter & writer), (writer))                                 \
-  X(C, int, traverse, (KivVisitor & visitor), (visitor))                                       \
-  X(C, void, transferChildren, (KivDOMNode & target), (target))                                \
-  X(C, void, transferAttribs, (KivDOMNode & target), (target))                                 \
-  X(C, void, setNodeName, (KivString const &name), (name))                                     \
-  X(C, void, setLocalName, (KivString const &name), (name))                                    \
-  X(C, void, setNamespaceURI, (KivString const &uri), (uri))                                   \
-  X(C, void, setPrefix, (KivString const &prefix), (prefix))                                   \
-  X(C, void, beginFromXML, (), ())                                                             \
-  X(C, void, endFromXML, (long flags), (flags))                                                \
-  X(C, long, getNodeID, (), ())                                                                \
-  X(C, void, setNodeID, (long tag), (tag))                                                     \
-  X(C, void, setNodePrefix, (long tag), (tag))                                                 \
-  X(C, void, setNodeLocalID, (long tag), (tag))                                                \
-  X(C, void, setNodeNamespaceURI, (long tag), (tag))                                           \
-  X(C, int, captureChangesON, (), ())                                                          \
-  X(C, int, captureChangesOFF, (), ())                                                         \
-  X(C, KivDOMElement, getChanges, (), ())                                                      \
-  X(C, int, capturingChanges, (), ())                                                          \
-  X(C, void, setNodePersistence, (int persistent), (persistent))                               \
-  X(C, KivXPointer, getXPointer, (KivDOMElement const &root), (root))                          \
-  KIV_REAL_ONLY_LINE(X, virtual KivRDOMDocument *getOwnerRDocument();)                         \
-  KIV_REAL_ONLY_LINE(X, virtual void _beginFromXML(KivXMLParser &parser);)                     \
+#define KivDOMNode_BRIDGES(X, C)                                                                   \
+  X(C, int, isOfType, (long classID), (classID))                                                   \
+  X(C, KivDOMNode, appendChild, (KivDOMNode const &node), (node))                                  \
+  X(C, KivDOMNode, cloneNode, (int deep), (deep))                                                  \
+  X(C, KivDOMNamedNodeMap, getAttributes, (), ())                                                  \
+  X(C, KivDOMNodeList, getChildNodes, (), ())                                                      \
+  X(C, KivDOMNode, getFirstChild, (long nodeType), (nodeType))                                     \
+  X(C, KivDOMNode, getFirstChild, (), ())                                                          \
+  X(C, KivDOMNode, getLastChild, (), ())                                                           \
+  X(C, KivDOMNode, getNextSibling, (long nodeType), (nodeType))                                    \
+  X(C, KivDOMNode, getNextSibling, (), ())                                                         \
+  X(C, KivString, getNodeName, (), ())                                                             \
+  X(C, KivString, getLocalName, (), ())                                                            \
+  X(C, KivString, getNamespaceURI, (), ())                                                         \
+  X(C, long, getNamespaceURIID, (), ())                                                            \
+  X(C, KivString, getPrefix, (), ())                                                               \
+  X(C, long, getPrefixID, (), ())                                                                  \
+  X(C, long, getNodeType, (), ())                                                                  \
+  X(C, KivString, getNodeValue, (), ())                                                            \
+  X(C, KivDOMDocument, getOwnerDocument, (), ())                                                   \
+  X(C, KivDOMNode, getParentNode, (), ())                                                          \
+  X(C, KivDOMNode, getPreviousSibling, (), ())                                                     \
+  X(C, int, hasChildNodes, (), ())                                                                 \
+  X(C, KivDOMNode, insertBefore, (KivDOMNode & newNode, KivDOMNode & refNode), (newNode, refNode)) \
+  X(C, KivDOMNode, removeChild, (KivDOMNode & node), (node))                                       \
+  X(C, KivDOMNode, replaceChild, (KivDOMNode const &newNode, KivDOMNode const &oldNode),           \
+    (newNode, oldNode))                                                                            \
+  X(C, void, setNodeValue, (KivString const &value), (value))                                      \
+  X(C, int, hasAttributes, (), ())                                                                 \
+  X(C, int, serializeAsXML, (KivDOMWriter & writer), (writer))                                     \
+  X(C, int, traverse, (KivVisitor & visitor), (visitor))                                           \
+  X(C, void, transferChildren, (KivDOMNode & target), (target))                                    \
+  X(C, void, transferAttribs, (KivDOMNode & target), (target))                                     \
+  X(C, void, setNodeName, (KivString const &name), (name))                                         \
+  X(C, void, setLocalName, (KivString const &name), (name))                                        \
+  X(C, void, setNamespaceURI, (KivString const &uri), (uri))                                       \
+  X(C, void, setPrefix, (KivString const &prefix), (prefix))                                       \
+  X(C, void, beginFromXML, (), ())                                                                 \
+  X(C, void, endFromXML, (long flags), (flags))                                                    \
+  X(C, long, getNodeID, (), ())                                                                    \
+  X(C, void, setNodeID, (long tag), (tag))                                                         \
+  X(C, void, setNodePrefix, (long tag), (tag))                                                     \
+  X(C, void, setNodeLocalID, (long tag), (tag))                                                    \
+  X(C, void, setNodeNamespaceURI, (long tag), (tag))                                               \
+  X(C, int, captureChangesON, (), ())                                                              \
+  X(C, int, captureChangesOFF, (), ())                                                             \
+  X(C, KivDOMElement, getChanges, (), ())                                                          \
+  X(C, int, capturingChanges, (), ())                                                              \
+  X(C, void, setNodePersistence, (int persistent), (persistent))                                   \
+  X(C, KivXPointer, getXPointer, (KivDOMElement const &root), (root))                              \
+  KIV_REAL_ONLY_LINE(X, virtual KivRDOMDocument *getOwnerRDocument();)                             \
+  KIV_REAL_ONLY_LINE(X, virtual void _beginFromXML(KivXMLParser &parser);)                         \
   KIV_REAL_ONLY_LINE(X, virtual void _endFromXML(long flags, KivXMLParser &parser);)
 
 class KIV_API KivDOMNode : public KivObject {

@@ -9,7 +9,7 @@
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDOMNotation_CLASS \
   (KivDOMNotation, KivDOMChildNode, KivRDOMNotation, KivRDOMChildNode, kivClassDomNotation, SAFE)
-#define KivDOMNotation_BRIDGES(X, C)    \
+#define KivDOMNotation_BRIDGES(X, C)   \
   X(C, KivString, getPublicId, (), ()) \
   X(C, void, setPublicId, (KivString const &id), (id))
 

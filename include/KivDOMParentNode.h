@@ -34,32 +34,36 @@ class KivRDOMElement;
 class KivRPooledMemoryAllocator;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMParentNode_CLASS \
-  (KivDOMParentNode, KivDOMChildNode, KivRDOMParentNode, KivRDOMChildNode, kivClassDomParentNode, SAFE)
-#define KivDOMParentNode_BRIDGES(X, C)                                                        \
-  X(C, void, insert, (KivDOMNode & node, long index), (node, index))                          \
-  X(C, KivDOMNode, item, (long index), (index))                                               \
-  X(C, long, getLength, (), ())                                                               \
-  X(C, void, setChild, (KivObject & object), (object))                                        \
-  X(C, void, setParent, (KivObject & object), (object))                                       \
-  KIV_REAL_ONLY_LINE(X, virtual void appendChild(double value, KivRPooledMemoryAllocator *memory);) \
-  KIV_REAL_ONLY_LINE(X, virtual void appendChild(float value, KivRPooledMemoryAllocator *memory);)  \
-  KIV_REAL_ONLY_LINE(                                                                         \
-      X, virtual void appendChild(long long value, KivRPooledMemoryAllocator *memory);)       \
-  KIV_REAL_ONLY_LINE(X, virtual void appendChild(int value, KivRPooledMemoryAllocator *memory);)    \
-  KIV_REAL_ONLY_LINE(X, virtual void appendChild(long value, KivRPooledMemoryAllocator *memory);)   \
-  KIV_REAL_ONLY_LINE(                                                                         \
-      X, virtual void appendChild(KivRObject *object, KivRPooledMemoryAllocator *memory);)    \
-  KIV_REAL_ONLY_LINE(                                                                         \
-      X, virtual void appendChild(KivObject &object, KivRPooledMemoryAllocator *memory);)     \
-  KIV_REAL_ONLY_LINE(X, virtual void appendChild(KivRDate *date, KivRPooledMemoryAllocator *memory);) \
-  KIV_REAL_ONLY_LINE(X, virtual void appendChild(KivDate &date, KivRPooledMemoryAllocator *memory);)  \
-  KIV_REAL_ONLY_LINE(                                                                         \
-      X, virtual void appendChild(KivRString *string, KivRPooledMemoryAllocator *memory);)    \
-  KIV_REAL_ONLY_LINE(                                                                         \
-      X, virtual void appendChild(KivString const &string, KivRPooledMemoryAllocator *memory);) \
-  KIV_REAL_ONLY_LINE(                                                                         \
-      X, virtual void appendChild(KivRDOMChildNode *child, KivRPooledMemoryAllocator *memory);) \
+#define KivDOMParentNode_CLASS                                                                    \
+  (KivDOMParentNode, KivDOMChildNode, KivRDOMParentNode, KivRDOMChildNode, kivClassDomParentNode, \
+   SAFE)
+#define KivDOMParentNode_BRIDGES(X, C)                                                             \
+  X(C, void, insert, (KivDOMNode & node, long index), (node, index))                               \
+  X(C, KivDOMNode, item, (long index), (index))                                                    \
+  X(C, long, getLength, (), ())                                                                    \
+  X(C, void, setChild, (KivObject & object), (object))                                             \
+  X(C, void, setParent, (KivObject & object), (object))                                            \
+  KIV_REAL_ONLY_LINE(X,                                                                            \
+                     virtual void appendChild(double value, KivRPooledMemoryAllocator *memory);)   \
+  KIV_REAL_ONLY_LINE(X, virtual void appendChild(float value, KivRPooledMemoryAllocator *memory);) \
+  KIV_REAL_ONLY_LINE(                                                                              \
+      X, virtual void appendChild(long long value, KivRPooledMemoryAllocator *memory);)            \
+  KIV_REAL_ONLY_LINE(X, virtual void appendChild(int value, KivRPooledMemoryAllocator *memory);)   \
+  KIV_REAL_ONLY_LINE(X, virtual void appendChild(long value, KivRPooledMemoryAllocator *memory);)  \
+  KIV_REAL_ONLY_LINE(                                                                              \
+      X, virtual void appendChild(KivRObject *object, KivRPooledMemoryAllocator *memory);)         \
+  KIV_REAL_ONLY_LINE(                                                                              \
+      X, virtual void appendChild(KivObject &object, KivRPooledMemoryAllocator *memory);)          \
+  KIV_REAL_ONLY_LINE(X,                                                                            \
+                     virtual void appendChild(KivRDate *date, KivRPooledMemoryAllocator *memory);) \
+  KIV_REAL_ONLY_LINE(X,                                                                            \
+                     virtual void appendChild(KivDate &date, KivRPooledMemoryAllocator *memory);)  \
+  KIV_REAL_ONLY_LINE(                                                                              \
+      X, virtual void appendChild(KivRString *string, KivRPooledMemoryAllocator *memory);)         \
+  KIV_REAL_ONLY_LINE(                                                                              \
+      X, virtual void appendChild(KivString const &string, KivRPooledMemoryAllocator *memory);)    \
+  KIV_REAL_ONLY_LINE(                                                                              \
+      X, virtual void appendChild(KivRDOMChildNode *child, KivRPooledMemoryAllocator *memory);)    \
   KIV_REAL_ONLY_LINE(X, virtual KivRDOMElement *getNamedItem(long tag, KivDOMNode &after);)
 
 class KIV_API KivDOMParentNode : public KivDOMChildNode {

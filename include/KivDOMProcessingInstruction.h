@@ -7,9 +7,9 @@
 #include <KivDOMChildNode.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMProcessingInstruction_CLASS                                                  \
-  (KivDOMProcessingInstruction, KivDOMChildNode, KivRDOMProcessingInstruction, \
-   KivRDOMChildNode, kivClassDomProcessingInstruction, SAFE)
+#define KivDOMProcessingInstruction_CLASS                                                        \
+  (KivDOMProcessingInstruction, KivDOMChildNode, KivRDOMProcessingInstruction, KivRDOMChildNode, \
+   kivClassDomProcessingInstruction, SAFE)
 #define KivDOMProcessingInstruction_BRIDGES(X, C) \
   X(C, KivString, getData, (), ())                \
   X(C, KivString, getTarget, (), ())              \

@@ -27,16 +27,16 @@
 #include <KivList.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivDOMRepeatingNodeList_CLASS                                                  \
+#define KivDOMRepeatingNodeList_CLASS                                                           \
   (KivDOMRepeatingNodeList, KivList, KivRDOMRepeatingNodeList, KivRList, kivClassRepeatingList, \
    SAFE)
-#define KivDOMRepeatingNodeList_BRIDGES(X, C)                                   \
-  X(C, int, add, (long index, KivDOMElement const &element), (index, element))  \
-  X(C, int, add, (KivDOMElement const &element), (element))                     \
-  X(C, void, setRepeatingName, (KivString & name), (name))                      \
-  X(C, int, add, (long index, KivObject & object), (index, object))             \
-  X(C, int, add, (KivObject & object), (object))                                \
-  X(C, KivString, getStringAt, (long index), (index))                           \
+#define KivDOMRepeatingNodeList_BRIDGES(X, C)                                  \
+  X(C, int, add, (long index, KivDOMElement const &element), (index, element)) \
+  X(C, int, add, (KivDOMElement const &element), (element))                    \
+  X(C, void, setRepeatingName, (KivString & name), (name))                     \
+  X(C, int, add, (long index, KivObject &object), (index, object))             \
+  X(C, int, add, (KivObject & object), (object))                               \
+  X(C, KivString, getStringAt, (long index), (index))                          \
   X(C, KivDOMElement, getElementAt, (long index), (index))
 
 class KIV_API KivDOMRepeatingNodeList : public KivList {

@@ -52,36 +52,36 @@ struct _KivDateRec;
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivDate_CLASS (KivDate, KivDOMElement, KivRDate, KivRDOMElement, kivClassDate, PLAIN)
-#define KivDate_BRIDGES(X, C)                                                         \
-  KIV_SAFE_LINE(X, C, int, after, (KivDate const &other), (other))                    \
-  KIV_SAFE_LINE(X, C, int, before, (KivDate const &other), (other))                   \
-  KIV_SAFE_LINE(X, C, long, compareTo, (KivDate const &other), (other))               \
-  X(C, int, equals, (KivDate const &other), (other))                                  \
-  X(C, long, getYear, (), ())                                                         \
-  X(C, long, getDayOfWeek, (), ())                                                    \
-  X(C, long, getMonth, (), ())                                                        \
-  X(C, long, getDayOfMonth, (), ())                                                   \
-  X(C, long, getHour, (), ())                                                         \
-  X(C, long, getMinute, (), ())                                                       \
-  X(C, long, getSeconds, (), ())                                                      \
-  X(C, long long, getTime, (), ())                                                    \
-  X(C, void, setNow, (), ())                                                          \
-  X(C, void, setSeconds, (long seconds), (seconds))                                   \
-  X(C, void, setTime, (KivString const &text), (text))                                \
-  X(C, void, setTime, (long long milliseconds), (milliseconds))                       \
-  X(C, KivDate, getBeginYesterday, (KivTimeZone const &zone), (zone))                 \
-  X(C, KivDate, getEndYesterday, (KivTimeZone const &zone), (zone))                   \
-  X(C, KivDate, getBeginToday, (KivTimeZone const &zone), (zone))                     \
-  X(C, KivDate, getEndToday, (KivTimeZone const &zone), (zone))                       \
-  X(C, KivDate, getBeginTomorrow, (KivTimeZone const &zone), (zone))                  \
-  X(C, KivDate, getEndTomorrow, (KivTimeZone const &zone), (zone))                    \
-  X(C, KivDate, getBeginWeek, (KivTimeZone const &zone), (zone))                      \
-  X(C, KivDate, getEndWeek, (KivTimeZone const &zone), (zone))                        \
-  X(C, KivDate, getBeginMonth, (KivTimeZone const &zone), (zone))                     \
-  X(C, KivDate, getEndMonth, (KivTimeZone const &zone), (zone))                       \
-  X(C, KivDate, getBeginYear, (KivTimeZone const &zone), (zone))                      \
-  X(C, KivDate, getEndYear, (KivTimeZone const &zone), (zone))                        \
-  KIV_REAL_ONLY_LINE(X, virtual _KivDateRec *getDatim();)                             \
+#define KivDate_BRIDGES(X, C)                                           \
+  KIV_SAFE_LINE(X, C, int, after, (KivDate const &other), (other))      \
+  KIV_SAFE_LINE(X, C, int, before, (KivDate const &other), (other))     \
+  KIV_SAFE_LINE(X, C, long, compareTo, (KivDate const &other), (other)) \
+  X(C, int, equals, (KivDate const &other), (other))                    \
+  X(C, long, getYear, (), ())                                           \
+  X(C, long, getDayOfWeek, (), ())                                      \
+  X(C, long, getMonth, (), ())                                          \
+  X(C, long, getDayOfMonth, (), ())                                     \
+  X(C, long, getHour, (), ())                                           \
+  X(C, long, getMinute, (), ())                                         \
+  X(C, long, getSeconds, (), ())                                        \
+  X(C, long long, getTime, (), ())                                      \
+  X(C, void, setNow, (), ())                                            \
+  X(C, void, setSeconds, (long seconds), (seconds))                     \
+  X(C, void, setTime, (KivString const &text), (text))                  \
+  X(C, void, setTime, (long long milliseconds), (milliseconds))         \
+  X(C, KivDate, getBeginYesterday, (KivTimeZone const &zone), (zone))   \
+  X(C, KivDate, getEndYesterday, (KivTimeZone const &zone), (zone))     \
+  X(C, KivDate, getBeginToday, (KivTimeZone const &zone), (zone))       \
+  X(C, KivDate, getEndToday, (KivTimeZone const &zone), (zone))         \
+  X(C, KivDate, getBeginTomorrow, (KivTimeZone const &zone), (zone))    \
+  X(C, KivDate, getEndTomorrow, (KivTimeZone const &zone), (zone))      \
+  X(C, KivDate, getBeginWeek, (KivTimeZone const &zone), (zone))        \
+  X(C, KivDate, getEndWeek, (KivTimeZone const &zone), (zone))          \
+  X(C, KivDate, getBeginMonth, (KivTimeZone const &zone), (zone))       \
+  X(C, KivDate, getEndMonth, (KivTimeZone const &zone), (zone))         \
+  X(C, KivDate, getBeginYear, (KivTimeZone const &zone), (zone))        \
+  X(C, KivDate, getEndYear, (KivTimeZone const &zone), (zone))          \
+  KIV_REAL_ONLY_LINE(X, virtual _KivDateRec *getDatim();)               \
   KIV_REAL_ONLY_LINE(X, virtual uintptr_t getTimezone();)
 
 class KIV_API KivDate : public KivDOMElement {

@@ -64,12 +64,12 @@ class KivString;
 #define KivIOStream_BRIDGES(X, C)                                                            \
   X(C, void, close, (), ())                                                                  \
   X(C, signed char, readByte, (), ())                                                        \
-  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))   \
+  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))  \
   X(C, unsigned short, readChar, (), ())                                                     \
   X(C, long, readInt, (), ())                                                                \
   X(C, KivString, readString, (), ())                                                        \
   X(C, KivString, readLine, (), ())                                                          \
-  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count))  \
+  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count)) \
   X(C, void, write, (signed char byte), (byte))                                              \
   X(C, void, write, (unsigned short value), (value))                                         \
   X(C, void, write, (long value), (value))                                                   \

@@ -12,6 +12,7 @@
 
 #include <KivAPI.h>
 #include <KivMemory.h>
+
 #include <cstdint>
 
 class _KivOrderedSetImpl;
@@ -24,7 +25,7 @@ struct _KivIntMapPair {
 };
 
 class KIV_API KivIntMap {
-public:
+ public:
   KIV_CLASS_ALLOCATOR
 
   KivIntMap();
@@ -45,7 +46,7 @@ public:
   virtual void put(long key, long value);
   virtual ~KivIntMap();
 
-private:
+ private:
   _KivOrderedSetImpl *tree;  // null when it could not be allocated: the map stores nothing
 };
 

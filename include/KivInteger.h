@@ -6,8 +6,8 @@
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivInteger_CLASS (KivInteger, KivObject, KivRInteger, KivRObject, kivClassInteger, SAFE)
-#define KivInteger_BRIDGES(X, C)   \
-  X(C, long, intValue, (), ())     \
+#define KivInteger_BRIDGES(X, C) \
+  X(C, long, intValue, (), ())   \
   X(C, void, set, (long v), (v))
 
 class KIV_API KivInteger : public KivObject {

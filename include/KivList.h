@@ -59,54 +59,54 @@ class KivSort;
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivList_CLASS (KivList, KivDOMElement, KivRList, KivRDOMElement, kivClassList, SAFE)
-#define KivList_BRIDGES(X, C)                                                           \
-  X(C, KivDOMNode, cloneNode, (int deep), (deep))                                       \
-  X(C, int, add, (long index, KivDOMElement const &element), (index, element))          \
-  X(C, int, add, (KivDOMElement const &element), (element))                             \
-  X(C, int, addAll, (long index, KivList const &other), (index, other))                 \
-  X(C, int, addAll, (KivList const &other), (other))                                    \
-  X(C, int, addElement, (KivDOMElement const &element), (element))                      \
-  X(C, long, capacity, (), ())                                                          \
-  X(C, void, clear, (), ())                                                             \
-  X(C, int, contains, (KivDOMElement const &element), (element))                        \
-  X(C, int, containsAll, (KivList const &other), (other))                               \
-  X(C, KivDOMElement, elementAt, (long index), (index))                                 \
-  X(C, void, ensureCapacity, (long capacity), (capacity))                               \
-  X(C, KivDOMElement, firstElement, (), ())                                             \
-  X(C, long, indexOf, (KivDOMElement const &element, long start), (element, start))     \
-  X(C, long, indexOf, (KivDOMElement const &element), (element))                        \
+#define KivList_BRIDGES(X, C)                                                               \
+  X(C, KivDOMNode, cloneNode, (int deep), (deep))                                           \
+  X(C, int, add, (long index, KivDOMElement const &element), (index, element))              \
+  X(C, int, add, (KivDOMElement const &element), (element))                                 \
+  X(C, int, addAll, (long index, KivList const &other), (index, other))                     \
+  X(C, int, addAll, (KivList const &other), (other))                                        \
+  X(C, int, addElement, (KivDOMElement const &element), (element))                          \
+  X(C, long, capacity, (), ())                                                              \
+  X(C, void, clear, (), ())                                                                 \
+  X(C, int, contains, (KivDOMElement const &element), (element))                            \
+  X(C, int, containsAll, (KivList const &other), (other))                                   \
+  X(C, KivDOMElement, elementAt, (long index), (index))                                     \
+  X(C, void, ensureCapacity, (long capacity), (capacity))                                   \
+  X(C, KivDOMElement, firstElement, (), ())                                                 \
+  X(C, long, indexOf, (KivDOMElement const &element, long start), (element, start))         \
+  X(C, long, indexOf, (KivDOMElement const &element), (element))                            \
   X(C, void, insertElementAt, (KivDOMElement const &element, long index), (element, index)) \
-  X(C, int, isEmpty, (), ())                                                            \
-  X(C, KivDOMElement, lastElement, (), ())                                              \
-  X(C, long, lastIndexOf, (KivDOMElement const &element, long start), (element, start)) \
-  X(C, long, lastIndexOf, (KivDOMElement const &element), (element))                    \
-  X(C, int, remove, (KivDOMElement const &element), (element))                          \
-  X(C, int, remove, (long index), (index))                                              \
-  X(C, void, removeAll, (), ())                                                         \
-  X(C, int, removeAll, (KivList const &other), (other))                                 \
-  X(C, int, removeElementAt, (long index), (index))                                     \
-  X(C, int, removeElement, (KivDOMElement const &element), (element))                   \
-  X(C, void, removeRange, (long from, long to), (from, to))                             \
-  X(C, void, retainAll, (KivList const &other), (other))                                \
-  X(C, void, setElementAt, (KivDOMElement const &element, long index), (element, index)) \
-  X(C, void, setSize, (long size), (size))                                              \
-  X(C, long, size, (), ())                                                              \
-  X(C, KivList, subList, (long from, long to), (from, to))                              \
-  X(C, void, trimToSize, (), ())                                                        \
-  X(C, KivList, readNext, (long count), (count))                                        \
-  X(C, KivList, readPrevious, (long count), (count))                                    \
-  X(C, void, applyResults, (KivList & results), (results))                              \
-  X(C, void, collapseElementAt, (long index), (index))                                  \
-  X(C, void, expandElementAt, (long index), (index))                                    \
-  X(C, void, hideElementAt, (long index), (index))                                      \
-  X(C, void, unhideElementAt, (long index), (index))                                    \
-  X(C, void, viewHidden, (int on), (on))                                                \
-  X(C, int, isHidden, (long index), (index))                                            \
-  X(C, int, isFiltered, (long index), (index))                                          \
-  X(C, int, hasChildren, (long index), (index))                                         \
-  X(C, int, isRootMost, (long index), (index))                                          \
-  X(C, void, sort, (KivSort const &order), (order))                    \
-  X(C, void, filter, (KivFilter const &filter), (filter))                               \
+  X(C, int, isEmpty, (), ())                                                                \
+  X(C, KivDOMElement, lastElement, (), ())                                                  \
+  X(C, long, lastIndexOf, (KivDOMElement const &element, long start), (element, start))     \
+  X(C, long, lastIndexOf, (KivDOMElement const &element), (element))                        \
+  X(C, int, remove, (KivDOMElement const &element), (element))                              \
+  X(C, int, remove, (long index), (index))                                                  \
+  X(C, void, removeAll, (), ())                                                             \
+  X(C, int, removeAll, (KivList const &other), (other))                                     \
+  X(C, int, removeElementAt, (long index), (index))                                         \
+  X(C, int, removeElement, (KivDOMElement const &element), (element))                       \
+  X(C, void, removeRange, (long from, long to), (from, to))                                 \
+  X(C, void, retainAll, (KivList const &other), (other))                                    \
+  X(C, void, setElementAt, (KivDOMElement const &element, long index), (element, index))    \
+  X(C, void, setSize, (long size), (size))                                                  \
+  X(C, long, size, (), ())                                                                  \
+  X(C, KivList, subList, (long from, long to), (from, to))                                  \
+  X(C, void, trimToSize, (), ())                                                            \
+  X(C, KivList, readNext, (long count), (count))                                            \
+  X(C, KivList, readPrevious, (long count), (count))                                        \
+  X(C, void, applyResults, (KivList & results), (results))                                  \
+  X(C, void, collapseElementAt, (long index), (index))                                      \
+  X(C, void, expandElementAt, (long index), (index))                                        \
+  X(C, void, hideElementAt, (long index), (index))                                          \
+  X(C, void, unhideElementAt, (long index), (index))                                        \
+  X(C, void, viewHidden, (int on), (on))                                                    \
+  X(C, int, isHidden, (long index), (index))                                                \
+  X(C, int, isFiltered, (long index), (index))                                              \
+  X(C, int, hasChildren, (long index), (index))                                             \
+  X(C, int, isRootMost, (long index), (index))                                              \
+  X(C, void, sort, (KivSort const &order), (order))                                         \
+  X(C, void, filter, (KivFilter const &filter), (filter))                                   \
   X(C, KivCollection, getParentCollection, (), ())
 
 class KIV_API KivList : public KivDOMElement {

@@ -6,8 +6,8 @@
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivLong_CLASS (KivLong, KivObject, KivRLong, KivRObject, kivClassLong, SAFE)
-#define KivLong_BRIDGES(X, C)          \
-  X(C, long long, longValue, (), ())   \
+#define KivLong_BRIDGES(X, C)        \
+  X(C, long long, longValue, (), ()) \
   X(C, void, set, (long long v), (v))
 
 class KIV_API KivLong : public KivObject {

@@ -8,6 +8,7 @@
 #define KIV_MEMORY_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <new>
 
@@ -20,49 +21,47 @@ KIV_EXTERN_C KIV_API void kivFree(void *block);
 
 // Class-scope operator new/delete on the library's allocator. None of them
 // throws: a failed allocation makes the new-expression answer null.
-#define KIV_CLASS_ALLOCATOR                                                                     \
-  static void *operator new(std::size_t n) noexcept { return ::kivAlloc(n); }                   \
-  static void *operator new[](std::size_t n) noexcept { return ::kivAlloc(n); }                 \
-  static void *operator new(std::size_t n, std::nothrow_t const &) noexcept {                   \
-    return ::kivAlloc(n);                                                                       \
-  }                                                                                             \
-  static void *operator new[](std::size_t n, std::nothrow_t const &) noexcept {                 \
-    return ::kivAlloc(n);                                                                       \
-  }                                                                                             \
-  static void *operator new(std::size_t n, std::align_val_t a) noexcept {                       \
-    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                   \
-  }                                                                                             \
-  static void *operator new[](std::size_t n, std::align_val_t a) noexcept {                     \
-    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                   \
-  }                                                                                             \
-  static void *operator new(std::size_t n, std::align_val_t a, std::nothrow_t const &) noexcept { \
-    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                   \
-  }                                                                                             \
-  static void *operator new[](std::size_t n, std::align_val_t a,                                \
-                              std::nothrow_t const &) noexcept {                                \
-    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                   \
-  }                                                                                             \
-  static void *operator new(std::size_t, void *place) noexcept { return place; }                \
-  static void *operator new[](std::size_t, void *place) noexcept { return place; }              \
-  static void operator delete(void *p) noexcept { ::kivFree(p); }                               \
-  static void operator delete[](void *p) noexcept { ::kivFree(p); }                             \
-  static void operator delete(void *p, std::size_t) noexcept { ::kivFree(p); }                  \
-  static void operator delete[](void *p, std::size_t) noexcept { ::kivFree(p); }                \
-  static void operator delete(void *p, std::nothrow_t const &) noexcept { ::kivFree(p); }       \
-  static void operator delete[](void *p, std::nothrow_t const &) noexcept { ::kivFree(p); }     \
-  static void operator delete(void *p, std::align_val_t) noexcept { ::kivFree(p); }             \
-  static void operator delete[](void *p, std::align_val_t) noexcept { ::kivFree(p); }           \
-  static void operator delete(void *p, std::size_t, std::align_val_t) noexcept { ::kivFree(p); } \
-  static void operator delete[](void *p, std::size_t, std::align_val_t) noexcept {              \
-    ::kivFree(p);                                                                               \
-  }                                                                                             \
-  static void operator delete(void *p, std::align_val_t, std::nothrow_t const &) noexcept {     \
-    ::kivFree(p);                                                                               \
-  }                                                                                             \
-  static void operator delete[](void *p, std::align_val_t, std::nothrow_t const &) noexcept {   \
-    ::kivFree(p);                                                                               \
-  }                                                                                             \
-  static void operator delete(void *, void *) noexcept {}                                       \
+#define KIV_CLASS_ALLOCATOR                                                                        \
+  static void *operator new(std::size_t n) noexcept { return ::kivAlloc(n); }                      \
+  static void *operator new[](std::size_t n) noexcept { return ::kivAlloc(n); }                    \
+  static void *operator new(std::size_t n, std::nothrow_t const &) noexcept {                      \
+    return ::kivAlloc(n);                                                                          \
+  }                                                                                                \
+  static void *operator new[](std::size_t n, std::nothrow_t const &) noexcept {                    \
+    return ::kivAlloc(n);                                                                          \
+  }                                                                                                \
+  static void *operator new(std::size_t n, std::align_val_t a) noexcept {                          \
+    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                      \
+  }                                                                                                \
+  static void *operator new[](std::size_t n, std::align_val_t a) noexcept {                        \
+    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                      \
+  }                                                                                                \
+  static void *operator new(std::size_t n, std::align_val_t a, std::nothrow_t const &) noexcept {  \
+    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                      \
+  }                                                                                                \
+  static void *operator new[](std::size_t n, std::align_val_t a,                                   \
+                              std::nothrow_t const &) noexcept {                                   \
+    return ::kivAllocAligned(n, static_cast<std::size_t>(a));                                      \
+  }                                                                                                \
+  static void *operator new(std::size_t, void *place) noexcept { return place; }                   \
+  static void *operator new[](std::size_t, void *place) noexcept { return place; }                 \
+  static void operator delete(void *p) noexcept { ::kivFree(p); }                                  \
+  static void operator delete[](void *p) noexcept { ::kivFree(p); }                                \
+  static void operator delete(void *p, std::size_t) noexcept { ::kivFree(p); }                     \
+  static void operator delete[](void *p, std::size_t) noexcept { ::kivFree(p); }                   \
+  static void operator delete(void *p, std::nothrow_t const &) noexcept { ::kivFree(p); }          \
+  static void operator delete[](void *p, std::nothrow_t const &) noexcept { ::kivFree(p); }        \
+  static void operator delete(void *p, std::align_val_t) noexcept { ::kivFree(p); }                \
+  static void operator delete[](void *p, std::align_val_t) noexcept { ::kivFree(p); }              \
+  static void operator delete(void *p, std::size_t, std::align_val_t) noexcept { ::kivFree(p); }   \
+  static void operator delete[](void *p, std::size_t, std::align_val_t) noexcept { ::kivFree(p); } \
+  static void operator delete(void *p, std::align_val_t, std::nothrow_t const &) noexcept {        \
+    ::kivFree(p);                                                                                  \
+  }                                                                                                \
+  static void operator delete[](void *p, std::align_val_t, std::nothrow_t const &) noexcept {      \
+    ::kivFree(p);                                                                                  \
+  }                                                                                                \
+  static void operator delete(void *, void *) noexcept {}                                          \
   static void operator delete[](void *, void *) noexcept {}
 
 // The memory manager (a static class). init and destroy are counted per

@@ -24,39 +24,39 @@ struct KivRecursiveLock;
 
 // The class line and methods shared by every handle and real object.
 #define KivObject_CLASS (KivObject, void, KivRObject, void, kivClassObject, PLAIN)
-#define KivObject_BRIDGES(X, C)                                                   \
-  X(C, KivObject, createAnother, (), ())                                          \
-  X(C, KivObject, getObject, (KivString const &name, long extra), (name, extra))  \
-  X(C, KivObject, getObject, (KivString const &name), (name))                     \
-  X(C, KivObject, getObject, (long classID, long extra), (classID, extra))        \
-  X(C, KivObject, getObject, (long classID), (classID))                           \
-  X(C, int, equals, (KivObject const &other), (other))                            \
-  X(C, KivString, toString, (), ())                                               \
-  X(C, long, getClassID, (), ())                                                  \
-  X(C, long, getKivClassID, (), ())                                               \
-  X(C, int, isOfType, (long classID), (classID))                                  \
-  X(C, void, setOuterClassID, (long classID), (classID))                          \
-  X(C, long, getOuterClassID, (), ())                                             \
-  X(C, void, eventHandler, (KivEvent & event), (event))                           \
-  X(C, void, validate, (KivEvent & event), (event))                               \
-  X(C, int, shouldPublish, (), ())                                                \
-  X(C, int, enablePublish, (), ())                                                \
-  X(C, int, disablePublish, (), ())                                               \
-  X(C, int, hasAsyncronousInterest, (), ())                                       \
-  X(C, int, enableAsyncronous, (), ())                                            \
-  X(C, int, disableAsyncronous, (), ())                                           \
-  X(C, void, setService, (long serviceID), (serviceID))                           \
-  X(C, long, getService, (), ())                                                  \
-  X(C, int, lock, (long timeout), (timeout))                                      \
-  X(C, int, lock, (), ())                                                         \
-  X(C, void, unlock, (), ())                                                      \
-  X(C, int, lockSoft, (long timeout), (timeout))                                  \
-  X(C, int, lockSoft, (), ())                                                     \
-  X(C, void, unlockSoft, (), ())                                                  \
-  X(C, void, threadSafeMethodBegin, (), ())                                       \
-  X(C, void, threadSafeMethodEnd, (), ())                                         \
-  X(C, KivDOMElement, getContent, (KivDOMElement & element), (element))           \
-  X(C, KivIOStream, getContent, (), ())                                           \
+#define KivObject_BRIDGES(X, C)                                                  \
+  X(C, KivObject, createAnother, (), ())                                         \
+  X(C, KivObject, getObject, (KivString const &name, long extra), (name, extra)) \
+  X(C, KivObject, getObject, (KivString const &name), (name))                    \
+  X(C, KivObject, getObject, (long classID, long extra), (classID, extra))       \
+  X(C, KivObject, getObject, (long classID), (classID))                          \
+  X(C, int, equals, (KivObject const &other), (other))                           \
+  X(C, KivString, toString, (), ())                                              \
+  X(C, long, getClassID, (), ())                                                 \
+  X(C, long, getKivClassID, (), ())                                              \
+  X(C, int, isOfType, (long classID), (classID))                                 \
+  X(C, void, setOuterClassID, (long classID), (classID))                         \
+  X(C, long, getOuterClassID, (), ())                                            \
+  X(C, void, eventHandler, (KivEvent & event), (event))                          \
+  X(C, void, validate, (KivEvent & event), (event))                              \
+  X(C, int, shouldPublish, (), ())                                               \
+  X(C, int, enablePublish, (), ())                                               \
+  X(C, int, disablePublish, (), ())                                              \
+  X(C, int, hasAsyncronousInterest, (), ())                                      \
+  X(C, int, enableAsyncronous, (), ())                                           \
+  X(C, int, disableAsyncronous, (), ())                                          \
+  X(C, void, setService, (long serviceID), (serviceID))                          \
+  X(C, long, getService, (), ())                                                 \
+  X(C, int, lock, (long timeout), (timeout))                                     \
+  X(C, int, lock, (), ())                                                        \
+  X(C, void, unlock, (), ())                                                     \
+  X(C, int, lockSoft, (long timeout), (timeout))                                 \
+  X(C, int, lockSoft, (), ())                                                    \
+  X(C, void, unlockSoft, (), ())                                                 \
+  X(C, void, threadSafeMethodBegin, (), ())                                      \
+  X(C, void, threadSafeMethodEnd, (), ())                                        \
+  X(C, KivDOMElement, getContent, (KivDOMElement & element), (element))          \
+  X(C, KivIOStream, getContent, (), ())                                          \
   X(C, KivString, getObjectId, (), ())
 
 // The bridge machinery (the handle is the first argument).
@@ -107,8 +107,8 @@ class KIV_API KivObject : public KivBridgeToObject {
 
   KivObject_BRIDGES(KIV_X_HANDLE_DECL, KivObject_CLASS)
 
-  // Bridge machinery: the kind of the handle's class.
-  virtual uint32_t const *_kivHandleKind() const;
+      // Bridge machinery: the kind of the handle's class.
+      virtual uint32_t const *_kivHandleKind() const;
 
   static long getStaticClassID();
   static KivObject *newObject();
@@ -157,7 +157,7 @@ class KIV_API KivRObject : public KivBridgeToObject {
 
   KivObject_BRIDGES(KIV_X_REAL_DECL, KivObject_CLASS)
 
-  virtual long getActualClassID();
+      virtual long getActualClassID();
   virtual int isBridge();
   // A new heap KivObject on this object; null on failure.
   virtual KivObject *newBridge();

@@ -20,7 +20,7 @@
 #include <KivObject.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivOrderedSetIterator_CLASS                                  \
+#define KivOrderedSetIterator_CLASS                                      \
   (KivOrderedSetIterator, KivObject, KivROrderedSetIterator, KivRObject, \
    kivClassOrderedSetIterator, SAFE)
 // nextElement moves one entry forward (staying at the end), then answers as
@@ -36,15 +36,16 @@ class KIV_API KivOrderedSetIterator : public KivObject {
 KIV_BRIDGE_DECLARE(KivOrderedSetIterator)
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivOrderedSet_CLASS (KivOrderedSet, KivObject, KivROrderedSet, KivRObject, kivClassOrderedSet, SAFE)
+#define KivOrderedSet_CLASS \
+  (KivOrderedSet, KivObject, KivROrderedSet, KivRObject, kivClassOrderedSet, SAFE)
 // put always answers an empty handle; find and begin answer an empty
 // iterator when there is no such entry; remove answers 1 when it removed one.
-#define KivOrderedSet_BRIDGES(X, C)                                           \
-  X(C, void, setComparator, (int (*less)(void *, void *)), (less))            \
-  X(C, KivOrderedSetIterator, begin, (), ())                                  \
-  X(C, long, size, (), ())                                                    \
-  X(C, long, remove, (KivObject & key), (key))                                \
-  X(C, KivOrderedSetIterator, find, (KivObject & key), (key))                 \
+#define KivOrderedSet_BRIDGES(X, C)                                \
+  X(C, void, setComparator, (int (*less)(void *, void *)), (less)) \
+  X(C, KivOrderedSetIterator, begin, (), ())                       \
+  X(C, long, size, (), ())                                         \
+  X(C, long, remove, (KivObject & key), (key))                     \
+  X(C, KivOrderedSetIterator, find, (KivObject & key), (key))      \
   X(C, KivObject, put, (KivObject & element), (element))
 
 class KIV_API KivOrderedSet : public KivObject {

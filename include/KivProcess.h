@@ -70,8 +70,8 @@ class KIV_API KivProcess {
   // ("Message", "Level", "LocalName" children, the owning service as its
   // service ID). The first registration of a tag stays in force.
   // registerError answers the tag of name.
-  static long registerError(KivString const &name, KivString const &service,
-                            KivString const &text, KivString const &message);
+  static long registerError(KivString const &name, KivString const &service, KivString const &text,
+                            KivString const &message);
   // Registers each element child of table (the element itself) whose tag has
   // no registered error; other children are skipped.
   static void registerErrors(KivDOMElement &table);

@@ -10,7 +10,8 @@
 #include <KivObject.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivRunnable_CLASS (KivRunnable, KivObject, KivRRunnable, KivRObject, kivClassRunnable, PLAIN)
+#define KivRunnable_CLASS \
+  (KivRunnable, KivObject, KivRRunnable, KivRObject, kivClassRunnable, PLAIN)
 #define KivRunnable_BRIDGES(X, C) X(C, int, run, (), ())
 
 class KIV_API KivRunnable : public KivObject {

@@ -7,7 +7,8 @@
 #include <KivDOMElement.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivServices_CLASS (KivServices, KivDOMElement, KivRServices, KivRDOMElement, kivClassServices, SAFE)
+#define KivServices_CLASS \
+  (KivServices, KivDOMElement, KivRServices, KivRDOMElement, kivClassServices, SAFE)
 #define KivServices_BRIDGES(X, C)
 
 class KIV_API KivServices : public KivDOMElement {

@@ -26,49 +26,49 @@ class KivByteArray;
 #define KivString_CLASS (KivString, KivObject, KivRString, KivRObject, kivClassString, PLAIN)
 // equals (KivObject const &) is re-listed last beside the string overload,
 // which would hide it.
-#define KivString_BRIDGES(X, C)                                                                  \
-  X(C, unsigned short, charAt, (long index), (index))                                            \
-  KIV_REAL_ONLY_LINE(X, virtual int compareTo(signed char *text);)                               \
-  KIV_REAL_ONLY_LINE(X, virtual int compareTo(KivRString const &other);)                         \
-  X(C, int, compareTo, (KivString const &other), (other))                                        \
-  X(C, KivString, concat, (KivString const &other), (other))                                     \
-  KIV_OPERATOR_LINE(X, C, KivString, KivString, operator+, operatorPlus,                         \
-                    (KivString const &other), (other))                                           \
-  X(C, int, equalsIgnoreCase, (KivString const &other), (other))                                 \
-  X(C, KivByteArray, getBytes, (KivString const &encoding), (encoding))                          \
-  X(C, void, getBytes, (long srcBegin, long srcEnd, signed char *dst, long dstBegin),            \
-    (srcBegin, srcEnd, dst, dstBegin))                                                           \
-  X(C, KivByteArray, getBytes, (), ())                                                           \
-  X(C, void, getChars, (long srcBegin, long srcEnd, unsigned short *dst, long dstBegin),         \
-    (srcBegin, srcEnd, dst, dstBegin))                                                           \
-  X(C, long, hashCode, (), ())                                                                   \
-  X(C, long, indexOf, (KivString const &other, long from), (other, from))                        \
-  X(C, long, indexOf, (KivString const &other), (other))                                         \
-  X(C, long, indexOf, (unsigned short unit, long from), (unit, from))                            \
-  X(C, long, indexOf, (unsigned short unit), (unit))                                             \
-  X(C, long, lastIndexOf, (KivString const &other, long from), (other, from))                    \
-  X(C, long, lastIndexOf, (KivString const &other), (other))                                     \
-  X(C, long, lastIndexOf, (unsigned short unit, long from), (unit, from))                        \
-  X(C, long, lastIndexOf, (unsigned short unit), (unit))                                         \
-  X(C, long, length, (), ())                                                                     \
-  X(C, int, regionMatches, (long toffset, KivString const &other, long ooffset, long len),       \
-    (toffset, other, ooffset, len))                                                              \
-  X(C, int, regionMatches,                                                                       \
-    (int ignoreCase, long toffset, KivString const &other, long ooffset, long len),              \
-    (ignoreCase, toffset, other, ooffset, len))                                                  \
-  X(C, KivString, replace, (unsigned short oldUnit, unsigned short newUnit), (oldUnit, newUnit)) \
-  X(C, int, startsWith, (KivString const &prefix, long offset), (prefix, offset))                \
-  X(C, int, startsWith, (KivString const &prefix), (prefix))                                     \
-  X(C, KivString, substring, (long begin, long end), (begin, end))                               \
-  X(C, KivString, substring, (long begin), (begin))                                              \
-  X(C, unsigned short *, toCharArray, (), ())                                                    \
-  X(C, KivString, toLowerCase, (KivString const &locale), (locale))                              \
-  X(C, KivString, toLowerCase, (), ())                                                           \
-  X(C, KivString, toUpperCase, (KivString const &locale), (locale))                              \
-  X(C, KivString, toUpperCase, (), ())                                                           \
-  X(C, KivString, trim, (), ())                                                                  \
-  X(C, int, endsWith, (KivString const &suffix), (suffix))                                       \
-  X(C, int, equals, (KivString const &other), (other))                                           \
+#define KivString_BRIDGES(X, C)                                                                    \
+  X(C, unsigned short, charAt, (long index), (index))                                              \
+  KIV_REAL_ONLY_LINE(X, virtual int compareTo(signed char *text);)                                 \
+  KIV_REAL_ONLY_LINE(X, virtual int compareTo(KivRString const &other);)                           \
+  X(C, int, compareTo, (KivString const &other), (other))                                          \
+  X(C, KivString, concat, (KivString const &other), (other))                                       \
+  KIV_OPERATOR_LINE(X, C, KivString, KivString, operator+, operatorPlus, (KivString const &other), \
+                    (other))                                                                       \
+  X(C, int, equalsIgnoreCase, (KivString const &other), (other))                                   \
+  X(C, KivByteArray, getBytes, (KivString const &encoding), (encoding))                            \
+  X(C, void, getBytes, (long srcBegin, long srcEnd, signed char *dst, long dstBegin),              \
+    (srcBegin, srcEnd, dst, dstBegin))                                                             \
+  X(C, KivByteArray, getBytes, (), ())                                                             \
+  X(C, void, getChars, (long srcBegin, long srcEnd, unsigned short *dst, long dstBegin),           \
+    (srcBegin, srcEnd, dst, dstBegin))                                                             \
+  X(C, long, hashCode, (), ())                                                                     \
+  X(C, long, indexOf, (KivString const &other, long from), (other, from))                          \
+  X(C, long, indexOf, (KivString const &other), (other))                                           \
+  X(C, long, indexOf, (unsigned short unit, long from), (unit, from))                              \
+  X(C, long, indexOf, (unsigned short unit), (unit))                                               \
+  X(C, long, lastIndexOf, (KivString const &other, long from), (other, from))                      \
+  X(C, long, lastIndexOf, (KivString const &other), (other))                                       \
+  X(C, long, lastIndexOf, (unsigned short unit, long from), (unit, from))                          \
+  X(C, long, lastIndexOf, (unsigned short unit), (unit))                                           \
+  X(C, long, length, (), ())                                                                       \
+  X(C, int, regionMatches, (long toffset, KivString const &other, long ooffset, long len),         \
+    (toffset, other, ooffset, len))                                                                \
+  X(C, int, regionMatches,                                                                         \
+    (int ignoreCase, long toffset, KivString const &other, long ooffset, long len),                \
+    (ignoreCase, toffset, other, ooffset, len))                                                    \
+  X(C, KivString, replace, (unsigned short oldUnit, unsigned short newUnit), (oldUnit, newUnit))   \
+  X(C, int, startsWith, (KivString const &prefix, long offset), (prefix, offset))                  \
+  X(C, int, startsWith, (KivString const &prefix), (prefix))                                       \
+  X(C, KivString, substring, (long begin, long end), (begin, end))                                 \
+  X(C, KivString, substring, (long begin), (begin))                                                \
+  X(C, unsigned short *, toCharArray, (), ())                                                      \
+  X(C, KivString, toLowerCase, (KivString const &locale), (locale))                                \
+  X(C, KivString, toLowerCase, (), ())                                                             \
+  X(C, KivString, toUpperCase, (KivString const &locale), (locale))                                \
+  X(C, KivString, toUpperCase, (), ())                                                             \
+  X(C, KivString, trim, (), ())                                                                    \
+  X(C, int, endsWith, (KivString const &suffix), (suffix))                                         \
+  X(C, int, equals, (KivString const &other), (other))                                             \
   X(C, int, equals, (KivObject const &other), (other))
 
 class KIV_API KivString : public KivObject {

@@ -18,30 +18,30 @@
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivStringBuffer_CLASS \
   (KivStringBuffer, KivObject, KivRStringBuffer, KivRObject, kivClassStringBuffer, SAFE)
-#define KivStringBuffer_BRIDGES(X, C)                                                          \
-  X(C, KivStringBuffer, append, (KivString const &text), (text))                               \
-  X(C, KivStringBuffer, append, (long v), (v))                                                 \
-  X(C, KivStringBuffer, append, (unsigned short *text, long offset, long count),               \
-    (text, offset, count))                                                                     \
-  X(C, KivStringBuffer, append, (unsigned short *text), (text))                                \
-  X(C, KivStringBuffer, append, (signed char *text, long offset, long count),                  \
-    (text, offset, count))                                                                     \
-  X(C, KivStringBuffer, append, (signed char *text), (text))                                   \
-  X(C, KivStringBuffer, append, (unsigned short c), (c))                                       \
-  X(C, KivStringBuffer, append, (int v), (v))                                                  \
-  X(C, long, capacity, (), ())                                                                 \
-  X(C, unsigned short, charAt, (long index), (index))                                          \
-  X(C, void, ensureCapacity, (long n), (n))                                                    \
-  X(C, void, getChars, (long srcBegin, long srcEnd, unsigned short *dst, long dstBegin),       \
-    (srcBegin, srcEnd, dst, dstBegin))                                                         \
-  X(C, KivStringBuffer, insert, (long offset, KivString const &text), (offset, text))          \
-  X(C, KivStringBuffer, insert, (long offset, long v), (offset, v))                            \
-  X(C, KivStringBuffer, insert, (long offset, unsigned short *text), (offset, text))           \
-  X(C, KivStringBuffer, insert, (long offset, unsigned short c), (offset, c))                  \
-  X(C, KivStringBuffer, insert, (long offset, int v), (offset, v))                             \
-  X(C, long, length, (), ())                                                                   \
-  X(C, KivStringBuffer, reverse, (), ())                                                       \
-  X(C, void, setCharAt, (long index, unsigned short c), (index, c))                            \
+#define KivStringBuffer_BRIDGES(X, C)                                                    \
+  X(C, KivStringBuffer, append, (KivString const &text), (text))                         \
+  X(C, KivStringBuffer, append, (long v), (v))                                           \
+  X(C, KivStringBuffer, append, (unsigned short *text, long offset, long count),         \
+    (text, offset, count))                                                               \
+  X(C, KivStringBuffer, append, (unsigned short *text), (text))                          \
+  X(C, KivStringBuffer, append, (signed char *text, long offset, long count),            \
+    (text, offset, count))                                                               \
+  X(C, KivStringBuffer, append, (signed char *text), (text))                             \
+  X(C, KivStringBuffer, append, (unsigned short c), (c))                                 \
+  X(C, KivStringBuffer, append, (int v), (v))                                            \
+  X(C, long, capacity, (), ())                                                           \
+  X(C, unsigned short, charAt, (long index), (index))                                    \
+  X(C, void, ensureCapacity, (long n), (n))                                              \
+  X(C, void, getChars, (long srcBegin, long srcEnd, unsigned short *dst, long dstBegin), \
+    (srcBegin, srcEnd, dst, dstBegin))                                                   \
+  X(C, KivStringBuffer, insert, (long offset, KivString const &text), (offset, text))    \
+  X(C, KivStringBuffer, insert, (long offset, long v), (offset, v))                      \
+  X(C, KivStringBuffer, insert, (long offset, unsigned short *text), (offset, text))     \
+  X(C, KivStringBuffer, insert, (long offset, unsigned short c), (offset, c))            \
+  X(C, KivStringBuffer, insert, (long offset, int v), (offset, v))                       \
+  X(C, long, length, (), ())                                                             \
+  X(C, KivStringBuffer, reverse, (), ())                                                 \
+  X(C, void, setCharAt, (long index, unsigned short c), (index, c))                      \
   X(C, void, setLength, (long n), (n))
 
 // append and insert (each answers a handle on this same buffer):

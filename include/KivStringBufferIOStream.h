@@ -20,8 +20,8 @@
 #include <KivIOStream.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivStringBufferIOStream_CLASS                                                \
-  (KivStringBufferIOStream, KivIOStream, KivRStringBufferIOStream, KivRIOStream,     \
+#define KivStringBufferIOStream_CLASS                                            \
+  (KivStringBufferIOStream, KivIOStream, KivRStringBufferIOStream, KivRIOStream, \
    kivClassStringBufferIOStream, SAFE)
 // The stream and object operations it implements are routed to its own
 // bridges (listed after available, in the stream's order).
@@ -30,8 +30,8 @@
   KIV_REAL_ONLY_LINE(X, virtual int ensureStreamIsOpen();)                                   \
   X(C, void, close, (), ())                                                                  \
   X(C, signed char, readByte, (), ())                                                        \
-  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))   \
-  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count))  \
+  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))  \
+  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count)) \
   X(C, void, write, (signed char byte), (byte))                                              \
   X(C, void, write, (unsigned short value), (value))                                         \
   X(C, void, write, (long value), (value))                                                   \

@@ -19,12 +19,12 @@
 // nextElement: nextToken as a KivObject.
 // nextToken (delimiters): replaces the delimiter set for good, then nextToken.
 // nextToken: the next token, or the null object when there is none.
-#define KivStringTokenizer_BRIDGES(X, C)                                    \
-  X(C, long, countTokens, (), ())                                           \
-  X(C, int, hasMoreElements, (), ())                                        \
-  X(C, int, hasMoreTokens, (), ())                                          \
-  X(C, KivObject, nextElement, (), ())                                      \
-  X(C, KivString, nextToken, (KivString const &delimiters), (delimiters))   \
+#define KivStringTokenizer_BRIDGES(X, C)                                  \
+  X(C, long, countTokens, (), ())                                         \
+  X(C, int, hasMoreElements, (), ())                                      \
+  X(C, int, hasMoreTokens, (), ())                                        \
+  X(C, KivObject, nextElement, (), ())                                    \
+  X(C, KivString, nextToken, (KivString const &delimiters), (delimiters)) \
   X(C, KivString, nextToken, (), ())
 
 class KIV_API KivStringTokenizer : public KivObject {

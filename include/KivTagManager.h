@@ -33,24 +33,24 @@ class KivTagRange;
 typedef char const *const KivTagTable;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivTagManager_CLASS (KivTagManager, KivObject, KivRTagManager, KivRObject, kivClassTagManager, PLAIN)
+#define KivTagManager_CLASS \
+  (KivTagManager, KivObject, KivRTagManager, KivRObject, kivClassTagManager, PLAIN)
 // add interns in the current name space and answers the number (0 for an
 // empty handle or a null text); nameToTag only looks up (0 when unknown);
 // tagToName answers an empty handle for a number that has no name;
 // getNextRange reserves n numbers and answers the first; loadTagTable
 // answers 1 when the table was loaded; setNameSpace makes the name space of
 // (name, url) current, making it when new, and answers it.
-#define KivTagManager_BRIDGES(X, C)                                                       \
-  X(C, long, add, (signed char *name), (name))                                            \
-  X(C, long, add, (KivString const &name), (name))                                        \
-  X(C, void, addRange, (KivTagRange * range), (range))                                    \
-  X(C, KivTagEntry *, getEntry, (long tag), (tag))                                        \
-  X(C, long, getNextRange, (long n), (n))                                                 \
-  X(C, int, loadTagTable, (long first, long last, long count, KivTagTable *table),        \
-    (first, last, count, table))                                                          \
-  X(C, long, nameToTag, (KivString const &name), (name))                                  \
-  X(C, KivTagNameSpace, setNameSpace, (KivString const &name, KivString const &url),      \
-    (name, url))                                                                          \
+#define KivTagManager_BRIDGES(X, C)                                                               \
+  X(C, long, add, (signed char *name), (name))                                                    \
+  X(C, long, add, (KivString const &name), (name))                                                \
+  X(C, void, addRange, (KivTagRange * range), (range))                                            \
+  X(C, KivTagEntry *, getEntry, (long tag), (tag))                                                \
+  X(C, long, getNextRange, (long n), (n))                                                         \
+  X(C, int, loadTagTable, (long first, long last, long count, KivTagTable *table),                \
+    (first, last, count, table))                                                                  \
+  X(C, long, nameToTag, (KivString const &name), (name))                                          \
+  X(C, KivTagNameSpace, setNameSpace, (KivString const &name, KivString const &url), (name, url)) \
   X(C, KivString, tagToName, (long tag), (tag))
 
 class KIV_API KivTagManager : public KivObject {

@@ -20,15 +20,15 @@ class KivTagRange;
 // used); nameToTag only looks up (0 when unknown); getEntry answers the
 // entry of a number, which the caller does not own; setRange sets the range
 // that numbers the next new name.
-#define KivTagNameSpace_BRIDGES(X, C)                                 \
-  X(C, long, add, (signed char *name, int unused), (name, unused))    \
-  X(C, long, add, (KivString const &name), (name))                    \
-  X(C, void, addRange, (KivTagRange * range), (range))                \
-  X(C, KivTagEntry *, getEntry, (long tag), (tag))                    \
-  X(C, KivString, getName, (), ())                                    \
-  X(C, KivString, getURL, (), ())                                     \
-  X(C, long, nameToTag, (KivString const &name), (name))              \
-  X(C, void, setRange, (KivTagRange * range), (range))                \
+#define KivTagNameSpace_BRIDGES(X, C)                              \
+  X(C, long, add, (signed char *name, int unused), (name, unused)) \
+  X(C, long, add, (KivString const &name), (name))                 \
+  X(C, void, addRange, (KivTagRange * range), (range))             \
+  X(C, KivTagEntry *, getEntry, (long tag), (tag))                 \
+  X(C, KivString, getName, (), ())                                 \
+  X(C, KivString, getURL, (), ())                                  \
+  X(C, long, nameToTag, (KivString const &name), (name))           \
+  X(C, void, setRange, (KivTagRange * range), (range))             \
   X(C, KivString, tagToName, (long tag), (tag))
 
 class KIV_API KivTagNameSpace : public KivObject {

@@ -27,26 +27,25 @@ class KivString;
 
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivThread_CLASS (KivThread, KivObject, KivRThread, KivRObject, kivClassThread, PLAIN)
-#define KivThread_BRIDGES(X, C)                                                        \
-  X(C, void, destroyThread, (), ())                                                    \
-  X(C, uint64_t, getThreadID, (), ())                                                  \
-  X(C, KivString, getThreadName, (), ())                                               \
-  X(C, long, getCommand, (), ())                                                       \
-  X(C, void, setCommand, (long bits), (bits))                                          \
-  X(C, long, getCreateFlags, (), ())                                                   \
-  X(C, long, getStatus, (), ())                                                        \
-  X(C, void, setStatus, (long value), (value))                                         \
-  X(C, int, errorOK, (), ())                                                           \
-  X(C, void, setError, (KivString const &name, char const *file, long line),           \
-    (name, file, line))                                                                \
-  X(C, void, setError, (long errorID, char const *file, long line), (errorID, file, line)) \
-  X(C, long, getErrorID, (), ())                                                       \
-  X(C, KivString, getErrorName, (), ())                                                \
-  X(C, KivDOMElement, getErrorObject, (), ())                                          \
-  X(C, void, clearErrors, (), ())                                                      \
-  X(C, void, popError, (), ())                                                         \
-  X(C, KivDOMElement, getErrors, (), ())                                               \
-  X(C, void, logErrors, (), ())                                                        \
+#define KivThread_BRIDGES(X, C)                                                                  \
+  X(C, void, destroyThread, (), ())                                                              \
+  X(C, uint64_t, getThreadID, (), ())                                                            \
+  X(C, KivString, getThreadName, (), ())                                                         \
+  X(C, long, getCommand, (), ())                                                                 \
+  X(C, void, setCommand, (long bits), (bits))                                                    \
+  X(C, long, getCreateFlags, (), ())                                                             \
+  X(C, long, getStatus, (), ())                                                                  \
+  X(C, void, setStatus, (long value), (value))                                                   \
+  X(C, int, errorOK, (), ())                                                                     \
+  X(C, void, setError, (KivString const &name, char const *file, long line), (name, file, line)) \
+  X(C, void, setError, (long errorID, char const *file, long line), (errorID, file, line))       \
+  X(C, long, getErrorID, (), ())                                                                 \
+  X(C, KivString, getErrorName, (), ())                                                          \
+  X(C, KivDOMElement, getErrorObject, (), ())                                                    \
+  X(C, void, clearErrors, (), ())                                                                \
+  X(C, void, popError, (), ())                                                                   \
+  X(C, KivDOMElement, getErrors, (), ())                                                         \
+  X(C, void, logErrors, (), ())                                                                  \
   X(C, KivDOMElement, getXMLData, (), ())
 
 // destroyThread: without a native block nothing happens; called by the

@@ -11,7 +11,8 @@
 #include <KivString.h>
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivXPointer_CLASS (KivXPointer, KivString, KivRXPointer, KivRString, kivClassXPointer, PLAIN)
+#define KivXPointer_CLASS \
+  (KivXPointer, KivString, KivRXPointer, KivRString, kivClassXPointer, PLAIN)
 #define KivXPointer_BRIDGES(X, C)
 
 class KIV_API KivXPointer : public KivString {

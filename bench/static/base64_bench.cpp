@@ -1,13 +1,11 @@
 // Base64 throughput on 1 MiB of binary data. Both figures count the binary
 // bytes (the encoder's input, the decoder's output) per second.
 #include <KivB64.h>
-
+#include <KivObject.h>
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
-
-#include <KivObject.h>
 
 namespace {
 

@@ -4,7 +4,6 @@
 // unknown class ID (the look-up alone).
 #include <KivArray.h>
 #include <KivFactory.h>
-
 #include <benchmark/benchmark.h>
 
 #include "collections/KivRArray.h"

@@ -3,9 +3,8 @@
 //
 // Compare in one run: BM_NativeMallocFree/N with BM_MallocFree/N, and
 // BM_Handles/mode:1 or mode:2 with BM_Handles/mode:0 at the same size.
-#include <benchmark/benchmark.h>
-
 #include <KivNative.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 // Buffered native files against plain read(2)/write(2): a 64 MiB file in the
 // page cache, read and written through a 4,096-byte buffer in requests of
 // 4,096 and 32,000 bytes; the plain loops use a 4,096-byte buffer.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "native/_KivIO.h"
 
@@ -21,8 +20,8 @@ constexpr size_t kFileSize = 64u << 20;
 std::string const &folder() {
   static std::string const dir = [] {
     char const *base = std::getenv("KIV_BENCH_DIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/kiv-io-bench-" +
-                          std::to_string(getpid()) + "-XXXXXX";
+    std::string pattern =
+        std::string(base ? base : "/tmp") + "/kiv-io-bench-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     return pattern;
   }();

@@ -2,7 +2,6 @@
 // queue (both sides retry when the channel is full or empty), through the
 // pipe channel, and through a plain pipe(2) for comparison.
 #include <benchmark/benchmark.h>
-
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,8 +91,8 @@ void PipeChannel(benchmark::State &state) {
     std::vector<char> in(size);
     for (;;) {
       uint32_t count = 0, sender = 0;
-      if (_KivPipeReceive(c, 0, 0, in.data(), static_cast<uint32_t>(size), &count, &sender,
-                          nullptr, -1) != 0 ||
+      if (_KivPipeReceive(c, 0, 0, in.data(), static_cast<uint32_t>(size), &count, &sender, nullptr,
+                          -1) != 0 ||
           sender == kStop)
         break;
     }

@@ -1,8 +1,6 @@
 // The red-black tree against std::set, both ordering through the same
 // function pointer: inserting N distinct values in random order into an
 // empty container, and finding each of N stored values.
-#include "collections/_KivOrderedSetImpl.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,9 +9,13 @@
 #include <set>
 #include <vector>
 
+#include "collections/_KivOrderedSetImpl.h"
+
 namespace {
 
-int valueLess(void *a, void *b) { return reinterpret_cast<intptr_t>(a) < reinterpret_cast<intptr_t>(b); }
+int valueLess(void *a, void *b) {
+  return reinterpret_cast<intptr_t>(a) < reinterpret_cast<intptr_t>(b);
+}
 
 // Read at run time so that neither container gets the comparator inlined.
 int (*volatile gLess)(void *, void *) = valueLess;
@@ -28,7 +30,8 @@ typedef std::set<void *, FunctionLess> StdSet;
 std::vector<void *> shuffledValues(int64_t n, unsigned seed) {
   std::vector<void *> values;
   values.reserve(static_cast<size_t>(n));
-  for (int64_t i = 1; i <= n; ++i) values.push_back(reinterpret_cast<void *>(static_cast<intptr_t>(i * 16)));
+  for (int64_t i = 1; i <= n; ++i)
+    values.push_back(reinterpret_cast<void *>(static_cast<intptr_t>(i * 16)));
   std::shuffle(values.begin(), values.end(), std::mt19937(seed));
   return values;
 }

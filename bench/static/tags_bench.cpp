@@ -13,11 +13,10 @@
 // "Threaded" in their name run after a second thread has existed, so they
 // show the cost a multi-threaded host pays; they are registered last because
 // the process never becomes single-threaded again.
-#include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
+#include <KivString.h>
 #include <KivTagManager.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,9 +1,8 @@
-#include "collections/KivRArray.h"
-
 #include <KivString.h>
 
 #include <cstdint>
 
+#include "collections/KivRArray.h"
 #include "collections/_KivBlockList.h"
 #include "core/KivProcessUpper.h"
 
@@ -26,7 +25,7 @@ inline void freeEntry(KivObject *entry) {
 
 }  // namespace
 
-KivRArray::KivRArray() : KivRObject(), _inline{}, _count(0), _blocks(nullptr) {}
+KivRArray::KivRArray() : KivRObject(), _inline {}, _count(0), _blocks(nullptr) {}
 
 KivRArray::KivRArray(InPlace) : KivRArray() { addRef(); }
 

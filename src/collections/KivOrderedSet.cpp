@@ -1,9 +1,8 @@
-#include "collections/KivROrderedSet.h"
-
 #include <KivString.h>
 
 #include <cstdint>
 
+#include "collections/KivROrderedSet.h"
 #include "collections/KivROrderedSetIterator.h"
 
 namespace {

@@ -1,8 +1,7 @@
-#include "collections/KivROrderedSetIterator.h"
-
 #include <KivString.h>
 
 #include "collections/KivROrderedSet.h"
+#include "collections/KivROrderedSetIterator.h"
 #include "collections/_KivOrderedSetImpl.h"
 
 KIV_BRIDGE_DEFINE(KivOrderedSetIterator)

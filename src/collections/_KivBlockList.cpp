@@ -10,7 +10,11 @@ int32_t const kSlotsPerBlock = 32;
 }  // namespace
 
 _KivBlockList::_KivBlockList()
-    : spare(nullptr), head(nullptr), tail(nullptr), blockCount(0), slotsPerBlock(kSlotsPerBlock),
+    : spare(nullptr),
+      head(nullptr),
+      tail(nullptr),
+      blockCount(0),
+      slotsPerBlock(kSlotsPerBlock),
       usedInLast(0) {}
 
 _KivBlockList::~_KivBlockList() { setSize(0); }
@@ -110,7 +114,9 @@ bool _KivBlockList::setSize(long n) {
     }
   }
 
-  usedInLast = blockCount == 0 ? 0 : static_cast<int32_t>(n - static_cast<long>(blockCount - 1) * slotsPerBlock);
+  usedInLast = blockCount == 0
+                   ? 0
+                   : static_cast<int32_t>(n - static_cast<long>(blockCount - 1) * slotsPerBlock);
   return true;
 }
 

@@ -394,7 +394,8 @@ int32_t _KivOrderedSetImpl::_insert(Node *x, Node *y, void *value) {
 int32_t _KivOrderedSetImpl::insert_unique(void *value) {
   if (!header) return 0;
   bool comp;
-  Node *y = less ? descend(header, value, CallLess{less}, comp) : descend(header, value, AddressLess(), comp);
+  Node *y = less ? descend(header, value, CallLess{less}, comp)
+                 : descend(header, value, AddressLess(), comp);
   _KivOrderedSetIter j(y);
   if (comp) {
     if (j.node == header->left) return _insert(nullptr, y, value);
@@ -501,7 +502,8 @@ bool _KivOrderedSetImpl::verify() const {
     Node const *x = it.node;
     Node const *l = x->left;
     Node const *r = x->right;
-    if (x->color == _KIV_RB_RED && ((l && l->color == _KIV_RB_RED) || (r && r->color == _KIV_RB_RED)))
+    if (x->color == _KIV_RB_RED &&
+        ((l && l->color == _KIV_RB_RED) || (r && r->color == _KIV_RB_RED)))
       return false;
     if (l && _less(x->value, l->value)) return false;
     if (r && _less(r->value, x->value)) return false;

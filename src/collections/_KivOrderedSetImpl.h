@@ -17,6 +17,7 @@
 #define KIV_COLLECTIONS_KIVORDEREDSETIMPL_H
 
 #include <KivMemory.h>
+
 #include <cstdint>
 
 // Non-zero when the first value orders before the second.
@@ -34,7 +35,7 @@ struct _KivRedBlackTreeNode {
 
 // A position: a node of a tree, or its header (the end).
 class _KivOrderedSetIter {
-public:
+ public:
   _KivRedBlackTreeNode *node;
 
   _KivOrderedSetIter() {}  // position left unset
@@ -73,12 +74,12 @@ public:
 };
 
 class _KivOrderedSetImpl {
-public:
+ public:
   KIV_CLASS_ALLOCATOR
 
   int32_t count;
-  _KivOrderedSetLess less;              // may be null: order by address
-  _KivRedBlackTreeNode *header;         // null only when it could not be allocated
+  _KivOrderedSetLess less;       // may be null: order by address
+  _KivRedBlackTreeNode *header;  // null only when it could not be allocated
 
   explicit _KivOrderedSetImpl(_KivOrderedSetLess lessThan = nullptr);
   ~_KivOrderedSetImpl();
@@ -122,7 +123,7 @@ public:
   // Consistency of colours, order, black heights and the header's links.
   bool verify() const;
 
-private:
+ private:
   bool _less(void *a, void *b) const {
     return less ? less(a, b) != 0 : reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
   }

@@ -4,6 +4,7 @@
 #define KIV_CORE_KIVATTACH_H
 
 #include <KivAPI.h>
+
 #include "native/_KivThread.h"
 
 // Runs the attach step once (later calls wait for the first); answers 0 when

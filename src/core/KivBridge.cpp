@@ -13,9 +13,9 @@
 // a fence on the creator's path. Without membarrier (or under
 // ThreadSanitizer) both sides use sequentially consistent operations
 // instead.
-#include <KivObject.h>
 #include <KivDOMElement.h>
 #include <KivIOStream.h>
+#include <KivObject.h>
 #include <KivString.h>
 
 #include <chrono>
@@ -177,9 +177,7 @@ void KivRObject::_kivSectionAbort() {
   _kivSectionWake();
 }
 
-void KivRObject::_kivSectionWake() {
-  kivFutexWake(_kivSection, -1);
-}
+void KivRObject::_kivSectionWake() { kivFutexWake(_kivSection, -1); }
 
 // ---------------------------------------------------------------------------
 // Creation by class ID.
@@ -213,4 +211,4 @@ KivObject kivObjectCreateByClassID(long classID, long extra, long serviceID) {
 // The 33 bridges of KivObject and the handle's forwarders.
 
 KivObject_BRIDGES(KIV_X_BRIDGE_BODY, KivObject_CLASS)
-KivObject_BRIDGES(KIV_X_FORWARDER, KivObject_CLASS)
+    KivObject_BRIDGES(KIV_X_FORWARDER, KivObject_CLASS)

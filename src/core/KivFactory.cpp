@@ -5,10 +5,10 @@
 // run code of other classes (a prototype's createAnother, a service's load,
 // a prototype's release) runs after the lock is released, on a counted copy
 // of the prototype handle or on an entry already taken out of the registry.
-#include <KivString.h>
 #include <KivClassIds.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
+#include <KivString.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -22,13 +22,13 @@
 #include "core/KivInstanceHooks.h"
 #include "core/KivLogSink.h"
 #include "core/KivObjectInternals.h"
-#include "core/KivThreadKey.h"
 #include "core/KivSlots.h"
+#include "core/KivThreadKey.h"
 
 namespace {
 
-KivStartupRecord const kStartup = {kivLockFactory, kivSlotFactoryMagic, kivSlotFactoryCount, 0xEA67C11Fu,
-                                    "KivFactory"};
+KivStartupRecord const kStartup = {kivLockFactory, kivSlotFactoryMagic, kivSlotFactoryCount,
+                                   0xEA67C11Fu, "KivFactory"};
 
 // The leading field of an entry is its key, so a look-up builds no entry.
 struct KivFactoryKey {

@@ -7,8 +7,8 @@
 
 #include "core/KivAttach.h"
 #include "core/KivLogSink.h"
-#include "core/KivRecursiveLock.h"
 #include "core/KivRecordToken.h"
+#include "core/KivRecursiveLock.h"
 #include "core/KivSlots.h"
 #include "memory/KivAlloc.h"
 
@@ -150,7 +150,9 @@ KivWord KivGlobalGet(long scope, long n) {
   return slots ? slots[n].load(std::memory_order_acquire) : 0;
 }
 
-void KivGlobalSet(long scope, long n, KivWord v) { KivGlobalSetWithDestructor(scope, n, v, nullptr); }
+void KivGlobalSet(long scope, long n, KivWord v) {
+  KivGlobalSetWithDestructor(scope, n, v, nullptr);
+}
 
 void KivGlobalSetWithDestructor(long scope, long n, KivWord v, KivGlobalDestroyFunc f) {
   if (scope == KIV_SCOPE_THREAD) {

@@ -11,6 +11,7 @@
 #define KIV_CORE_KIVGLOBALS_H
 
 #include <KivAPI.h>
+
 #include <cstdint>
 
 // A process slot, thread data word or keyed value: pointer-sized.
@@ -44,8 +45,7 @@ KIV_INTERNAL void KivGlobalUnlock(long scope, long n);
 KIV_INTERNAL KivWord KivGlobalGet(long scope, long n);
 KIV_INTERNAL void KivGlobalSet(long scope, long n, KivWord v);
 // Scope 3 also records f as the destroy function of word n.
-KIV_INTERNAL void KivGlobalSetWithDestructor(long scope, long n, KivWord v,
-                                             KivGlobalDestroyFunc f);
+KIV_INTERNAL void KivGlobalSetWithDestructor(long scope, long n, KivWord v, KivGlobalDestroyFunc f);
 KIV_INTERNAL KivGlobalDestroyFunc KivGlobalGetDestructor(long scope, long n);
 
 // Scope 2 only: allocation and free through the counting routines; other

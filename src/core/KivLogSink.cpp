@@ -163,7 +163,7 @@ int defaultThreshold() {
   int fromEnvironment = gEnvironmentLevel.load(std::memory_order_relaxed);
   if (fromEnvironment != kUnset) return fromEnvironment;
   return (__atomic_load_n(&gKivLoggerMode, __ATOMIC_RELAXED) & 0x04) ? KIV_LOG_INFO
-                                                                       : KIV_LOG_WARNING;
+                                                                     : KIV_LOG_WARNING;
 }
 
 void writeRecord(int level, char const *text) {
@@ -259,8 +259,9 @@ int kivLogSetFile(char const *path) {
     if (error != 0) {
       char reason[160];
       kivLogSysErrorText(error, reason, sizeof reason);
-      kivLogf(KIV_LOG_ERROR, "Cannot open the log file \"%.3000s\" (%s): the log stays where it was",
-              path, reason);
+      kivLogf(KIV_LOG_ERROR,
+              "Cannot open the log file \"%.3000s\" (%s): the log stays where it was", path,
+              reason);
       return error;
     }
   }

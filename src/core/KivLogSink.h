@@ -19,6 +19,7 @@
 #define KIV_CORE_LOG_SINK_H
 
 #include <KivAPI.h>
+
 #include <cstdint>
 
 // Levels; a threshold of KIV_LOG_OFF writes nothing.
@@ -40,8 +41,7 @@ typedef void (*KivLogSinkFunc)(int level, char const *text, void *context);
 // heap; the text is never taken as a format.
 KIV_INTERNAL void kivLogLine(int level, char const *text);
 // printf-style form; texts longer than 4 KiB are cut.
-KIV_INTERNAL void kivLogf(int level, char const *format, ...)
-    __attribute__((format(printf, 2, 3)));
+KIV_INTERNAL void kivLogf(int level, char const *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Installs a capture (null restores the output); answers the previous one.
 KIV_INTERNAL KivLogSinkFunc kivLogSetSink(KivLogSinkFunc sink, void *context,

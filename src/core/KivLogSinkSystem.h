@@ -4,6 +4,7 @@
 #define KIV_CORE_LOG_SINK_SYSTEM_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <cstdint>
 

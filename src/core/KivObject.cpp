@@ -1,9 +1,9 @@
 // Handles, real objects and the machinery that builds, copies, assigns and
 // destroys handles.
-#include <KivObject.h>
-#include <KivProcess.h>
 #include <KivDOMElement.h>
 #include <KivIOStream.h>
+#include <KivObject.h>
+#include <KivProcess.h>
 #include <KivString.h>
 
 #include "core/KivInstanceHooks.h"
@@ -169,8 +169,12 @@ KivRObject *designated(KivBridgeToObject *p) {
 }
 }  // namespace
 
-bool operator==(KivBridgeToObject *a, KivObject const &b) { return designated(a) == b.getRealKivObj(); }
-bool operator==(KivObject const &a, KivBridgeToObject *b) { return a.getRealKivObj() == designated(b); }
+bool operator==(KivBridgeToObject *a, KivObject const &b) {
+  return designated(a) == b.getRealKivObj();
+}
+bool operator==(KivObject const &a, KivBridgeToObject *b) {
+  return a.getRealKivObj() == designated(b);
+}
 bool operator!=(KivObject const &a, KivObject const &b) { return !(a == b); }
 bool operator!=(KivBridgeToObject *a, KivObject const &b) { return !(a == b); }
 bool operator!=(KivObject const &a, KivBridgeToObject *b) { return !(a == b); }
@@ -327,7 +331,9 @@ long KivRObject::getOuterClassID() { return getClassID(); }
 void KivRObject::eventHandler(KivEvent &) {}
 void KivRObject::validate(KivEvent &) {}
 
-int KivRObject::shouldPublish() { return _kivFlags.load(std::memory_order_relaxed) & kivFlagPublish; }
+int KivRObject::shouldPublish() {
+  return _kivFlags.load(std::memory_order_relaxed) & kivFlagPublish;
+}
 int KivRObject::enablePublish() {
   return _kivFlags.fetch_or(kivFlagPublish, std::memory_order_relaxed) & kivFlagPublish;
 }

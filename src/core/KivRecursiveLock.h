@@ -12,6 +12,7 @@
 #define KIV_CORE_RECURSIVE_LOCK_H
 
 #include <KivAPI.h>
+
 #include <atomic>
 #include <cstdint>
 

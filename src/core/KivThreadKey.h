@@ -4,6 +4,7 @@
 #define KIV_CORE_THREAD_KEY_H
 
 #include <KivAPI.h>
+
 #include <cstdint>
 
 namespace kiv {

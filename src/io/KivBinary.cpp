@@ -1,6 +1,5 @@
 // The memory blob.
 #include <KivBinary.h>
-
 #include <KivDOMNode.h>
 #include <KivMemory.h>
 #include <KivString.h>

@@ -1,10 +1,9 @@
 // The stream base: the delegating primitives, typed reads and writes,
 // strings and lines, the copy into, the read and write streams and the XML
 // hooks.
-#include <KivIOStream.h>
-
 #include <KivB64.h>
 #include <KivDOMWriter.h>
+#include <KivIOStream.h>
 #include <KivMemory.h>
 #include <KivProcess.h>
 #include <KivString.h>
@@ -322,7 +321,8 @@ long KivRIOStream::into(KivIOStream &source, long count, int base64) {
     }
   }
   if (carry > 0 && !stopped) {
-    size_t const written = kivB64Encode(reinterpret_cast<unsigned char const *>(chunk), carry, text);
+    size_t const written =
+        kivB64Encode(reinterpret_cast<unsigned char const *>(chunk), carry, text);
     write(reinterpret_cast<signed char *>(text), 0, static_cast<long>(written));
   }
   kivFree(text);
@@ -361,8 +361,7 @@ void KivRIOStream::_setChained(KivIOStream &field, KivIOStream &stream, char con
   {
     std::lock_guard<std::mutex> guard(chainLock());
     if (stream.getRealObj() != nullptr && _leadsHere(stream)) {
-      kivLogf(KIV_LOG_DEBUG, "KivRIOStream::%s: the stream leads back to this one; ignored",
-              what);
+      kivLogf(KIV_LOG_DEBUG, "KivRIOStream::%s: the stream leads back to this one; ignored", what);
       return;
     }
     old = field;

@@ -1,8 +1,7 @@
 // The string-buffer stream.
-#include <KivStringBufferIOStream.h>
-
 #include <KivMemory.h>
 #include <KivString.h>
+#include <KivStringBufferIOStream.h>
 
 #include <algorithm>
 #include <cstdint>

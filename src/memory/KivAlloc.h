@@ -15,6 +15,7 @@
 
 #include <KivAPI.h>
 #include <KivMemory.h>
+
 #include <cstddef>
 #include <cstdint>
 

@@ -52,9 +52,8 @@ inline uint32_t toLittle32(uint32_t v) {
 }
 
 inline uint32_t loadPid(unsigned char const *entry) {
-  return toLittle32(
-      __atomic_load_n(reinterpret_cast<uint32_t const *>(entry + kDebugViewOffPid),
-                      __ATOMIC_ACQUIRE));
+  return toLittle32(__atomic_load_n(reinterpret_cast<uint32_t const *>(entry + kDebugViewOffPid),
+                                    __ATOMIC_ACQUIRE));
 }
 
 inline void storePid(unsigned char *entry, uint32_t pid) {
@@ -67,9 +66,7 @@ void store64(unsigned char *p, uint64_t v) {
 }
 
 // An entry whose process no longer runs is free.
-bool entryFree(uint32_t pid) {
-  return pid == 0 || kivMemProcessGone(pid);
-}
+bool entryFree(uint32_t pid) { return pid == 0 || kivMemProcessGone(pid); }
 
 // The viewer's mutex when it exists, else our own (opened or created).
 KivMutexHandle openMutex(Registry const &r) {

@@ -14,6 +14,7 @@
 #define KIV_MEMORY_KIVDEBUGVIEW_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <cstdint>
 

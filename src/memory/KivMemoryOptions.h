@@ -6,6 +6,7 @@
 #define KIV_MEMORY_KIVMEMORYOPTIONS_H
 
 #include <KivAPI.h>
+
 #include <cstdint>
 
 enum KivMemOptionWord {

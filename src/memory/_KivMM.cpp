@@ -87,7 +87,7 @@ long _KivMMAllocLocked(size_t size, KivMemHandle *out, void **pointer, int zero,
   }
   if (checking())
     return kiv::memTestAlloc(size, out, pointer, zero, kiv::kMemTestOpAllocLocked, file, line,
-                               traceHere());
+                             traceHere());
   *pointer = plainAlloc(size, zero);
   *out = toHandle(*pointer);
   return *out ? KIV_MM_OK : KIV_MM_ERROR;

@@ -11,6 +11,7 @@
 #define KIV_MEMORY_KIVMM_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <cstdint>
 

@@ -12,6 +12,7 @@
 #define KIV_MEMORY_KIVMEMORYTEST_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <cstdint>
 

@@ -186,9 +186,7 @@ _KivDateRec const kLatest = {2106, 1, 6, 6, 11, 0, 0, 0};
 
 }  // namespace
 
-int kivDateIsLeap(unsigned year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+int kivDateIsLeap(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 void _KivDateCopy(_KivDateRec const *source, _KivDateRec *destination, int part) {
   if (part == KIV_DATE_PART_ALL) {
@@ -208,10 +206,10 @@ void _KivDateCopy(_KivDateRec const *source, _KivDateRec *destination, int part)
 }
 
 int _KivDateCompare(_KivDateRec const *a, _KivDateRec const *b, int part) {
-  unsigned const av[7] = {a->year, a->month, a->day, a->hour, a->minute, a->second,
-                          a->milliseconds};
-  unsigned const bv[7] = {b->year, b->month, b->day, b->hour, b->minute, b->second,
-                          b->milliseconds};
+  unsigned const av[7] = {a->year,   a->month,  a->day,         a->hour,
+                          a->minute, a->second, a->milliseconds};
+  unsigned const bv[7] = {b->year,   b->month,  b->day,         b->hour,
+                          b->minute, b->second, b->milliseconds};
   int from = part == KIV_DATE_PART_TIME ? 3 : 0;
   int to = part == KIV_DATE_PART_DATE ? 3 : 7;
   for (int i = from; i < to; ++i) {
@@ -228,9 +226,7 @@ int _KivDateWeekday(_KivDateRec const *date) {
   return weekdayOf(date->year, date->month, date->day);
 }
 
-int _KivDateDaysInMonth(_KivDateRec const *date) {
-  return monthLength(date->year, date->month);
-}
+int _KivDateDaysInMonth(_KivDateRec const *date) { return monthLength(date->year, date->month); }
 
 int _KivDateIsoWeek(_KivDateRec const *date) {
   static int const kShift[7] = {5, 6, 7, 8, 9, 3, 4};
@@ -500,9 +496,8 @@ long _KivDateMakeZoneRuleEx(int startWeekday, int startWeek, int startMonth, int
 }
 
 long _KivDateGetZoneRule(KivMemHandle rule, int *startDay, int *startWeekday, int *startWeek,
-                         int *startMonth, int *endDay, int *endWeekday, int *endWeek,
-                         int *endMonth, int32_t *shift, int32_t *offset, int32_t *further,
-                         int32_t *kind) {
+                         int *startMonth, int *endDay, int *endWeekday, int *endWeek, int *endMonth,
+                         int32_t *shift, int32_t *offset, int32_t *further, int32_t *kind) {
   _KivZoneRule r;
   long code = readRule(rule, &r);
   if (code != 0) return code;
@@ -531,8 +526,17 @@ long _KivDateGetZoneRule(KivMemHandle rule, int *startDay, int *startWeekday, in
 
 namespace {
 
-enum class Move { None, BackOneDay, OnOneDay, BackToSunday, OnToSaturday, FirstOfMonth,
-                  LastOfMonth, FirstOfYear, LastOfYear };
+enum class Move {
+  None,
+  BackOneDay,
+  OnOneDay,
+  BackToSunday,
+  OnToSaturday,
+  FirstOfMonth,
+  LastOfMonth,
+  FirstOfYear,
+  LastOfYear
+};
 
 long boundary(KivMemHandle rule, uint32_t *seconds, Move move, int hour, int second) {
   if (!seconds) return KIV_MM_ERROR;
@@ -542,7 +546,8 @@ long boundary(KivMemHandle rule, uint32_t *seconds, Move move, int hour, int sec
   _KivDateRec amount = {};
   _KivDateRec moved = date;
   switch (move) {
-    case Move::None: break;
+    case Move::None:
+      break;
     case Move::BackOneDay:
       amount.day = 1;
       _KivDateDiff(&date, &amount, &moved, KIV_DATE_PART_DATE);
@@ -559,8 +564,12 @@ long boundary(KivMemHandle rule, uint32_t *seconds, Move move, int hour, int sec
       amount.day = static_cast<uint8_t>(6 - date.weekday);
       _KivDateAdd(&date, &amount, &moved, KIV_DATE_PART_DATE);
       break;
-    case Move::FirstOfMonth: moved.day = 1; break;
-    case Move::LastOfMonth: moved.day = static_cast<uint8_t>(_KivDateDaysInMonth(&date)); break;
+    case Move::FirstOfMonth:
+      moved.day = 1;
+      break;
+    case Move::LastOfMonth:
+      moved.day = static_cast<uint8_t>(_KivDateDaysInMonth(&date));
+      break;
     case Move::FirstOfYear:
       moved.month = 0;
       moved.day = 1;

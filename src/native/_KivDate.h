@@ -28,10 +28,10 @@
 
 // A date and time, or (year 0) an amount or a time of day.
 struct _KivDateRec {
-  uint16_t year;          // 0 in a record holding only an amount or a time
-  uint8_t month;          // 0 = January ... 11 = December
-  uint8_t day;            // day of the month, from 1
-  uint8_t weekday;        // 0 = Sunday ... 6 = Saturday
+  uint16_t year;    // 0 in a record holding only an amount or a time
+  uint8_t month;    // 0 = January ... 11 = December
+  uint8_t day;      // day of the month, from 1
+  uint8_t weekday;  // 0 = Sunday ... 6 = Saturday
   uint8_t hour;
   uint8_t minute;
   uint8_t second;
@@ -118,16 +118,14 @@ KIV_INTERNAL long _KivDateMakeZoneRule(int startDay, int startMonth, int endDay,
                                        int32_t shift, int32_t offset, int32_t further,
                                        KivMemHandle *out);
 KIV_INTERNAL long _KivDateMakeZoneRuleEx(int startWeekday, int startWeek, int startMonth,
-                                         int endWeekday, int endWeek, int endMonth,
-                                         int32_t shift, int32_t offset, int32_t further,
-                                         KivMemHandle *out);
+                                         int endWeekday, int endWeek, int endMonth, int32_t shift,
+                                         int32_t offset, int32_t further, KivMemHandle *out);
 // Any output may be null. Kind 1 gives the start and end days of the current
 // local year; weekday and week outputs are written for kind 1 only.
 KIV_INTERNAL long _KivDateGetZoneRule(KivMemHandle rule, int *startDay, int *startWeekday,
-                                      int *startWeek, int *startMonth, int *endDay,
-                                      int *endWeekday, int *endWeek, int *endMonth,
-                                      int32_t *shift, int32_t *offset, int32_t *further,
-                                      int32_t *kind);
+                                      int *startWeek, int *startMonth, int *endDay, int *endWeekday,
+                                      int *endWeek, int *endMonth, int32_t *shift, int32_t *offset,
+                                      int32_t *further, int32_t *kind);
 
 // --- Period boundaries (in/out seconds through the rule) ----------------------
 // A period begins at 00:00:01 and ends at 24:00:00 of its last day.
@@ -149,10 +147,10 @@ KIV_INTERNAL long _KivDateEndYear(KivMemHandle rule, uint32_t *seconds);
 
 // One change of a daylight-saving rule, in the platform's units.
 struct _KivDateZoneChange {
-  int month;    // 1 to 12; 0 when the zone has no daylight saving
-  int week;     // 1 to 5 (5 = last) of the weekday; 0 = a fixed day of the month
-  int weekday;  // 0 = Sunday ... 6 (week rules)
-  int day;      // day of the month (fixed-day rules)
+  int month;     // 1 to 12; 0 when the zone has no daylight saving
+  int week;      // 1 to 5 (5 = last) of the weekday; 0 = a fixed day of the month
+  int weekday;   // 0 = Sunday ... 6 (week rules)
+  int day;       // day of the month (fixed-day rules)
   int32_t time;  // time of day of the change in the local time in force before it,
                  // seconds (may be below 0 or past 86,400)
 };
@@ -172,7 +170,7 @@ struct _KivDateZoneInfo {
 };
 
 // Zone codes are file codes (pinned in native/_KivIO.h).
-#define KIV_DATE_ZONE_ERROR KIV_IO_ERROR     // unreadable or not understood
+#define KIV_DATE_ZONE_ERROR KIV_IO_ERROR        // unreadable or not understood
 #define KIV_DATE_ZONE_MISSING KIV_IO_NOT_FOUND  // no such file
 
 // 0, or KIV_DATE_ZONE_ERROR for a null output or a zone source that is present but cannot

@@ -1,12 +1,12 @@
 // The system clock, the C library's zone and the reading of zone files.
-#include "native/_KivDate.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "native/_KivDate.h"
 
 long kivDateToLocal(long long epochSeconds, _KivDateRec *out) {
   time_t seconds = static_cast<time_t>(epochSeconds);
@@ -33,7 +33,8 @@ void _KivDateGetLocal(_KivDateRec *out) {
 long kivDateReadFile(char const *path, std::string *data) {
   if (!path || !data) return KIV_DATE_ZONE_ERROR;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? KIV_DATE_ZONE_MISSING : KIV_DATE_ZONE_ERROR;
+  if (fd < 0)
+    return (errno == ENOENT || errno == ENOTDIR) ? KIV_DATE_ZONE_MISSING : KIV_DATE_ZONE_ERROR;
   struct stat st;
   long code = 0;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 22)) {

@@ -1,11 +1,11 @@
 // The system's time zone as one daylight-saving rule: the POSIX TZ rule of
 // $TZ, or the footer rule of a TZif file ($TZ naming one, else /etc/localtime).
-#include "native/_KivDate.h"
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "native/_KivDate.h"
 
 namespace {
 

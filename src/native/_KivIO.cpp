@@ -87,8 +87,7 @@ void loadBuffer(_KivIOBuffer *file) {
 // them one by one: the buffer is left standing for the last of them, and the
 // end of the file answers KIV_IO_END_OF_FILE, in the last one only when it also ended
 // the request. Errors other than the end come back as they are.
-long readPast(_KivIOBuffer *file, unsigned char *to, size_t whole, bool endsRequest,
-              size_t *got) {
+long readPast(_KivIOBuffer *file, unsigned char *to, size_t whole, bool endsRequest, size_t *got) {
   if (file->state & KIV_IO_STATE_PENDING) {
     long code = flushBuffer(file);
     if (code != KIV_IO_OK) return code;
@@ -127,22 +126,55 @@ long readPast(_KivIOBuffer *file, unsigned char *to, size_t whole, bool endsRequ
 
 long _KivIOMapError(long errorNumber) {
   switch (errorNumber) {
-    case 0: return KIV_IO_OK;
-    case 5: case 32: case 80: case 183: return KIV_IO_ACCESS_DENIED;
-    case 6: case 114: case 130: return KIV_IO_NOT_OPEN;
-    case 39: case 112: return KIV_IO_DISK_FULL;
-    case 38: return KIV_IO_END_OF_FILE;
-    case 110: return KIV_IO_OPEN_FAILED;
-    case 25: case 131: case 132: return KIV_IO_SEEK_ERROR;
-    case 16: case 145: return KIV_IO_FOLDER_BUSY;
-    case 2: case 3: case 15: case 53: case 123: case 161: case 267: case 1203:
+    case 0:
+      return KIV_IO_OK;
+    case 5:
+    case 32:
+    case 80:
+    case 183:
+      return KIV_IO_ACCESS_DENIED;
+    case 6:
+    case 114:
+    case 130:
+      return KIV_IO_NOT_OPEN;
+    case 39:
+    case 112:
+      return KIV_IO_DISK_FULL;
+    case 38:
+      return KIV_IO_END_OF_FILE;
+    case 110:
+      return KIV_IO_OPEN_FAILED;
+    case 25:
+    case 131:
+    case 132:
+      return KIV_IO_SEEK_ERROR;
+    case 16:
+    case 145:
+      return KIV_IO_FOLDER_BUSY;
+    case 2:
+    case 3:
+    case 15:
+    case 53:
+    case 123:
+    case 161:
+    case 267:
+    case 1203:
       return KIV_IO_NOT_FOUND;
-    case 4: return KIV_IO_TOO_MANY_FILES;
-    case 111: case 206: return KIV_IO_NAME_TOO_LONG;
-    case 18: case 113: return KIV_IO_NO_MORE_FILES;
-    case 33: case 167: return KIV_IO_LOCK_FAILED;
-    case 82: return KIV_IO_CANNOT_MAKE;
-    default: return KIV_IO_ERROR;
+    case 4:
+      return KIV_IO_TOO_MANY_FILES;
+    case 111:
+    case 206:
+      return KIV_IO_NAME_TOO_LONG;
+    case 18:
+    case 113:
+      return KIV_IO_NO_MORE_FILES;
+    case 33:
+    case 167:
+      return KIV_IO_LOCK_FAILED;
+    case 82:
+      return KIV_IO_CANNOT_MAKE;
+    default:
+      return KIV_IO_ERROR;
   }
 }
 
@@ -158,8 +190,8 @@ long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity, _Ki
   clear(file);
   long code = _KivIOFileOpen(name, mode, &file->file, 1, permission);
   if (code != KIV_IO_OK) return code;
-  file->state = (mode & KIV_IO_MODE_READ_ONLY) ? KIV_IO_STATE_READ
-                                               : (KIV_IO_STATE_READ | KIV_IO_STATE_WRITE);
+  file->state =
+      (mode & KIV_IO_MODE_READ_ONLY) ? KIV_IO_STATE_READ : (KIV_IO_STATE_READ | KIV_IO_STATE_WRITE);
 
   KivMemHandle handle = 0;
   void *memory = nullptr;
@@ -172,8 +204,8 @@ long _KivIOOpen(char const *name, unsigned int mode, unsigned long capacity, _Ki
     }
   }
   long long known = 0;
-  code = _KivMMLock(handle, &memory, __FILE__, __LINE__) == KIV_MM_OK ? KIV_IO_OK
-                                                                      : KIV_IO_NO_MEMORY;
+  code =
+      _KivMMLock(handle, &memory, __FILE__, __LINE__) == KIV_MM_OK ? KIV_IO_OK : KIV_IO_NO_MEMORY;
   if (code == KIV_IO_OK) code = kivIOFileSize64(&file->file, &known);
   if (code != KIV_IO_OK) {
     _KivMMFreeLocked(&handle, __FILE__, __LINE__);

@@ -26,38 +26,38 @@
 
 // --- File codes -----------------------------------------------------------------
 #define KIV_IO_OK 0L
-#define KIV_IO_ERROR 0x8200L              // failure without a closer code; bad argument
-#define KIV_IO_ACCESS_DENIED 0x8201L      // access denied, exists, shared
-#define KIV_IO_NOT_OPEN 0x8202L           // bad descriptor; file not open
-#define KIV_IO_COPY_FAILED 0x8203L        // copy failed during a move
-#define KIV_IO_DISK_FULL 0x8204L          // disk full; short write
-#define KIV_IO_END_OF_FILE 0x8205L        // end of file; short read
-#define KIV_IO_OPEN_FAILED 0x8206L        // open failed; copy source missing
-#define KIV_IO_SEEK_ERROR 0x8207L         // seek error; position beyond 32 bits
-#define KIV_IO_FOLDER_BUSY 0x8208L        // current folder; folder not empty
-#define KIV_IO_NOT_FOUND 0x8209L          // file, path or folder not found
-#define KIV_IO_TOO_MANY_FILES 0x820AL     // too many open files
-#define KIV_IO_NAME_TOO_LONG 0x820BL      // name too long; buffer too small
-#define KIV_IO_NO_MORE_FILES 0x820CL      // no more files
-#define KIV_IO_LOCK_FAILED 0x820EL        // lock violation or lock failure
-#define KIV_IO_CANNOT_MAKE 0x8210L        // cannot make the file; no unique name
-#define KIV_IO_CANNOT_SPLIT 0x8215L       // the path has no component to split off
-#define KIV_IO_SHARE_FAILED 0x8219L       // connecting a network share failed
+#define KIV_IO_ERROR 0x8200L           // failure without a closer code; bad argument
+#define KIV_IO_ACCESS_DENIED 0x8201L   // access denied, exists, shared
+#define KIV_IO_NOT_OPEN 0x8202L        // bad descriptor; file not open
+#define KIV_IO_COPY_FAILED 0x8203L     // copy failed during a move
+#define KIV_IO_DISK_FULL 0x8204L       // disk full; short write
+#define KIV_IO_END_OF_FILE 0x8205L     // end of file; short read
+#define KIV_IO_OPEN_FAILED 0x8206L     // open failed; copy source missing
+#define KIV_IO_SEEK_ERROR 0x8207L      // seek error; position beyond 32 bits
+#define KIV_IO_FOLDER_BUSY 0x8208L     // current folder; folder not empty
+#define KIV_IO_NOT_FOUND 0x8209L       // file, path or folder not found
+#define KIV_IO_TOO_MANY_FILES 0x820AL  // too many open files
+#define KIV_IO_NAME_TOO_LONG 0x820BL   // name too long; buffer too small
+#define KIV_IO_NO_MORE_FILES 0x820CL   // no more files
+#define KIV_IO_LOCK_FAILED 0x820EL     // lock violation or lock failure
+#define KIV_IO_CANNOT_MAKE 0x8210L     // cannot make the file; no unique name
+#define KIV_IO_CANNOT_SPLIT 0x8215L    // the path has no component to split off
+#define KIV_IO_SHARE_FAILED 0x8219L    // connecting a network share failed
 // An open function's answer that ends the attempts of _KivIOCreateUnique
 // (native/_KivIOPath.h) at once, as KIV_IO_NOT_FOUND does.
 #define KIV_IO_STOP_ATTEMPTS 0x8212L
-#define KIV_IO_NO_MEMORY KIV_MM_ERROR     // no buffer even at 256 bytes
+#define KIV_IO_NO_MEMORY KIV_MM_ERROR  // no buffer even at 256 bytes
 
 // The numbers reach callers and logs: pinned here, named everywhere else.
 static_assert(KIV_IO_ERROR == 0x8200L && KIV_IO_ACCESS_DENIED == 0x8201L &&
-              KIV_IO_NOT_OPEN == 0x8202L && KIV_IO_COPY_FAILED == 0x8203L &&
-              KIV_IO_DISK_FULL == 0x8204L && KIV_IO_END_OF_FILE == 0x8205L &&
-              KIV_IO_OPEN_FAILED == 0x8206L && KIV_IO_SEEK_ERROR == 0x8207L &&
-              KIV_IO_FOLDER_BUSY == 0x8208L && KIV_IO_NOT_FOUND == 0x8209L &&
-              KIV_IO_TOO_MANY_FILES == 0x820AL && KIV_IO_NAME_TOO_LONG == 0x820BL &&
-              KIV_IO_NO_MORE_FILES == 0x820CL && KIV_IO_LOCK_FAILED == 0x820EL &&
-              KIV_IO_CANNOT_MAKE == 0x8210L && KIV_IO_CANNOT_SPLIT == 0x8215L &&
-              KIV_IO_SHARE_FAILED == 0x8219L && KIV_IO_STOP_ATTEMPTS == 0x8212L,
+                  KIV_IO_NOT_OPEN == 0x8202L && KIV_IO_COPY_FAILED == 0x8203L &&
+                  KIV_IO_DISK_FULL == 0x8204L && KIV_IO_END_OF_FILE == 0x8205L &&
+                  KIV_IO_OPEN_FAILED == 0x8206L && KIV_IO_SEEK_ERROR == 0x8207L &&
+                  KIV_IO_FOLDER_BUSY == 0x8208L && KIV_IO_NOT_FOUND == 0x8209L &&
+                  KIV_IO_TOO_MANY_FILES == 0x820AL && KIV_IO_NAME_TOO_LONG == 0x820BL &&
+                  KIV_IO_NO_MORE_FILES == 0x820CL && KIV_IO_LOCK_FAILED == 0x820EL &&
+                  KIV_IO_CANNOT_MAKE == 0x8210L && KIV_IO_CANNOT_SPLIT == 0x8215L &&
+                  KIV_IO_SHARE_FAILED == 0x8219L && KIV_IO_STOP_ATTEMPTS == 0x8212L,
               "the file codes");
 
 // --- Open modes -----------------------------------------------------------------
@@ -71,9 +71,9 @@ static_assert(KIV_IO_ERROR == 0x8200L && KIV_IO_ACCESS_DENIED == 0x8201L &&
 // --- Buffered-file state bits ------------------------------------------------------
 #define KIV_IO_STATE_READ 0x01u
 #define KIV_IO_STATE_WRITE 0x02u
-#define KIV_IO_STATE_AT_END 0x04u    // the last fill met the end of the file
-#define KIV_IO_STATE_FILLED 0x08u    // the buffer holds bytes read from the file
-#define KIV_IO_STATE_PENDING 0x10u   // the buffer holds bytes not yet written
+#define KIV_IO_STATE_AT_END 0x04u   // the last fill met the end of the file
+#define KIV_IO_STATE_FILLED 0x08u   // the buffer holds bytes read from the file
+#define KIV_IO_STATE_PENDING 0x10u  // the buffer holds bytes not yet written
 // With 0x08: the buffer stands for file bytes that went straight to a reader
 // and are not in its memory (the cursor is at the end of data).
 #define KIV_IO_STATE_UNLOADED 0x20u
@@ -91,22 +91,22 @@ static_assert(KIV_IO_ERROR == 0x8200L && KIV_IO_ACCESS_DENIED == 0x8201L &&
 // and never closes descriptor 0.
 struct _KivIOFile {
   int descriptor;
-  KivMemHandle name;   // copy of the name as opened, with its terminator
-  size_t nameLength;   // bytes of that copy, terminator included
+  KivMemHandle name;  // copy of the name as opened, with its terminator
+  size_t nameLength;  // bytes of that copy, terminator included
 };
 
 // The buffered file. Closed while the cursor is null; a zeroed record
 // (`_KivIOBuffer{}`) is a closed one.
 struct _KivIOBuffer {
   _KivIOFile file;
-  uint16_t fill;             // valid bytes in the buffer
-  uint16_t lastRead;         // bytes the last fill read from the file
-  unsigned char *cursor;     // next byte to read or write
+  uint16_t fill;          // valid bytes in the buffer
+  uint16_t lastRead;      // bytes the last fill read from the file
+  unsigned char *cursor;  // next byte to read or write
   unsigned char *start;
-  unsigned char *end;        // start + capacity
-  unsigned char *dataEnd;    // start + fill
+  unsigned char *end;      // start + capacity
+  unsigned char *dataEnd;  // start + fill
   uint16_t capacity;
-  uint16_t state;            // KIV_IO_STATE_* bits
+  uint16_t state;  // KIV_IO_STATE_* bits
   KivMemHandle buffer;
   long long knownSize;       // the file's size as far as this file knows it
   long long bufferPosition;  // file position of the buffer start

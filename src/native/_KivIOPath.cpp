@@ -104,8 +104,8 @@ long _KivIOPathCopy(char const *source, char *destination) {
 namespace {
 
 // The checks both splits start with: KIV_IO_ERROR for a null path or folder,
-// KIV_IO_CANNOT_SPLIT for an empty path (outputs untouched), KIV_IO_NAME_TOO_LONG for one that does not
-// fit (outputs emptied).
+// KIV_IO_CANNOT_SPLIT for an empty path (outputs untouched), KIV_IO_NAME_TOO_LONG for one that does
+// not fit (outputs emptied).
 long checkSplit(char const *path, char *folder, char *name, size_t *length) {
   if (!path || !folder) return KIV_IO_ERROR;
   if (!*path) return KIV_IO_CANNOT_SPLIT;
@@ -196,9 +196,9 @@ void _KivIOPathProbe(char *output, char const *path, int *isFolder) {
 
 // --- Unique names ----------------------------------------------------------------------
 
-long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode,
-                        _KivIOBuffer *file, int firstCharacter, uintptr_t extra,
-                        unsigned long capacity, KivIOOpenFunction open) {
+long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode, _KivIOBuffer *file,
+                        int firstCharacter, uintptr_t extra, unsigned long capacity,
+                        KivIOOpenFunction open) {
   if (!folder) return KIV_IO_NOT_FOUND;
   if (!open) return KIV_IO_ERROR;
   size_t length;
@@ -316,17 +316,21 @@ int kivIOLanguage() {
 
 bool kivIOIsLeadByte(unsigned char byte, int language) {
   switch (language) {
-    case KIV_IO_LANGUAGE_CHINESE: return byte >= 0x81 && byte <= 0xFE;
+    case KIV_IO_LANGUAGE_CHINESE:
+      return byte >= 0x81 && byte <= 0xFE;
     case KIV_IO_LANGUAGE_JAPANESE:
       return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    case KIV_IO_LANGUAGE_KOREAN: return byte >= 0xA1 && byte <= 0xFE;
-    default: return false;
+    case KIV_IO_LANGUAGE_KOREAN:
+      return byte >= 0xA1 && byte <= 0xFE;
+    default:
+      return false;
   }
 }
 
 char const *kivIONextChar(char const *position) {
   if (!position || !*position) return position;
-  if (isLead(static_cast<unsigned char>(position[0]), kivIOLanguage()) && position[1]) return position + 2;
+  if (isLead(static_cast<unsigned char>(position[0]), kivIOLanguage()) && position[1])
+    return position + 2;
   return position + 1;
 }
 

@@ -16,6 +16,7 @@
 #define KIV_NATIVE_KIVIOPATH_H
 
 #include <KivAPI.h>
+
 #include <cstdint>
 
 #include "memory/_KivMM.h"
@@ -33,7 +34,8 @@ KIV_INTERNAL long _KivIOPathJoin(char const *folder, char const *subPath, char c
 KIV_INTERNAL long _KivIOPathCopy(char const *source, char *destination);
 // Splits at the last '/': the folder is what lies before it ("/" when that is
 // the root), the name what follows. Without a '/', an empty folder and the
-// whole path. Null path or folder: KIV_IO_ERROR; empty path: KIV_IO_CANNOT_SPLIT, outputs untouched.
+// whole path. Null path or folder: KIV_IO_ERROR; empty path: KIV_IO_CANNOT_SPLIT, outputs
+// untouched.
 KIV_INTERNAL long _KivIOPathSplitLast(char const *path, char *folder, char *name);
 // The parent folder and the last component, after one trailing '/' is
 // dropped. A path made only of '/' is returned whole as the name, with an
@@ -57,8 +59,8 @@ typedef long (*KivIOOpenFunction)(char const *path, unsigned int mode, unsigned 
 // and mode | 0x10; on success the full path is written back into folder.
 // extension: its first three characters (null: "00" and a counter digit).
 // firstCharacter, when not 0, replaces the first name character.
-// KIV_IO_DISK_FULL deletes the file; KIV_IO_NOT_FOUND and KIV_IO_STOP_ATTEMPTS end the attempts; after 351
-// failed attempts KIV_IO_CANNOT_MAKE.
+// KIV_IO_DISK_FULL deletes the file; KIV_IO_NOT_FOUND and KIV_IO_STOP_ATTEMPTS end the attempts;
+// after 351 failed attempts KIV_IO_CANNOT_MAKE.
 KIV_INTERNAL long _KivIOCreateUnique(char *folder, char const *extension, unsigned int mode,
                                      _KivIOBuffer *file, int firstCharacter, uintptr_t extra,
                                      unsigned long capacity, KivIOOpenFunction open);

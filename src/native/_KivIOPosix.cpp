@@ -1,13 +1,10 @@
 // File records, operations on names and the library's sleep over POSIX calls.
-#include "native/_KivIO.h"
-
+#include <KivMemory.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <KivMemory.h>
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +12,7 @@
 #include <cstring>
 
 #include "native/_KivDate.h"
+#include "native/_KivIO.h"
 #include "native/_KivIODelay.h"
 #include "native/_KivIOPath.h"
 
@@ -42,10 +40,17 @@ long closeDescriptor(int fd) {
 
 long whenceOf(int origin, int *whence) {
   switch (origin) {
-    case KIV_IO_SEEK_SET: *whence = SEEK_SET; return KIV_IO_OK;
-    case KIV_IO_SEEK_CUR: *whence = SEEK_CUR; return KIV_IO_OK;
-    case KIV_IO_SEEK_END: *whence = SEEK_END; return KIV_IO_OK;
-    default: return KIV_IO_ERROR;
+    case KIV_IO_SEEK_SET:
+      *whence = SEEK_SET;
+      return KIV_IO_OK;
+    case KIV_IO_SEEK_CUR:
+      *whence = SEEK_CUR;
+      return KIV_IO_OK;
+    case KIV_IO_SEEK_END:
+      *whence = SEEK_END;
+      return KIV_IO_OK;
+    default:
+      return KIV_IO_ERROR;
   }
 }
 
@@ -126,19 +131,42 @@ long moveByCopy(char const *from, char const *to) {
 
 long kivIOMapErrno(int error, bool seeking) {
   switch (error) {
-    case 0: return KIV_IO_OK;
-    case EACCES: case EPERM: case EROFS: case EEXIST: case ETXTBSY: case EISDIR:
+    case 0:
+      return KIV_IO_OK;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case ETXTBSY:
+    case EISDIR:
       return KIV_IO_ACCESS_DENIED;
-    case EBADF: return KIV_IO_NOT_OPEN;
-    case ENOSPC: case EDQUOT: case EFBIG: return KIV_IO_DISK_FULL;
-    case ESPIPE: case EOVERFLOW: return KIV_IO_SEEK_ERROR;
-    case EINVAL: return seeking ? KIV_IO_SEEK_ERROR : KIV_IO_ERROR;
-    case ENOTEMPTY: case EBUSY: return KIV_IO_FOLDER_BUSY;
-    case ENOENT: case ENOTDIR: case ELOOP: return KIV_IO_NOT_FOUND;
-    case EMFILE: case ENFILE: return KIV_IO_TOO_MANY_FILES;
-    case ENAMETOOLONG: return KIV_IO_NAME_TOO_LONG;
-    case ENOLCK: return KIV_IO_LOCK_FAILED;
-    default: return KIV_IO_ERROR;
+    case EBADF:
+      return KIV_IO_NOT_OPEN;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return KIV_IO_DISK_FULL;
+    case ESPIPE:
+    case EOVERFLOW:
+      return KIV_IO_SEEK_ERROR;
+    case EINVAL:
+      return seeking ? KIV_IO_SEEK_ERROR : KIV_IO_ERROR;
+    case ENOTEMPTY:
+    case EBUSY:
+      return KIV_IO_FOLDER_BUSY;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+      return KIV_IO_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+      return KIV_IO_TOO_MANY_FILES;
+    case ENAMETOOLONG:
+      return KIV_IO_NAME_TOO_LONG;
+    case ENOLCK:
+      return KIV_IO_LOCK_FAILED;
+    default:
+      return KIV_IO_ERROR;
   }
 }
 
@@ -157,7 +185,7 @@ long _KivIOFileOpen(char const *name, unsigned int mode, _KivIOFile *record, int
   Rule rule;
   if ((mode & KIV_IO_MODE_CREATE) || !existing) {
     if (mode & KIV_IO_MODE_READ_ONLY) return KIV_IO_ACCESS_DENIED;
-    rule = (mode & KIV_IO_MODE_NEW_ONLY) ? kNewOnly
+    rule = (mode & KIV_IO_MODE_NEW_ONLY)  ? kNewOnly
            : (mode & KIV_IO_MODE_REPLACE) ? kCreateOrReplace
                                           : kOpenOrCreate;
   } else if (mode & KIV_IO_MODE_REPLACE) {
@@ -210,8 +238,7 @@ long _KivIOFileClose(_KivIOFile *record) {
     markClosed(record);
     return KIV_IO_OK;
   }
-  long code = _KivMMFree(record->name, __FILE__, __LINE__) == KIV_MM_OK ? KIV_IO_OK
-                                                                        : KIV_IO_ERROR;
+  long code = _KivMMFree(record->name, __FILE__, __LINE__) == KIV_MM_OK ? KIV_IO_OK : KIV_IO_ERROR;
   long closeCode = closeDescriptor(record->descriptor);
   markClosed(record);
   return code != KIV_IO_OK ? code : closeCode;
@@ -243,7 +270,8 @@ long _KivIOFileWrite(_KivIOFile *record, int origin, long long offset, unsigned 
   if (!(origin == KIV_IO_SEEK_CUR && offset == 0)) {
     int whence;
     if (whenceOf(origin, &whence) != KIV_IO_OK) return KIV_IO_ERROR;
-    if (::lseek(record->descriptor, static_cast<off_t>(offset), whence) < 0) return kivIOMapErrno(errno, true);
+    if (::lseek(record->descriptor, static_cast<off_t>(offset), whence) < 0)
+      return kivIOMapErrno(errno, true);
   }
   size_t total = 0;
   long code = transferAll(count, &total, [&](size_t at) {

@@ -63,8 +63,8 @@ long closeTransport(uint16_t type, uintptr_t *transport, long timeout) {
 
 // Locks the record behind *handle and finds the channel that a connection
 // sends or receives on; the caller unlocks the record.
-long lockChannel(KivIPCHandle *handle, long connection, long flags, bool sending,
-                 KivIPCRecord **r, long *channel) {
+long lockChannel(KivIPCHandle *handle, long connection, long flags, bool sending, KivIPCRecord **r,
+                 long *channel) {
   if (!handle) return KIV_IPC_BAD_ARGUMENT;
   long code = lockRecord(*handle, r);
   if (code != KIV_IPC_OK) return code;
@@ -150,8 +150,7 @@ long _KivIPCCreate(long type, long mode, long duplex, long connections, uint32_t
                    uintptr_t *descriptor, KivIPCHandle *handle) {
   if (handle) *handle = 0;
   if (type < 1 || type > 3 || !handle) return KIV_IPC_BAD_ARGUMENT;
-  if (mode < 0 || mode > 1 || duplex < 0 || duplex > 2 || connections < 1 ||
-      connections > 0xFFFF)
+  if (mode < 0 || mode > 1 || duplex < 0 || duplex > 2 || connections < 1 || connections > 0xFFFF)
     return KIV_IPC_BAD_ARGUMENT;
   long channels = duplex == 2 ? connections * 2 : connections;
   if (channels > 0xFFFF) return KIV_IPC_BAD_ARGUMENT;
@@ -166,12 +165,12 @@ long _KivIPCCreate(long type, long mode, long duplex, long connections, uint32_t
     code = _KivPipeCreate(flags, channels, &size, timeout, userData, userDataLength, &transport);
     if (code == KIV_IPC_OK && descriptor) *descriptor = 0;
   } else {
-    code = createQueue(type, mode, channels, channelSize, timeout, duplex, userData,
-                       userDataLength, descriptor, &transport);
+    code = createQueue(type, mode, channels, channelSize, timeout, duplex, userData, userDataLength,
+                       descriptor, &transport);
   }
   if (code != KIV_IPC_OK) return code;
-  code = newRecord(static_cast<uint16_t>(type), kCreator, static_cast<uint16_t>(duplex),
-                   transport, handle);
+  code = newRecord(static_cast<uint16_t>(type), kCreator, static_cast<uint16_t>(duplex), transport,
+                   handle);
   if (code != KIV_IPC_OK) closeTransport(static_cast<uint16_t>(type), &transport, timeout);
   return code;
 }
@@ -194,12 +193,12 @@ long _KivIPCOpen(uintptr_t descriptor, long type, long timeout, void *userData,
       m = (flags & KIV_PIPE_MESSAGES) ? 1 : 0;
     }
   } else {
-    code = openQueue(descriptor, type, timeout, userData, userDataLength, &transport, &m,
-                     &channels, &size, &d);
+    code = openQueue(descriptor, type, timeout, userData, userDataLength, &transport, &m, &channels,
+                     &size, &d);
   }
   if (code != KIV_IPC_OK) return code;
-  code = newRecord(static_cast<uint16_t>(type), kOpener, static_cast<uint16_t>(d), transport,
-                   handle);
+  code =
+      newRecord(static_cast<uint16_t>(type), kOpener, static_cast<uint16_t>(d), transport, handle);
   if (code != KIV_IPC_OK) {
     closeTransport(static_cast<uint16_t>(type), &transport, timeout);
     return code;
@@ -239,9 +238,8 @@ long _KivIPCSend(KivIPCHandle *handle, long connection, long flags, void const *
   return code;
 }
 
-long _KivIPCReceive(KivIPCHandle *handle, long connection, long flags, void *buffer,
-                    uint32_t size, uint32_t *count, uint32_t *senderId, uint32_t *messageId,
-                    long timeout) {
+long _KivIPCReceive(KivIPCHandle *handle, long connection, long flags, void *buffer, uint32_t size,
+                    uint32_t *count, uint32_t *senderId, uint32_t *messageId, long timeout) {
   if (count) *count = 0;
   KivIPCRecord *r = nullptr;
   long channel = -1;

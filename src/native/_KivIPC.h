@@ -45,14 +45,14 @@
 
 // The numbers reach callers and logs: pinned here, named everywhere else.
 static_assert(KIV_IPC_BAD_ARGUMENT == 0x8801L && KIV_IPC_NO_VIEW == 0x8802L &&
-              KIV_IPC_LOCK_FAILED == 0x8803L && KIV_IPC_TOO_LARGE == 0x8804L &&
-              KIV_IPC_FULL == 0x8805L && KIV_IPC_EMPTY == 0x8806L &&
-              KIV_IPC_DAMAGED == 0x8807L && KIV_IPC_BUFFER_SMALL == 0x8808L &&
-              KIV_IPC_EXISTS == 0x880AL && KIV_IPC_BAD_PREFIX == 0x880CL &&
-              KIV_IPC_NO_MATCH == 0x880DL && KIV_IPC_NOT_SUPPORTED == 0x880EL &&
-              KIV_IPC_NO_USER_DATA == 0x880FL && KIV_IPC_BAD_DESCRIPTOR == 0x8810L &&
-              KIV_IPC_BROKEN_PIPE == 0x8812L && KIV_IPC_NO_MEMORY == 0x8813L &&
-              KIV_IPC_PIPE_FAILED == 0x8815L,
+                  KIV_IPC_LOCK_FAILED == 0x8803L && KIV_IPC_TOO_LARGE == 0x8804L &&
+                  KIV_IPC_FULL == 0x8805L && KIV_IPC_EMPTY == 0x8806L &&
+                  KIV_IPC_DAMAGED == 0x8807L && KIV_IPC_BUFFER_SMALL == 0x8808L &&
+                  KIV_IPC_EXISTS == 0x880AL && KIV_IPC_BAD_PREFIX == 0x880CL &&
+                  KIV_IPC_NO_MATCH == 0x880DL && KIV_IPC_NOT_SUPPORTED == 0x880EL &&
+                  KIV_IPC_NO_USER_DATA == 0x880FL && KIV_IPC_BAD_DESCRIPTOR == 0x8810L &&
+                  KIV_IPC_BROKEN_PIPE == 0x8812L && KIV_IPC_NO_MEMORY == 0x8813L &&
+                  KIV_IPC_PIPE_FAILED == 0x8815L,
               "the channel codes");
 
 // Types and modes.
@@ -66,9 +66,9 @@ static_assert(KIV_IPC_BAD_ARGUMENT == 0x8801L && KIV_IPC_NO_VIEW == 0x8802L &&
 #define KIV_IPC_SWAP 1L   // use the other channel of a duplex-2 connection
 #define KIV_IPC_FRONT 4L  // queue the message in front of everything queued
 // Receive flags (with KIV_IPC_SWAP).
-#define KIV_IPC_SELECT 4L      // by sender and message ID (0 matches any)
-#define KIV_IPC_FIRST_ONLY 8L  // look at the first message only
-#define KIV_IPC_NO_RESTORE 16L // leave messages rotated by a selective receive
+#define KIV_IPC_SELECT 4L       // by sender and message ID (0 matches any)
+#define KIV_IPC_FIRST_ONLY 8L   // look at the first message only
+#define KIV_IPC_NO_RESTORE 16L  // leave messages rotated by a selective receive
 
 typedef KivMemHandle KivIPCHandle;
 

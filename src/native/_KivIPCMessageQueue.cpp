@@ -81,8 +81,8 @@ long enter(KivMQHandle handle, long timeout, Access *a) {
   if (_KivMMLock(handle, &p, __FILE__, __LINE__) != KIV_MM_OK || !p) return KIV_IPC_LOCK_FAILED;
   a->handle = handle;
   a->q = static_cast<KivMQObject *>(p);
-  long code = a->q->kind == 1 ? kivLocalSemWait(&a->q->lock, timeout)
-                              : kivMutexWait(&a->q->lock, timeout);
+  long code =
+      a->q->kind == 1 ? kivLocalSemWait(&a->q->lock, timeout) : kivMutexWait(&a->q->lock, timeout);
   if (code != KIV_NATIVE_OK) {
     leave(a);
     return code;
@@ -119,8 +119,8 @@ bool readShape(KivMQObject const *q, uint8_t const *b, Shape *s) {
   s->channels = ld16(b + KIV_MQ_OFF_CHANNELS);
   s->ring = ld32(b + KIV_MQ_OFF_RING_SIZE);
   s->userLength = ld16(b + KIV_MQ_OFF_USER_LENGTH);
-  return ld16(b + KIV_MQ_OFF_KIND) == q->kind && s->mode <= 1 && s->channels >= 1 &&
-         s->ring >= 1 && ld32(b + KIV_MQ_OFF_LOCK) == q->word12 &&
+  return ld16(b + KIV_MQ_OFF_KIND) == q->kind && s->mode <= 1 && s->channels >= 1 && s->ring >= 1 &&
+         ld32(b + KIV_MQ_OFF_LOCK) == q->word12 &&
          kivMQBlockSize(s->ring, s->channels, s->userLength) == q->blockSize;
 }
 
@@ -251,7 +251,8 @@ struct Scratch {
     p = nullptr;
     size = 0;
     void *block = nullptr;
-    long code = _KivMMAllocLocked(static_cast<size_t>(want), &handle, &block, 0, __FILE__, __LINE__);
+    long code =
+        _KivMMAllocLocked(static_cast<size_t>(want), &handle, &block, 0, __FILE__, __LINE__);
     if (code != KIV_MM_OK) {
       handle = 0;
       return code;
@@ -346,8 +347,8 @@ long createLocal(KivMQObject *q, long timeout, uint32_t blockSize, long mode, ui
   }
   q->blockSize = blockSize;
   q->word12 = q->token;
-  fillBlock(static_cast<uint8_t *>(block), blockSize, 1, mode, channels, ring, q->word12,
-            userData, length);
+  fillBlock(static_cast<uint8_t *>(block), blockSize, 1, mode, channels, ring, q->word12, userData,
+            length);
   _KivMMUnlock(q->blockHandle, __FILE__, __LINE__);
   kivLocalSemRelease(&q->lock);
   *descriptor = q->token;
@@ -370,16 +371,15 @@ long createShared(KivMQObject *q, uint32_t blockSize, long mode, uint32_t channe
   q->view = view;
   q->blockSize = blockSize;
   q->word12 = id;
-  fillBlock(static_cast<uint8_t *>(view), blockSize, 2, mode, channels, ring, id, userData,
-            length);
+  fillBlock(static_cast<uint8_t *>(view), blockSize, 2, mode, channels, ring, id, userData, length);
   kivMutexRelease(&q->lock);
   return KIV_IPC_OK;
 }
 
 // Under the lock of a fresh opener: the block checks, the count goes up and
 // the caller learns the queue's shape.
-long joinBlock(uint8_t *b, KivMQObject const *q, void *userData, unsigned short *length,
-               long *mode, long *channels, uint32_t *ringSize) {
+long joinBlock(uint8_t *b, KivMQObject const *q, void *userData, unsigned short *length, long *mode,
+               long *channels, uint32_t *ringSize) {
   Shape s;
   uint32_t opens = ld16(b + KIV_MQ_OFF_OPENS);
   if (!readShape(q, b, &s) || opens < 1 || s.userLength < KIV_MQ_PREFIX_SIZE)
@@ -491,8 +491,8 @@ long openShared(uintptr_t descriptor, long timeout, void *userData, unsigned sho
 }  // namespace
 
 uint32_t kivMQBlockSize(uint32_t ringSize, uint32_t channels, uint32_t userDataLength) {
-  uint64_t size = KIV_MQ_HEADER_SIZE + (uint64_t{ringSize} + KIV_MQ_RECORD_SIZE) * channels +
-                  userDataLength;
+  uint64_t size =
+      KIV_MQ_HEADER_SIZE + (uint64_t{ringSize} + KIV_MQ_RECORD_SIZE) * channels + userDataLength;
   return size <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
 }
 
@@ -516,9 +516,9 @@ long _KivMQCreate(long kind, long mode, long channels, uint32_t ringSize, long t
   long code = newObject(&h, &q);
   if (code != KIV_IPC_OK) return code;
   q->kind = static_cast<uint16_t>(kind);
-  code = kind == 1 ? createLocal(q, timeout, blockSize, mode, count, ring, userData, length,
-                                 descriptor)
-                   : createShared(q, blockSize, mode, count, ring, userData, length, descriptor);
+  code = kind == 1
+             ? createLocal(q, timeout, blockSize, mode, count, ring, userData, length, descriptor)
+             : createShared(q, blockSize, mode, count, ring, userData, length, descriptor);
   if (code != KIV_IPC_OK) {
     freeObject(&h);
     return code;
@@ -533,10 +533,9 @@ long _KivMQOpen(uintptr_t descriptor, long kind, long timeout, void *userData,
                 uint32_t *ringSize) {
   if (queue) *queue = 0;
   if ((kind != 1 && kind != 2) || !queue) return KIV_IPC_BAD_ARGUMENT;
-  return kind == 1 ? openLocal(descriptor, timeout, userData, length, queue, mode, channels,
-                               ringSize)
-                   : openShared(descriptor, timeout, userData, length, queue, mode, channels,
-                                ringSize);
+  return kind == 1
+             ? openLocal(descriptor, timeout, userData, length, queue, mode, channels, ringSize)
+             : openShared(descriptor, timeout, userData, length, queue, mode, channels, ringSize);
 }
 
 long _KivMQClose(KivMQHandle *queue, long timeout) {

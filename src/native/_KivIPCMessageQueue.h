@@ -62,19 +62,18 @@ struct KivMQObject {
 
 // The block size for a queue: 26 + (ringSize + 20) x channels + user-data
 // length (prefix included); 0 when it does not fit in 32 bits.
-KIV_INTERNAL uint32_t kivMQBlockSize(uint32_t ringSize, uint32_t channels,
-                                     uint32_t userDataLength);
+KIV_INTERNAL uint32_t kivMQBlockSize(uint32_t ringSize, uint32_t channels, uint32_t userDataLength);
 
 // userData is stored as given (the caller puts its prefix in front). Kind 1
 // hands back a token for *descriptor; kind 2 takes the queue ID from it.
-KIV_INTERNAL long _KivMQCreate(long kind, long mode, long channels, uint32_t ringSize,
-                               long timeout, void const *userData, unsigned short length,
-                               uintptr_t *descriptor, KivMQHandle *queue);
+KIV_INTERNAL long _KivMQCreate(long kind, long mode, long channels, uint32_t ringSize, long timeout,
+                               void const *userData, unsigned short length, uintptr_t *descriptor,
+                               KivMQHandle *queue);
 // Copies min(*length, user-data length) bytes of the stored user data
 // (prefix included) and sets *length to that. ringSize is the creator's.
 KIV_INTERNAL long _KivMQOpen(uintptr_t descriptor, long kind, long timeout, void *userData,
-                             unsigned short *length, KivMQHandle *queue, long *mode,
-                             long *channels, uint32_t *ringSize);
+                             unsigned short *length, KivMQHandle *queue, long *mode, long *channels,
+                             uint32_t *ringSize);
 KIV_INTERNAL long _KivMQClose(KivMQHandle *queue, long timeout);
 KIV_INTERNAL long _KivMQSend(KivMQHandle queue, long channel, long flags, void const *data,
                              uint32_t length, uint32_t const *senderId, uint32_t *messageId,

@@ -3,7 +3,6 @@
 #include "native/_KivIPCPipes.h"
 
 #include <cinttypes>
-
 #include <cstdio>
 #include <cstring>
 
@@ -288,9 +287,8 @@ long _KivPipeSend(KivPipeHandle pipe, long channel, long /*flags*/, void const *
   return kivPipeWriteAll(end, head, messages ? kHeader : 0, data, length);
 }
 
-long _KivPipeReceive(KivPipeHandle pipe, long channel, long /*flags*/, void *buffer,
-                     uint32_t size, uint32_t *count, uint32_t *senderId, uint32_t *messageId,
-                     long /*timeout*/) {
+long _KivPipeReceive(KivPipeHandle pipe, long channel, long /*flags*/, void *buffer, uint32_t size,
+                     uint32_t *count, uint32_t *senderId, uint32_t *messageId, long /*timeout*/) {
   if (count) *count = 0;
   if (size && !buffer) return KIV_IPC_BAD_ARGUMENT;
   Locked l;

@@ -22,11 +22,11 @@
 #define KIV_PIPE_VALUE1 0x01u
 #define KIV_PIPE_VALUE2 0x02u
 #define KIV_PIPE_TWO_WAY 0x04u
-#define KIV_PIPE_TO_OPENER 0x08u  // one way, creator to opener (else opener to creator)
-#define KIV_PIPE_MESSAGES 0x10u   // framed with the 16-byte message header
-#define KIV_PIPE_REDIRECT 0x20u   // the child redirects its standard streams
-#define KIV_PIPE_CREATOR 0x8000u  // this object made the pipes
-#define KIV_PIPE_TEXT_FLAGS 0x3Fu // the bits that travel in the text
+#define KIV_PIPE_TO_OPENER 0x08u   // one way, creator to opener (else opener to creator)
+#define KIV_PIPE_MESSAGES 0x10u    // framed with the 16-byte message header
+#define KIV_PIPE_REDIRECT 0x20u    // the child redirects its standard streams
+#define KIV_PIPE_CREATOR 0x8000u   // this object made the pipes
+#define KIV_PIPE_TEXT_FLAGS 0x3Fu  // the bits that travel in the text
 
 // Channel directions, from this side.
 #define KIV_PIPE_READS 1u
@@ -57,9 +57,9 @@ KIV_INTERNAL size_t kivPipeDescriptorLength(uint32_t flags, uint32_t channels);
 
 // One pipe per channel, its ends inheritable; *bufferSize grows by 16 in
 // message mode and is reported back. The time-out is not used.
-KIV_INTERNAL long _KivPipeCreate(uint32_t flags, long channels, uint32_t *bufferSize,
-                                 long timeout, void const *userData,
-                                 unsigned short userDataLength, KivPipeHandle *out);
+KIV_INTERNAL long _KivPipeCreate(uint32_t flags, long channels, uint32_t *bufferSize, long timeout,
+                                 void const *userData, unsigned short userDataLength,
+                                 KivPipeHandle *out);
 // Frees the user data, closes every open end, frees the table and the object.
 KIV_INTERNAL long _KivPipeClose(KivPipeHandle *pipe, long timeout);
 // One block of header (message mode) and body to the channel's write end.
@@ -78,8 +78,8 @@ KIV_INTERNAL long _KivPipeAttach(KivPipeHandle pipe, KivMemHandle text);
 // A new object attached to the text. Asking for user data (a non-zero
 // *userDataLength) answers KIV_IPC_NO_USER_DATA and leaves no object.
 KIV_INTERNAL long _KivPipeOpen(KivMemHandle text, long timeout, void *userData,
-                               unsigned short *userDataLength, KivPipeHandle *out,
-                               uint32_t *flags, uint32_t *bufferSize, long *channels);
+                               unsigned short *userDataLength, KivPipeHandle *out, uint32_t *flags,
+                               uint32_t *bufferSize, long *channels);
 // The creating side, once the child runs: closes, per channel, the end that
 // this side does not use, so that it sees end of data and broken pipes.
 KIV_INTERNAL long _KivPipeCloseChildEnds(KivPipeHandle pipe);

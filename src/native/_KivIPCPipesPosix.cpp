@@ -20,18 +20,25 @@ namespace {
 
 long writeCode(int error) {
   switch (error) {
-    case EPIPE: return KIV_IPC_BROKEN_PIPE;
-    case ENOMEM: return KIV_IPC_NO_MEMORY;
-    case EFAULT: return KIV_IPC_BAD_ARGUMENT;
-    default: return KIV_IPC_PIPE_FAILED;
+    case EPIPE:
+      return KIV_IPC_BROKEN_PIPE;
+    case ENOMEM:
+      return KIV_IPC_NO_MEMORY;
+    case EFAULT:
+      return KIV_IPC_BAD_ARGUMENT;
+    default:
+      return KIV_IPC_PIPE_FAILED;
   }
 }
 
 long readCode(int error) {
   switch (error) {
-    case ENOMEM: return KIV_IPC_NO_MEMORY;
-    case EFAULT: return KIV_IPC_BAD_ARGUMENT;
-    default: return KIV_IPC_PIPE_FAILED;
+    case ENOMEM:
+      return KIV_IPC_NO_MEMORY;
+    case EFAULT:
+      return KIV_IPC_BAD_ARGUMENT;
+    default:
+      return KIV_IPC_PIPE_FAILED;
   }
 }
 

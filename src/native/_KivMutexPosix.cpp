@@ -1,14 +1,13 @@
 // Named mutexes: a robust, recursive, process-shared pthread mutex in a
 // shared-memory segment. Its creator marks the segment ready after
 // initialising the mutex; openers wait up to 100 ms for that mark.
-#include <cinttypes>
+#include <KivMemory.h>
 #include <pthread.h>
 #include <time.h>
 
-#include <KivMemory.h>
-
 #include <atomic>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <new>
 

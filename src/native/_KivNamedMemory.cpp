@@ -1,8 +1,7 @@
 // Named shared memory blocks on POSIX shared-memory segments.
-#include <cinttypes>
-
 #include <KivMemory.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <new>
 

@@ -13,8 +13,7 @@ KivSegmentResult kivSegmentName(char const *name, char *out) {
               c == '_' || c == '.' || c == '-';
     if (!ok || n >= KIV_SEGMENT_NAME_MAX - 1) return KIV_SEGMENT_FAILED;
   }
-  if (n == 0 || (n <= 2 && name[0] == '.' && (n == 1 || name[1] == '.')))
-    return KIV_SEGMENT_FAILED;
+  if (n == 0 || (n <= 2 && name[0] == '.' && (n == 1 || name[1] == '.'))) return KIV_SEGMENT_FAILED;
   out[0] = '/';
   std::memcpy(out + 1, name, n + 1);
   return KIV_SEGMENT_OK;

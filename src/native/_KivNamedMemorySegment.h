@@ -12,6 +12,7 @@
 #define KIV_NATIVE_KIVNAMEDMEMORYSEGMENT_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 
 #define KIV_SEGMENT_NAME_MAX 201  // '/' and up to 200 characters
@@ -31,8 +32,12 @@ struct KivSegment {
   KivSegment *next = nullptr;
 };
 
-enum KivSegmentResult { KIV_SEGMENT_OK = 0, KIV_SEGMENT_EXISTS = 1, KIV_SEGMENT_FAILED = 2,
-                        KIV_SEGMENT_MISSING = 3 };
+enum KivSegmentResult {
+  KIV_SEGMENT_OK = 0,
+  KIV_SEGMENT_EXISTS = 1,
+  KIV_SEGMENT_FAILED = 2,
+  KIV_SEGMENT_MISSING = 3
+};
 
 // Builds "/name" from a caller's name ('/' added when missing) into out;
 // KIV_SEGMENT_FAILED unless the name is 1 to 200 of A-Z a-z 0-9 _ . - after

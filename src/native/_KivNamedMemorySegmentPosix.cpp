@@ -1,6 +1,4 @@
 // The segment layer on shm_open, flock and mmap.
-#include "native/_KivNamedMemorySegment.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -13,6 +11,7 @@
 #include <cstring>
 
 #include "native/_KivIODelay.h"
+#include "native/_KivNamedMemorySegment.h"
 
 namespace {
 

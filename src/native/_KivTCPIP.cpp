@@ -100,8 +100,7 @@ void closeRecordSocket(_KIV_TCP_CONNBLK *record) {
 
 // The wait of svSocketPeek; stopped tells a stop code of the idle callback
 // from the wait's own results, error gives the socket library's error.
-long peekWait(_KIV_TCP_CONNBLK *record, long timeout, long readFlag, long *error,
-              bool *stopped) {
+long peekWait(_KIV_TCP_CONNBLK *record, long timeout, long readFlag, long *error, bool *stopped) {
   *error = 0;
   *stopped = false;
   if (!record || record->socket < 0) return KIV_TCPIP_BAD_ARGUMENT;
@@ -120,7 +119,8 @@ long peekWait(_KIV_TCP_CONNBLK *record, long timeout, long readFlag, long *error
     if (remaining > 0) remaining -= slice;
     {
       ContextView context(record->context);
-      logLine(context.get(), KIV_TCPIP_LOG_TRACE, KIV_TCPIP_ETIMEDOUT, "svSocketPeek: select timeout:");
+      logLine(context.get(), KIV_TCPIP_LOG_TRACE, KIV_TCPIP_ETIMEDOUT,
+              "svSocketPeek: select timeout:");
     }
     if (record->idle) {
       long stop = 0;
@@ -232,8 +232,7 @@ long _KivTCPIPLoad(KivTCPIPLogFunc log, void *logArgument, KivMemHandle *context
   *context = 0;
   KivMemHandle handle = 0;
   void *p = nullptr;
-  if (_KivMMAllocLocked(sizeof(TcpContext), &handle, &p, 1, __FILE__, __LINE__) != KIV_MM_OK ||
-      !p)
+  if (_KivMMAllocLocked(sizeof(TcpContext), &handle, &p, 1, __FILE__, __LINE__) != KIV_MM_OK || !p)
     return KIV_TCPIP_NO_MEMORY;
   TcpContext *c = static_cast<TcpContext *>(p);
   std::memcpy(c->tag, kTag, sizeof kTag);
@@ -347,15 +346,14 @@ long _KivTCPIPAccept(_KIV_TCP_CONNBLK *listening, long wait, long timeout,
 }
 
 long _KivTCPIPConnect(KivMemHandle context, char const *host, unsigned short port,
-                      long connectTimeout, long timeout, long datagram,
-                      _KIV_TCP_CONNBLK *record) {
-  return _KivTCPIPConnectEx(context, host, port, connectTimeout, timeout, datagram, record,
-                            nullptr, nullptr);
+                      long connectTimeout, long timeout, long datagram, _KIV_TCP_CONNBLK *record) {
+  return _KivTCPIPConnectEx(context, host, port, connectTimeout, timeout, datagram, record, nullptr,
+                            nullptr);
 }
 
 long _KivTCPIPConnectEx(KivMemHandle context, char const *host, unsigned short port,
-                        long connectTimeout, long timeout, long datagram,
-                        _KIV_TCP_CONNBLK *record, KivTCPIPIdleFunc idle, void *idleArgument) {
+                        long connectTimeout, long timeout, long datagram, _KIV_TCP_CONNBLK *record,
+                        KivTCPIPIdleFunc idle, void *idleArgument) {
   if (!record) return KIV_TCPIP_BAD_ARGUMENT;
   record->socket = -1;
   ContextView c(context);
@@ -404,7 +402,8 @@ long _KivTCPIPConnectEx(KivMemHandle context, char const *host, unsigned short p
       return KIV_TCPIP_OPTION_FAILED;
     }
     error = kivTcpSockConnect(record->socket, &record->socketAddress);
-    if (error == KIV_TCPIP_EINVAL_SOCKETS || error == KIV_TCPIP_EWOULDBLOCK) error = KIV_TCPIP_EINPROGRESS;
+    if (error == KIV_TCPIP_EINVAL_SOCKETS || error == KIV_TCPIP_EWOULDBLOCK)
+      error = KIV_TCPIP_EINPROGRESS;
     if (error == KIV_TCPIP_EINVAL) error = KIV_TCPIP_EADDRNOTAVAIL;
     if (error == KIV_TCPIP_EINPROGRESS) {
       _KivIODelay(100);
@@ -503,9 +502,10 @@ long _KivTCPIPSendPart(_KIV_TCP_CONNBLK *record, void const *data, long length, 
     _KivIODelay(static_cast<unsigned long>(retry + 1) * 100);
     return _KivTCPIPSendPart(record, data, length, count, retry + 1);
   }
-  return transferResult(record, "send", error,
-                        error == KIV_TCPIP_ECONNABORTED ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_SEND_FAILED,
-                        sent, count);
+  return transferResult(
+      record, "send", error,
+      error == KIV_TCPIP_ECONNABORTED ? KIV_TCPIP_CLOSED_BY_PEER : KIV_TCPIP_SEND_FAILED, sent,
+      count);
 }
 
 long _KivTCPIPSend(_KIV_TCP_CONNBLK *record, void const *data, long length, long *count) {
@@ -516,8 +516,8 @@ long _KivTCPIPSend(_KIV_TCP_CONNBLK *record, void const *data, long length, long
   long total = 0;
   while (total < length) {
     long sent = 0;
-    long code = _KivTCPIPSendPart(record, static_cast<char const *>(data) + total,
-                                  length - total, &sent, 0);
+    long code = _KivTCPIPSendPart(record, static_cast<char const *>(data) + total, length - total,
+                                  &sent, 0);
     total += sent;
     if (code) {
       *count = total;
@@ -528,8 +528,8 @@ long _KivTCPIPSend(_KIV_TCP_CONNBLK *record, void const *data, long length, long
   return 0;
 }
 
-long _KivTCPIPSendTo(_KIV_TCP_CONNBLK *record, KivTcpSocketAddress const *target,
-                     void const *data, long length, long *count) {
+long _KivTCPIPSendTo(_KIV_TCP_CONNBLK *record, KivTcpSocketAddress const *target, void const *data,
+                     long length, long *count) {
   long code = checkTransfer(record, data, length, count);
   if (code) return code;
   KivTcpSocketAddress const *to = target ? target : &record->socketAddress;
@@ -558,8 +558,7 @@ long _KivTCPIPServicePort(KivMemHandle context, char const *name, unsigned short
   if (!port) return KIV_TCPIP_BAD_ARGUMENT;
   unsigned short found = 0;
   if (!name || !*name || kivTcpSockServicePort(name, kProtocol, &found)) {
-    logLine(c.get(), KIV_TCPIP_LOG_ERROR, 0, "Unknown service %s/%s", name ? name : "",
-            kProtocol);
+    logLine(c.get(), KIV_TCPIP_LOG_ERROR, 0, "Unknown service %s/%s", name ? name : "", kProtocol);
     return KIV_TCPIP_NO_SERVICE;
   }
   logLine(c.get(), KIV_TCPIP_LOG_INFO, 0, "Service %s/%s, port %d", name, kProtocol,
@@ -647,7 +646,8 @@ long _KivTCPIPPeerNames(_KIV_TCP_CONNBLK *record, char *dotted, char *name) {
   if (name) name[0] = '\0';
   if (!record) return KIV_TCPIP_BAD_ARGUMENT;
   if (!ContextView(record->context)) return KIV_TCPIP_NO_CONTEXT;
-  if (record->address == 0) return _KivTCPIPHostInfo(record->context, nullptr, dotted, name, nullptr);
+  if (record->address == 0)
+    return _KivTCPIPHostInfo(record->context, nullptr, dotted, name, nullptr);
   char text[KIV_TCPIP_DOTTED_SIZE];
   kivTcpSockFormatDotted(record->address, text);
   if (dotted) copyText(dotted, KIV_TCPIP_DOTTED_SIZE, text);

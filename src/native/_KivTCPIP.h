@@ -22,41 +22,41 @@
 #include "memory/_KivMM.h"
 
 // Result codes.
-#define KIV_TCPIP_BAD_ARGUMENT 0x8900L       // null record, no socket, null buffer, length below 1
-#define KIV_TCPIP_NO_CONTEXT 0x8901L         // no usable context (or a null listening record)
-#define KIV_TCPIP_NOT_STARTED 0x8903L        // the socket library did not start
-#define KIV_TCPIP_NO_SERVICE 0x8905L         // service not found
-#define KIV_TCPIP_NO_HOST 0x8906L            // host not found
-#define KIV_TCPIP_NO_SOCKET_MADE 0x8907L     // socket not created
-#define KIV_TCPIP_CONNECT_FAILED 0x8908L     // connect failed in every attempt
+#define KIV_TCPIP_BAD_ARGUMENT 0x8900L    // null record, no socket, null buffer, length below 1
+#define KIV_TCPIP_NO_CONTEXT 0x8901L      // no usable context (or a null listening record)
+#define KIV_TCPIP_NOT_STARTED 0x8903L     // the socket library did not start
+#define KIV_TCPIP_NO_SERVICE 0x8905L      // service not found
+#define KIV_TCPIP_NO_HOST 0x8906L         // host not found
+#define KIV_TCPIP_NO_SOCKET_MADE 0x8907L  // socket not created
+#define KIV_TCPIP_CONNECT_FAILED 0x8908L  // connect failed in every attempt
 #define KIV_TCPIP_BIND_FAILED 0x8909L
 #define KIV_TCPIP_LISTEN_FAILED 0x890AL
 #define KIV_TCPIP_ACCEPT_FAILED 0x890BL
 #define KIV_TCPIP_WAIT_INTERRUPTED 0x890CL
 #define KIV_TCPIP_WAIT_FAILED 0x890DL
 #define KIV_TCPIP_OPTION_FAILED 0x890EL
-#define KIV_TCPIP_CLOSED_BY_PEER 0x890FL    // reset, aborted, or 0 bytes received
+#define KIV_TCPIP_CLOSED_BY_PEER 0x890FL  // reset, aborted, or 0 bytes received
 #define KIV_TCPIP_RECV_FAILED 0x8910L
 #define KIV_TCPIP_SEND_FAILED 0x8911L
 #define KIV_TCPIP_READ_TIMEOUT 0x8912L
 #define KIV_TCPIP_WRITE_TIMEOUT 0x8913L
-#define KIV_TCPIP_NO_SOCKET 0x8914L          // the record has no socket
-#define KIV_TCPIP_NO_MEMORY 0x8915L          // allocating the context failed
-#define KIV_TCPIP_NOT_CONNECTED 0x8918L      // datagram send failed twice for want of a connection
-#define KIV_TCPIP_NOT_THIS_HOST 0x8919L      // the host given for listening is not this machine
+#define KIV_TCPIP_NO_SOCKET 0x8914L      // the record has no socket
+#define KIV_TCPIP_NO_MEMORY 0x8915L      // allocating the context failed
+#define KIV_TCPIP_NOT_CONNECTED 0x8918L  // datagram send failed twice for want of a connection
+#define KIV_TCPIP_NOT_THIS_HOST 0x8919L  // the host given for listening is not this machine
 
 // The numbers reach callers and logs: pinned here, named everywhere else.
 static_assert(KIV_TCPIP_BAD_ARGUMENT == 0x8900L && KIV_TCPIP_NO_CONTEXT == 0x8901L &&
-              KIV_TCPIP_NOT_STARTED == 0x8903L && KIV_TCPIP_NO_SERVICE == 0x8905L &&
-              KIV_TCPIP_NO_HOST == 0x8906L && KIV_TCPIP_NO_SOCKET_MADE == 0x8907L &&
-              KIV_TCPIP_CONNECT_FAILED == 0x8908L && KIV_TCPIP_BIND_FAILED == 0x8909L &&
-              KIV_TCPIP_LISTEN_FAILED == 0x890AL && KIV_TCPIP_ACCEPT_FAILED == 0x890BL &&
-              KIV_TCPIP_WAIT_INTERRUPTED == 0x890CL && KIV_TCPIP_WAIT_FAILED == 0x890DL &&
-              KIV_TCPIP_OPTION_FAILED == 0x890EL && KIV_TCPIP_CLOSED_BY_PEER == 0x890FL &&
-              KIV_TCPIP_RECV_FAILED == 0x8910L && KIV_TCPIP_SEND_FAILED == 0x8911L &&
-              KIV_TCPIP_READ_TIMEOUT == 0x8912L && KIV_TCPIP_WRITE_TIMEOUT == 0x8913L &&
-              KIV_TCPIP_NO_SOCKET == 0x8914L && KIV_TCPIP_NO_MEMORY == 0x8915L &&
-              KIV_TCPIP_NOT_CONNECTED == 0x8918L && KIV_TCPIP_NOT_THIS_HOST == 0x8919L,
+                  KIV_TCPIP_NOT_STARTED == 0x8903L && KIV_TCPIP_NO_SERVICE == 0x8905L &&
+                  KIV_TCPIP_NO_HOST == 0x8906L && KIV_TCPIP_NO_SOCKET_MADE == 0x8907L &&
+                  KIV_TCPIP_CONNECT_FAILED == 0x8908L && KIV_TCPIP_BIND_FAILED == 0x8909L &&
+                  KIV_TCPIP_LISTEN_FAILED == 0x890AL && KIV_TCPIP_ACCEPT_FAILED == 0x890BL &&
+                  KIV_TCPIP_WAIT_INTERRUPTED == 0x890CL && KIV_TCPIP_WAIT_FAILED == 0x890DL &&
+                  KIV_TCPIP_OPTION_FAILED == 0x890EL && KIV_TCPIP_CLOSED_BY_PEER == 0x890FL &&
+                  KIV_TCPIP_RECV_FAILED == 0x8910L && KIV_TCPIP_SEND_FAILED == 0x8911L &&
+                  KIV_TCPIP_READ_TIMEOUT == 0x8912L && KIV_TCPIP_WRITE_TIMEOUT == 0x8913L &&
+                  KIV_TCPIP_NO_SOCKET == 0x8914L && KIV_TCPIP_NO_MEMORY == 0x8915L &&
+                  KIV_TCPIP_NOT_CONNECTED == 0x8918L && KIV_TCPIP_NOT_THIS_HOST == 0x8919L,
               "the TCP/IP result codes");
 
 // The layer's error numbers, in the order their names are searched: the
@@ -64,48 +64,48 @@ static_assert(KIV_TCPIP_BAD_ARGUMENT == 0x8900L && KIV_TCPIP_NO_CONTEXT == 0x890
 // X(id, errno, number, name) is given by that errno; a row N(id, number, name)
 // by no errno (EPIPE, which only sends see, gives ECONNABORTED's number). The
 // errno column is expanded only in the platform file.
-#define KIV_TCPIP_ERROR_TABLE(X, N)                          \
-  X(PERM, EPERM, 1, "_KIV_EPERM")                            \
-  X(SRCH, ESRCH, 3, "_KIV_ESRCH")                            \
-  X(LOOP, ELOOP, 10062, "_KIV_ELOOP")                        \
-  X(HOSTDOWN, EHOSTDOWN, 10064, "_KIV_EHOSTDOWN")            \
-  X(HOSTUNREACH, EHOSTUNREACH, 10065, "_KIV_EHOSTUNREACH")   \
-  X(NOTEMPTY, ENOTEMPTY, 10066, "_KIV_ENOTEMPTY")            \
-  X(INTR, EINTR, 4, "_KIV_EINTR")                            \
-  X(NXIO, ENXIO, 6, "_KIV_ENXIO")                            \
-  X(BADF, EBADF, 9, "EBADF")                                 \
-  X(ACCES, EACCES, 13, "EACCES")                             \
-  X(FAULT, EFAULT, 14, "_KIV_EFAULT")                        \
-  X(INVAL, EINVAL, 22, "EINVAL")                             \
-  X(IO, EIO, 5, "_KIV_EIO")                                  \
-  X(MFILE, EMFILE, 24, "EMFILE")                             \
-  N(PIPE, 32, "_KIV_EPIPE")                                  \
-  X(WOULDBLOCK, EWOULDBLOCK, 10035, "_KIV_EWOULDBLOCK")      \
-  X(INPROGRESS, EINPROGRESS, 10036, "_KIV_EINPROGRESS")      \
-  X(ALREADY, EALREADY, 10037, "_KIV_EALREADY")               \
-  X(NOTSOCK, ENOTSOCK, 10038, "_KIV_ENOTSOCK")               \
-  X(DESTADDRREQ, EDESTADDRREQ, 10039, "_KIV_EDESTADDRREQ")   \
-  X(MSGSIZE, EMSGSIZE, 10040, "_KIV_EMSGSIZE")               \
-  X(PROTOTYPE, EPROTOTYPE, 10041, "_KIV_EPROTOTYPE")         \
-  X(NOPROTOOPT, ENOPROTOOPT, 10042, "_KIV_ENOPROTOOPT")      \
+#define KIV_TCPIP_ERROR_TABLE(X, N)                                 \
+  X(PERM, EPERM, 1, "_KIV_EPERM")                                   \
+  X(SRCH, ESRCH, 3, "_KIV_ESRCH")                                   \
+  X(LOOP, ELOOP, 10062, "_KIV_ELOOP")                               \
+  X(HOSTDOWN, EHOSTDOWN, 10064, "_KIV_EHOSTDOWN")                   \
+  X(HOSTUNREACH, EHOSTUNREACH, 10065, "_KIV_EHOSTUNREACH")          \
+  X(NOTEMPTY, ENOTEMPTY, 10066, "_KIV_ENOTEMPTY")                   \
+  X(INTR, EINTR, 4, "_KIV_EINTR")                                   \
+  X(NXIO, ENXIO, 6, "_KIV_ENXIO")                                   \
+  X(BADF, EBADF, 9, "EBADF")                                        \
+  X(ACCES, EACCES, 13, "EACCES")                                    \
+  X(FAULT, EFAULT, 14, "_KIV_EFAULT")                               \
+  X(INVAL, EINVAL, 22, "EINVAL")                                    \
+  X(IO, EIO, 5, "_KIV_EIO")                                         \
+  X(MFILE, EMFILE, 24, "EMFILE")                                    \
+  N(PIPE, 32, "_KIV_EPIPE")                                         \
+  X(WOULDBLOCK, EWOULDBLOCK, 10035, "_KIV_EWOULDBLOCK")             \
+  X(INPROGRESS, EINPROGRESS, 10036, "_KIV_EINPROGRESS")             \
+  X(ALREADY, EALREADY, 10037, "_KIV_EALREADY")                      \
+  X(NOTSOCK, ENOTSOCK, 10038, "_KIV_ENOTSOCK")                      \
+  X(DESTADDRREQ, EDESTADDRREQ, 10039, "_KIV_EDESTADDRREQ")          \
+  X(MSGSIZE, EMSGSIZE, 10040, "_KIV_EMSGSIZE")                      \
+  X(PROTOTYPE, EPROTOTYPE, 10041, "_KIV_EPROTOTYPE")                \
+  X(NOPROTOOPT, ENOPROTOOPT, 10042, "_KIV_ENOPROTOOPT")             \
   X(PROTONOSUPPORT, EPROTONOSUPPORT, 10043, "_KIV_EPROTONOSUPPORT") \
   X(SOCKTNOSUPPORT, ESOCKTNOSUPPORT, 10044, "_KIV_ESOCKTNOSUPPORT") \
-  X(OPNOTSUPP, EOPNOTSUPP, 10045, "_KIV_EOPNOTSUPP")         \
-  X(PFNOSUPPORT, EPFNOSUPPORT, 10046, "_KIV_EPFNOSUPPORT")   \
-  X(AFNOSUPPORT, EAFNOSUPPORT, 10047, "_KIV_EAFNOSUPPORT")   \
-  X(ADDRINUSE, EADDRINUSE, 10048, "_KIV_EADDRINUSE")         \
-  X(ADDRNOTAVAIL, EADDRNOTAVAIL, 10049, "_KIV_EADDRNOTAVAIL") \
-  X(NETDOWN, ENETDOWN, 10050, "_KIV_ENETDOWN")               \
-  X(NETUNREACH, ENETUNREACH, 10051, "_KIV_ENETUNREACH")      \
-  X(NETRESET, ENETRESET, 10052, "_KIV_ENETRESET")            \
-  X(CONNABORTED, ECONNABORTED, 10053, "_KIV_ECONNABORTED")   \
-  X(CONNRESET, ECONNRESET, 10054, "_KIV_ECONNRESET")         \
-  X(NOBUFS, ENOBUFS, 10055, "_KIV_ENOBUFS")                  \
-  X(ISCONN, EISCONN, 10056, "_KIV_EISCONN")                  \
-  X(NOTCONN, ENOTCONN, 10057, "_KIV_ENOTCONN")               \
-  X(SHUTDOWN, ESHUTDOWN, 10058, "_KIV_ESHUTDOWN")            \
-  X(TOOMANYREFS, ETOOMANYREFS, 10059, "_KIV_ETOOMANYREFS")   \
-  X(TIMEDOUT, ETIMEDOUT, 10060, "_KIV_ETIMEDOUT")            \
+  X(OPNOTSUPP, EOPNOTSUPP, 10045, "_KIV_EOPNOTSUPP")                \
+  X(PFNOSUPPORT, EPFNOSUPPORT, 10046, "_KIV_EPFNOSUPPORT")          \
+  X(AFNOSUPPORT, EAFNOSUPPORT, 10047, "_KIV_EAFNOSUPPORT")          \
+  X(ADDRINUSE, EADDRINUSE, 10048, "_KIV_EADDRINUSE")                \
+  X(ADDRNOTAVAIL, EADDRNOTAVAIL, 10049, "_KIV_EADDRNOTAVAIL")       \
+  X(NETDOWN, ENETDOWN, 10050, "_KIV_ENETDOWN")                      \
+  X(NETUNREACH, ENETUNREACH, 10051, "_KIV_ENETUNREACH")             \
+  X(NETRESET, ENETRESET, 10052, "_KIV_ENETRESET")                   \
+  X(CONNABORTED, ECONNABORTED, 10053, "_KIV_ECONNABORTED")          \
+  X(CONNRESET, ECONNRESET, 10054, "_KIV_ECONNRESET")                \
+  X(NOBUFS, ENOBUFS, 10055, "_KIV_ENOBUFS")                         \
+  X(ISCONN, EISCONN, 10056, "_KIV_EISCONN")                         \
+  X(NOTCONN, ENOTCONN, 10057, "_KIV_ENOTCONN")                      \
+  X(SHUTDOWN, ESHUTDOWN, 10058, "_KIV_ESHUTDOWN")                   \
+  X(TOOMANYREFS, ETOOMANYREFS, 10059, "_KIV_ETOOMANYREFS")          \
+  X(TIMEDOUT, ETIMEDOUT, 10060, "_KIV_ETIMEDOUT")                   \
   X(CONNREFUSED, ECONNREFUSED, 10061, "_KIV_ECONNREFUSED")
 
 // KIV_TCPIP_E<id> for each row of the table.
@@ -177,15 +177,15 @@ inline KivTcpSocketAddress kivTcpSocketAddressOf(uint32_t address, unsigned shor
 struct _KIV_TCP_CONNBLK {
   // The peer's address (accepted or connected) or the local one (listening).
   KivTcpSocketAddress socketAddress;
-  uint32_t address = 0;        // the same address in host order; 0 for every local address
-  unsigned short port = 0;     // host order
+  uint32_t address = 0;     // the same address in host order; 0 for every local address
+  unsigned short port = 0;  // host order
   int socket = -1;
-  int32_t timeout = 0;         // seconds a receive or a send waits; -1 no limit
+  int32_t timeout = 0;  // seconds a receive or a send waits; -1 no limit
   KivMemHandle context = 0;
   int32_t datagram = 0;
   KivTCPIPIdleFunc idle = nullptr;  // called after every slice of a wait on this record
   void *idleArgument = nullptr;
-  int32_t nonBlocking = 0;     // 1 after _KivTCPIPSetNonBlocking switched the socket
+  int32_t nonBlocking = 0;  // 1 after _KivTCPIPSetNonBlocking switched the socket
 };
 
 // A set of sockets to wait on: the TCP server fills at most 64.
@@ -255,8 +255,7 @@ KIV_INTERNAL long _KivTCPIPLocalAddress(_KIV_TCP_CONNBLK *record, uint32_t *addr
                                         unsigned short *port);
 
 // Options.
-KIV_INTERNAL long _KivTCPIPSetIdle(_KIV_TCP_CONNBLK *record, KivTCPIPIdleFunc idle,
-                                   void *argument);
+KIV_INTERNAL long _KivTCPIPSetIdle(_KIV_TCP_CONNBLK *record, KivTCPIPIdleFunc idle, void *argument);
 // Switches the listening record's socket when one is given, else the
 // record's, and records the mode in the record switched.
 KIV_INTERNAL long _KivTCPIPSetNonBlocking(KivMemHandle context, _KIV_TCP_CONNBLK *listening,

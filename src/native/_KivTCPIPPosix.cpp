@@ -1,8 +1,6 @@
 // Socket primitives of the TCP/IP layer on BSD sockets: poll for waits,
 // MSG_NOSIGNAL on every send, close-on-exec sockets, errno mapped onto the
 // layer's error numbers where it occurs.
-#include "native/_KivTCPIP.h"
-
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +15,8 @@
 
 #include <climits>
 #include <cstring>
+
+#include "native/_KivTCPIP.h"
 
 namespace {
 
@@ -66,8 +66,10 @@ long _KivTCPIPErrorFromErrno(int error) {
     KIV_TCPIP_ERROR_TABLE(KIV_TCPIP_ERRNO_CASE, KIV_TCPIP_ERRNO_NONE)
 #undef KIV_TCPIP_ERRNO_CASE
 #undef KIV_TCPIP_ERRNO_NONE
-    case EPIPE: return KIV_TCPIP_ECONNABORTED;  // only sends see it: the connection is gone
-    default: return error;
+    case EPIPE:
+      return KIV_TCPIP_ECONNABORTED;  // only sends see it: the connection is gone
+    default:
+      return error;
   }
 }
 
@@ -213,8 +215,8 @@ long kivTcpSockSend(int socket, void const *data, long length, int dontWait, lon
   }
 }
 
-long kivTcpSockSendTo(int socket, void const *data, long length,
-                      KivTcpSocketAddress const *target, long *count) {
+long kivTcpSockSendTo(int socket, void const *data, long length, KivTcpSocketAddress const *target,
+                      long *count) {
   *count = 0;
   sockaddr_in to = nativeOf(target);
   for (;;) {

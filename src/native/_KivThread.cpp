@@ -52,9 +52,9 @@ constexpr uint32_t kChunks = 256;
 
 struct Table {
   std::atomic<Slot *> chunks[kChunks];
-  std::mutex mutex;        // free list and chunk growth
-  uint32_t freeHead = 0;   // index + 1, 0 when empty
-  uint32_t used = 0;       // slots handed out so far (never shrinks)
+  std::mutex mutex;       // free list and chunk growth
+  uint32_t freeHead = 0;  // index + 1, 0 when empty
+  uint32_t used = 0;      // slots handed out so far (never shrinks)
   std::mutex idleMutex;
   std::condition_variable idle;
   std::atomic<long> running{0};
@@ -226,9 +226,9 @@ void *trampoline(void *arg) {
 
 }  // namespace
 
-long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
-                      KivThreadStartFunc start, KivThreadHookFunc hook, long stackSize,
-                      uintptr_t a1, uintptr_t a2, uintptr_t a3) {
+long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name, KivThreadStartFunc start,
+                      KivThreadHookFunc hook, long stackSize, uintptr_t a1, uintptr_t a2,
+                      uintptr_t a3) {
   if (!out) return KIV_ERR_NULL_ARGUMENT;
   *out = 0;
   if (!start) return KIV_ERR_THREAD_CREATE;
@@ -327,8 +327,7 @@ long _KivThreadGetCreateFlags(KivThreadHandle h, long *out) {
 }
 
 long _KivThreadGetName(KivThreadHandle h, char *out) {
-  return withBlock(h, out != nullptr,
-                   [&](Block *b) { std::memcpy(out, b->name, sizeof b->name); });
+  return withBlock(h, out != nullptr, [&](Block *b) { std::memcpy(out, b->name, sizeof b->name); });
 }
 
 long _KivThreadGetStackSize(KivThreadHandle h, long *out) {

@@ -16,29 +16,29 @@
 // Codes.
 #define KIV_NATIVE_OK 0L
 #define KIV_ERR_NULL_ARGUMENT KIV_MM_ERROR  // null argument, memory-handle failure
-#define KIV_ERR_LOCK_FAILED 0x8601L       // lock semaphore or mutex operation failed
-#define KIV_ERR_MUTEX_EXISTS 0x8602L      // a named mutex of that name exists
-#define KIV_ERR_MUTEX_CLOSE 0x8604L       // closing a mutex failed
-#define KIV_ERR_SEM_WAIT 0x8605L          // lock-semaphore wait failed or timed out
-#define KIV_ERR_MUTEX_CREATE 0x8606L      // creating a mutex failed
-#define KIV_ERR_MUTEX_OPEN 0x8607L        // opening a mutex failed
-#define KIV_ERR_MUTEX_TIMEOUT 0x8608L     // mutex wait timed out
-#define KIV_ERR_MUTEX_NO_NUMBER 0x860BL   // mutex opened without a number
-#define KIV_ERR_THREAD_CREATE 0x8700L     // creating a thread failed, or no start routine
-#define KIV_ERR_THREAD_BAD_BLOCK 0x8701L  // not a live thread block
-#define KIV_ERR_LIBRARY 0x8A01L           // a library operation failed
-#define KIV_ERR_NMEM_EXISTS 0x8B01L       // named shared memory exists already
-#define KIV_ERR_NMEM_CREATE 0x8B02L       // creating, opening or mapping it failed
-#define KIV_ERR_NMEM_CLOSE 0x8B03L        // unmapping or closing it failed
+#define KIV_ERR_LOCK_FAILED 0x8601L         // lock semaphore or mutex operation failed
+#define KIV_ERR_MUTEX_EXISTS 0x8602L        // a named mutex of that name exists
+#define KIV_ERR_MUTEX_CLOSE 0x8604L         // closing a mutex failed
+#define KIV_ERR_SEM_WAIT 0x8605L            // lock-semaphore wait failed or timed out
+#define KIV_ERR_MUTEX_CREATE 0x8606L        // creating a mutex failed
+#define KIV_ERR_MUTEX_OPEN 0x8607L          // opening a mutex failed
+#define KIV_ERR_MUTEX_TIMEOUT 0x8608L       // mutex wait timed out
+#define KIV_ERR_MUTEX_NO_NUMBER 0x860BL     // mutex opened without a number
+#define KIV_ERR_THREAD_CREATE 0x8700L       // creating a thread failed, or no start routine
+#define KIV_ERR_THREAD_BAD_BLOCK 0x8701L    // not a live thread block
+#define KIV_ERR_LIBRARY 0x8A01L             // a library operation failed
+#define KIV_ERR_NMEM_EXISTS 0x8B01L         // named shared memory exists already
+#define KIV_ERR_NMEM_CREATE 0x8B02L         // creating, opening or mapping it failed
+#define KIV_ERR_NMEM_CLOSE 0x8B03L          // unmapping or closing it failed
 
 // The numbers reach callers and logs: pinned here, named everywhere else.
 static_assert(KIV_ERR_LOCK_FAILED == 0x8601L && KIV_ERR_MUTEX_EXISTS == 0x8602L &&
-              KIV_ERR_MUTEX_CLOSE == 0x8604L && KIV_ERR_SEM_WAIT == 0x8605L &&
-              KIV_ERR_MUTEX_CREATE == 0x8606L && KIV_ERR_MUTEX_OPEN == 0x8607L &&
-              KIV_ERR_MUTEX_TIMEOUT == 0x8608L && KIV_ERR_MUTEX_NO_NUMBER == 0x860BL &&
-              KIV_ERR_THREAD_CREATE == 0x8700L && KIV_ERR_THREAD_BAD_BLOCK == 0x8701L &&
-              KIV_ERR_LIBRARY == 0x8A01L && KIV_ERR_NMEM_EXISTS == 0x8B01L &&
-              KIV_ERR_NMEM_CREATE == 0x8B02L && KIV_ERR_NMEM_CLOSE == 0x8B03L,
+                  KIV_ERR_MUTEX_CLOSE == 0x8604L && KIV_ERR_SEM_WAIT == 0x8605L &&
+                  KIV_ERR_MUTEX_CREATE == 0x8606L && KIV_ERR_MUTEX_OPEN == 0x8607L &&
+                  KIV_ERR_MUTEX_TIMEOUT == 0x8608L && KIV_ERR_MUTEX_NO_NUMBER == 0x860BL &&
+                  KIV_ERR_THREAD_CREATE == 0x8700L && KIV_ERR_THREAD_BAD_BLOCK == 0x8701L &&
+                  KIV_ERR_LIBRARY == 0x8A01L && KIV_ERR_NMEM_EXISTS == 0x8B01L &&
+                  KIV_ERR_NMEM_CREATE == 0x8B02L && KIV_ERR_NMEM_CLOSE == 0x8B03L,
               "the thread, mutex, library and shared-memory codes");
 
 // ---------------------------------------------------------------------------
@@ -67,8 +67,7 @@ typedef uintptr_t KivThreadHandle;
 
 // The start routine runs on the new thread with the block's handle and the
 // three argument words; the pre-start hook (optional) runs before it.
-typedef void (*KivThreadStartFunc)(KivThreadHandle block, uintptr_t a1, uintptr_t a2,
-                                   uintptr_t a3);
+typedef void (*KivThreadStartFunc)(KivThreadHandle block, uintptr_t a1, uintptr_t a2, uintptr_t a3);
 typedef void (*KivThreadHookFunc)(KivThreadHandle block);
 
 // Create flags.
@@ -94,8 +93,8 @@ typedef void (*KivThreadHookFunc)(KivThreadHandle block);
 // KIV_ERR_THREAD_CREATE. stackSize 0 is recorded as 8192; the real stack is at least
 // 256 KiB, page-rounded. name may be null (no name); longer names keep 23.
 KIV_INTERNAL long _KivThreadCreate(KivThreadHandle *out, long flags, char const *name,
-                                   KivThreadStartFunc start, KivThreadHookFunc hook,
-                                   long stackSize, uintptr_t a1, uintptr_t a2, uintptr_t a3);
+                                   KivThreadStartFunc start, KivThreadHookFunc hook, long stackSize,
+                                   uintptr_t a1, uintptr_t a2, uintptr_t a3);
 KIV_INTERNAL long _KivThreadGetValue(KivThreadHandle h, long *out);
 // Stores v, or ORs it in with create flag 4.
 KIV_INTERNAL long _KivThreadSetValue(KivThreadHandle h, long v);
@@ -129,7 +128,8 @@ typedef uintptr_t KivMutexHandle;
 // Creates it, owned by the caller unless initiallyFree. A name in use answers
 // KIV_ERR_MUTEX_EXISTS and leaves *out 0; other failures KIV_ERR_MUTEX_CREATE.
 KIV_INTERNAL long kivMutexCreate(uint32_t number, int initiallyFree, KivMutexHandle *out);
-// Opens an existing one: KIV_ERR_MUTEX_NO_NUMBER for number 0, KIV_ERR_MUTEX_OPEN when it does not exist.
+// Opens an existing one: KIV_ERR_MUTEX_NO_NUMBER for number 0, KIV_ERR_MUTEX_OPEN when it does not
+// exist.
 KIV_INTERNAL long kivMutexOpen(uint32_t number, KivMutexHandle *out);
 // By segment name, for mutexes that other tools also open by name: the name
 // is a leading '/' (added when missing) and 1 to 200 of A-Z a-z 0-9 _ . -;
@@ -139,7 +139,8 @@ KIV_INTERNAL long kivMutexOpenNamed(char const *name, KivMutexHandle *out);
 // 0 or KIV_ERR_MUTEX_CLOSE; *h becomes 0 either way.
 KIV_INTERNAL long kivMutexClose(KivMutexHandle *h);
 // ms -1 waits without limit, 0 tries. 0 when acquired (also when the previous
-// owner died holding it), KIV_ERR_MUTEX_TIMEOUT on time-out, KIV_ERR_LOCK_FAILED otherwise. Recursive.
+// owner died holding it), KIV_ERR_MUTEX_TIMEOUT on time-out, KIV_ERR_LOCK_FAILED otherwise.
+// Recursive.
 KIV_INTERNAL long kivMutexWait(KivMutexHandle *h, long ms);
 // 0 or KIV_ERR_LOCK_FAILED (also when the caller does not hold it).
 KIV_INTERNAL long kivMutexRelease(KivMutexHandle *h);

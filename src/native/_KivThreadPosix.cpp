@@ -1,12 +1,11 @@
 // Lock semaphores on POSIX unnamed semaphores, and the pthread helpers.
 #include "native/_KivThreadPosix.h"
 
+#include <KivMemory.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <KivMemory.h>
 
 #include <cerrno>
 #include <cstring>

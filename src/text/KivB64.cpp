@@ -1,9 +1,8 @@
 #include <KivB64.h>
+#include <KivMemory.h>
 
 #include <cstdint>
 #include <cstring>
-
-#include <KivMemory.h>
 
 #include "text/KivB64Internals.h"
 
@@ -31,7 +30,8 @@ struct DecodeTable {
   uint8_t value[256] = {};
   constexpr DecodeTable() {
     for (unsigned i = 0; i < 256; ++i) value[i] = kBad;
-    for (unsigned i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
+    for (unsigned i = 0; i < 64; ++i)
+      value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
     value[static_cast<unsigned char>('=')] = kPad;
   }
 };

@@ -1,7 +1,7 @@
 // Byte arrays.
-#include "text/KivRByteArray.h"
-
 #include <KivString.h>
+
+#include "text/KivRByteArray.h"
 
 KivRByteArray::~KivRByteArray() { KivObject::free(_bytes); }
 

@@ -1,7 +1,6 @@
 // Character classes and case mapping, and the boxed character (its real
 // object and its handle).
 #include <KivCharacter.h>
-
 #include <KivProcess.h>
 #include <KivString.h>
 
@@ -14,7 +13,7 @@
 namespace {
 
 KivStartupRecord const kStartup = {kivLockCharacter, kivSlotCharacterMagic, kivSlotCharacterCount,
-                                    0xFAB1C48Du, "KivCharacter"};
+                                   0xFAB1C48Du, "KivCharacter"};
 
 inline long category(unsigned short c) {
   return static_cast<long>(kivCharGetProperty(c) & KIV_CHAR_CATEGORY_MASK);

@@ -6,6 +6,7 @@
 #define KIV_TEXT_KIVCHARACTERTABLES_H
 
 #include <KivAPI.h>
+
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Boxed 32-bit integers and their parsers.
-#include <KivString.h>
 #include <KivCharacter.h>
+#include <KivString.h>
 
 #include "text/KivRInteger.h"
 

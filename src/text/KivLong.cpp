@@ -1,7 +1,7 @@
 // Boxed 64-bit integers and their parser.
-#include "text/KivRLong.h"
-
 #include <KivString.h>
+
+#include "text/KivRLong.h"
 
 KivObject KivRLong::createAnother() { return KivObject(new KivRLong()); }
 int KivRLong::equals(KivObject const &) { return 0; }

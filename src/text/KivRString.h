@@ -15,9 +15,9 @@
 
 #include <KivString.h>
 
-#include "core/KivObjectInternals.h"
-
 #include <cstdint>
+
+#include "core/KivObjectInternals.h"
 
 // Accepted by the construction functions and not used.
 class KivRPooledMemoryAllocator;

@@ -2,8 +2,8 @@
 #ifndef KIV_TEXT_KIVRSTRINGTOKENIZER_H
 #define KIV_TEXT_KIVRSTRINGTOKENIZER_H
 
-#include <KivStringTokenizer.h>
 #include <KivString.h>
+#include <KivStringTokenizer.h>
 
 #include <cstdint>
 

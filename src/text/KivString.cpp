@@ -126,7 +126,6 @@ inline void adoptNew(KivString &handle, KivRString *s) {
   if (s != nullptr) KivObjectInternals::adoptFresh(handle, s);
 }
 
-
 KivString fromBytes(char const *text, size_t n) { return KivString(text, 0, static_cast<long>(n)); }
 
 // The digits of v in a radix; see KivString::valueOf (v, radix).

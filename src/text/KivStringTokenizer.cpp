@@ -1,7 +1,7 @@
 // String tokenizers.
-#include "text/KivRStringTokenizer.h"
-
 #include <KivString.h>
+
+#include "text/KivRStringTokenizer.h"
 
 KivString KivRStringTokenizer::defaultDelimiters() { return KivString(" \t\n\r"); }
 

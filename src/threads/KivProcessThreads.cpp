@@ -58,7 +58,8 @@ void memberInterrupt(KivObject const &reader) {
 void memberConfigureListener(KivObject const &listener, long port, long type, long publisher,
                              int secure) {
   KivPoolMemberOps const *ops = memberOps();
-  if (ops && ops->configureListener) ops->configureListener(listener, port, type, publisher, secure);
+  if (ops && ops->configureListener)
+    ops->configureListener(listener, port, type, publisher, secure);
 }
 
 // ---------------------------------------------------------------------------
@@ -66,7 +67,8 @@ void memberConfigureListener(KivObject const &listener, long port, long type, lo
 
 KivThread newThreadObject() {
   KivThread thread(KivFactory::getObjectStatic(kivClassThread, 0, 0L));
-  if (!KivRThread::of(thread)) thread = KivThread(static_cast<KivBridgeToObject *>(new KivRThread()));
+  if (!KivRThread::of(thread))
+    thread = KivThread(static_cast<KivBridgeToObject *>(new KivRThread()));
   return thread;
 }
 
@@ -211,10 +213,14 @@ struct PoolKind {
   char const *threadName;
 };
 
-PoolKind const kWorkers = {kivSlotWorkerPool, kivSlotWorkerRoundRobin, kivLockWorkerPool,
-                           kivClassWorkerThread, "WorkerCount", 10, "Worker"};
-PoolKind const kReaders = {kivSlotReaderPool, kivSlotReaderRoundRobin, kivLockReaderPool,
-                           kivClassReaderThread, "ReaderCount", 1, "Reader"};
+PoolKind const kWorkers = {kivSlotWorkerPool, kivSlotWorkerRoundRobin,
+                           kivLockWorkerPool, kivClassWorkerThread,
+                           "WorkerCount",     10,
+                           "Worker"};
+PoolKind const kReaders = {kivSlotReaderPool, kivSlotReaderRoundRobin,
+                           kivLockReaderPool, kivClassReaderThread,
+                           "ReaderCount",     1,
+                           "Reader"};
 
 Pool *storedPool(KivProcessSlot slot) {
   return reinterpret_cast<Pool *>(KivGlobalGet(KIV_SCOPE_PROCESS, slot));
@@ -234,9 +240,8 @@ long poolCount(char const *name, long absent) {
   long count = absent;
   if (!child.getRealObj()) return absent;
   if (!kivElementInteger(child, &count) || count > KIV_THREAD_TABLE_SIZE) {
-    kivLogf(KIV_LOG_WARNING,
-            "The configuration's \"%s\" is no number from 0 to %d: %ld is used", name,
-            KIV_THREAD_TABLE_SIZE, absent);
+    kivLogf(KIV_LOG_WARNING, "The configuration's \"%s\" is no number from 0 to %d: %ld is used",
+            name, KIV_THREAD_TABLE_SIZE, absent);
     return absent;
   }
   return count;
@@ -473,9 +478,8 @@ KivThread KivProcess::startListenerThread(long port, long streamType, long publi
   if (kivProcessShuttingDown()) return KivThread();
   KivObject listener = KivFactory::getObjectStatic(kivClassTCPListenerThread, 0, 0L);
   if (!listener.getRealObj()) {
-    kivLogf(KIV_LOG_ERROR,
-            "No listener can be started on port %ld (class 0x%lX is not registered)", port,
-            static_cast<long>(kivClassTCPListenerThread));
+    kivLogf(KIV_LOG_ERROR, "No listener can be started on port %ld (class 0x%lX is not registered)",
+            port, static_cast<long>(kivClassTCPListenerThread));
     return KivThread();
   }
   KivObject ipc = KivFactory::getObjectStatic(kivClassIPC, 0, 0L);

@@ -45,7 +45,8 @@ void kivThreadSetErrorText(char const *name, char const *child, char const *text
   KivThread &t = KivProcess::getCurrThread();
   t.setError(KivString(name), source, line);
   KivDOMElement entry = t.getErrorObject();
-  if (entry.getRealObj() != nullptr) kivElementSetChildText(entry, KivString(child), KivString(text));
+  if (entry.getRealObj() != nullptr)
+    kivElementSetChildText(entry, KivString(child), KivString(text));
 }
 
 int kivThreadErrorOK() {

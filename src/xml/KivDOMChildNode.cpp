@@ -1,7 +1,6 @@
 // Child nodes: parent and sibling links, and the counted link of a
 // detached node to its document.
 #include <KivDOMChildNode.h>
-
 #include <KivDOMDocument.h>
 #include <KivDOMNode.h>
 

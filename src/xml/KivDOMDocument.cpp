@@ -1,9 +1,8 @@
 // Documents: the makers and owners of nodes.
-#include <KivDOMDocument.h>
-
 #include <KivDOMAttribute.h>
 #include <KivDOMCDATASection.h>
 #include <KivDOMComment.h>
+#include <KivDOMDocument.h>
 #include <KivDOMDocumentType.h>
 #include <KivDOMElement.h>
 #include <KivDOMEntityReference.h>

@@ -1,7 +1,6 @@
 // Document fragments: parent nodes that only group nodes.
-#include <KivDOMDocumentFragment.h>
-
 #include <KivDOMDocument.h>
+#include <KivDOMDocumentFragment.h>
 #include <KivDOMNode.h>
 #include <KivString.h>
 

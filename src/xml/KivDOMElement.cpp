@@ -1,10 +1,9 @@
 // Elements: names as tag numbers, attributes, the search by name, cloning
 // and moving attributes.
-#include <KivDOMElement.h>
-
 #include <KivDOMAttribute.h>
 #include <KivDOMAttributeList.h>
 #include <KivDOMDocument.h>
+#include <KivDOMElement.h>
 #include <KivDOMNamedNodeMap.h>
 #include <KivDOMNode.h>
 #include <KivDOMNodeList.h>
@@ -109,8 +108,8 @@ long KivRDOMElement::getDataType() { return _dataType; }
 void KivRDOMElement::setDataType(long code) { _dataType = static_cast<int32_t>(code); }
 
 KivString KivRDOMElement::_getDataTypeStr(long code) {
-  static char const *const kNames[] = {"int", "string", "date", "object",
-                                       "boolean", "i8", "r4", "float"};
+  static char const *const kNames[] = {"int",     "string", "date", "object",
+                                       "boolean", "i8",     "r4",   "float"};
   if (code < 1 || code > 8) return KivString("");
   return KivString(kNames[code - 1]);
 }
@@ -376,4 +375,3 @@ void KivRDOMElement::transferAttribs(KivDOMNode &target) {
     n = left;
   }
 }
-

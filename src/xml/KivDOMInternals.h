@@ -12,17 +12,17 @@ class KivRDOMElement;
 class KivString;
 
 // Tags of the framework's tag table that the node classes write.
-#define KIV_DOM_TAG_TABLE(X)    \
-  X(KIVDeltas, 0x4006F)         \
-  X(ReplaceChild, 0x400BB)      \
-  X(RemoveChild, 0x400BC)       \
-  X(AppendChild, 0x400BD)       \
-  X(SetAttribute, 0x400BE)      \
-  X(RemoveAttribute, 0x400BF)   \
-  X(SplitText, 0x400C1)         \
-  X(AppendData, 0x400C2)        \
-  X(InsertData, 0x400C3)        \
-  X(DeleteData, 0x400C4)        \
+#define KIV_DOM_TAG_TABLE(X)  \
+  X(KIVDeltas, 0x4006F)       \
+  X(ReplaceChild, 0x400BB)    \
+  X(RemoveChild, 0x400BC)     \
+  X(AppendChild, 0x400BD)     \
+  X(SetAttribute, 0x400BE)    \
+  X(RemoveAttribute, 0x400BF) \
+  X(SplitText, 0x400C1)       \
+  X(AppendData, 0x400C2)      \
+  X(InsertData, 0x400C3)      \
+  X(DeleteData, 0x400C4)      \
   X(ReplaceData, 0x400C5)
 
 #define KIV_DOM_TAG_ENUM_(name, n) kivTag##name = n,

@@ -1,10 +1,9 @@
 // The node base: the answers of a node kind that lacks a feature, change
 // capture, the path of a node and the moving of all children.
-#include <KivDOMNode.h>
-
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivDOMNamedNodeMap.h>
+#include <KivDOMNode.h>
 #include <KivDOMNodeList.h>
 #include <KivProcess.h>
 #include <KivString.h>
@@ -56,7 +55,9 @@ int KivRDOMNode::hasChildNodes() { return 0; }
 // No node kind inserts before a reference node.
 KivDOMNode KivRDOMNode::insertBefore(KivDOMNode &, KivDOMNode &) { return KivDOMNode(); }
 KivDOMNode KivRDOMNode::removeChild(KivDOMNode &) { return KivDOMNode(); }
-KivDOMNode KivRDOMNode::replaceChild(KivDOMNode const &, KivDOMNode const &) { return KivDOMNode(); }
+KivDOMNode KivRDOMNode::replaceChild(KivDOMNode const &, KivDOMNode const &) {
+  return KivDOMNode();
+}
 void KivRDOMNode::setNodeValue(KivString const &) {}
 int KivRDOMNode::hasAttributes() { return 0; }
 // The writer prints the node itself.

@@ -1,8 +1,7 @@
 // Node lists: live views of a parent's children and result lists over a
 // named node map, and the walk of a parent's content.
-#include <KivDOMNodeList.h>
-
 #include <KivDOMNode.h>
+#include <KivDOMNodeList.h>
 #include <KivDOMText.h>
 #include <KivProcess.h>
 #include <KivString.h>

@@ -1,10 +1,9 @@
 // Parent nodes: the child chain, inline values and their conversion, and
 // the release of a chain without recursion.
-#include <KivDOMParentNode.h>
-
 #include <KivDOMElement.h>
 #include <KivDOMNode.h>
 #include <KivDOMNodeList.h>
+#include <KivDOMParentNode.h>
 #include <KivDate.h>
 #include <KivString.h>
 
@@ -450,8 +449,8 @@ KivDOMNode KivRDOMParentNode::replaceChild(KivDOMNode const &newNode, KivDOMNode
   if (newNode.getRealObj() == nullptr || oldNode.getRealObj() == nullptr) return oldNode;
   KivRDOMChildNode *fresh = kivDOMReal<KivRDOMChildNode>(newNode);
   KivRDOMChildNode *old = kivDOMReal<KivRDOMChildNode>(oldNode);
-  bool const acts = old != nullptr && old->_inChain() && old->_parent == this &&
-                    fresh != nullptr && fresh != old;
+  bool const acts =
+      old != nullptr && old->_inChain() && old->_parent == this && fresh != nullptr && fresh != old;
   if (fresh != nullptr && fresh != old && !_mayHold(fresh)) return KivDOMNode();
   if (capturingChanges() != 0) {
     KivDOMElement record = _newRecord(kivTagReplaceChild);

@@ -49,9 +49,9 @@
 #include "xml/KivRDOMParentNode.h"
 #include "xml/KivRDOMProcessingInstruction.h"
 #include "xml/KivRDOMText.h"
-#include "xml/KivRXPointer.h"
 #include "xml/KivRDOMWriter.h"
 #include "xml/KivRXMLParser.h"
+#include "xml/KivRXPointer.h"
 
 void kivDOMClassesRegister() {
   // The prototypes come before the default document: they belong to none.

@@ -11,10 +11,7 @@
 
 #include "xml/KivDOMInternals.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 bool kivNodeIsElement(KivDOMNode &node) { return node.getNodeType() == kivNodeTypeElement; }
 
@@ -50,9 +47,7 @@ bool kivElementInteger(KivDOMElement &element, long *out) {
   return true;
 }
 
-void kivElementSetText(KivDOMElement &element, KivString const &value) {
-  element.setString(value);
-}
+void kivElementSetText(KivDOMElement &element, KivString const &value) { element.setString(value); }
 
 void kivElementSetChildText(KivDOMElement &element, KivString const &name, KivString const &value) {
   element.set(name, value);

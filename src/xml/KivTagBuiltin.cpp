@@ -1,13 +1,14 @@
 // The dictionary's classes at start-up: their prototypes, and the built-in
 // tables loaded into the process dictionary.
-#include <KivString.h>
+#include "xml/KivTagBuiltin.h"
+
 #include <KivFactory.h>
 #include <KivProcess.h>
+#include <KivString.h>
 
 #include "xml/KivRTagEntry.h"
 #include "xml/KivRTagManager.h"
 #include "xml/KivRTagNameSpace.h"
-#include "xml/KivTagBuiltin.h"
 #include "xml/KivTagTables.h"
 
 void kivTagClassesRegister() {

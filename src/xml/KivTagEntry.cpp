@@ -1,5 +1,3 @@
-#include "xml/KivRTagEntry.h"
-
 #include <KivString.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include "core/KivSlots.h"
 #include "text/KivRString.h"
 #include "text/KivUnits.h"
+#include "xml/KivRTagEntry.h"
 #include "xml/KivTagIndex.h"
 
 KIV_BRIDGE_DEFINE(KivTagEntry)

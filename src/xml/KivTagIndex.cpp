@@ -13,7 +13,8 @@ KivTagIndex::~KivTagIndex() {
 void KivTagIndex::detach() {
   if (slots == nullptr) return;
   for (uint32_t i = 0; i <= mask; ++i)
-    if (slots[i].length != kFree && entries[i]->_indexedIn == this) entries[i]->_indexedIn = nullptr;
+    if (slots[i].length != kFree && entries[i]->_indexedIn == this)
+      entries[i]->_indexedIn = nullptr;
 }
 
 void KivTagIndex::forget(KivRTagEntry const *entry) {
@@ -33,11 +34,12 @@ void KivTagIndex::add(KivRTagEntry *entry) {
   // At most half full.
   if (static_cast<uint64_t>(used + 1) * 2 > static_cast<uint64_t>(mask) + 1 || slots == nullptr) {
     uint64_t const capacity = slots == nullptr ? 64 : (static_cast<uint64_t>(mask) + 1) * 2;
-    Slot *grown = capacity > (1ull << 30) ? nullptr
-                                          : static_cast<Slot *>(kivAlloc(capacity * sizeof(Slot)));
+    Slot *grown =
+        capacity > (1ull << 30) ? nullptr : static_cast<Slot *>(kivAlloc(capacity * sizeof(Slot)));
     KivRTagEntry **grownEntries =
-        grown == nullptr ? nullptr
-                         : static_cast<KivRTagEntry **>(kivAlloc(capacity * sizeof(KivRTagEntry *)));
+        grown == nullptr
+            ? nullptr
+            : static_cast<KivRTagEntry **>(kivAlloc(capacity * sizeof(KivRTagEntry *)));
     if (grownEntries == nullptr) {
       kivFree(grown);
       _complete = false;

@@ -20,8 +20,14 @@
 class KivTagIndex {
  public:
   KivTagIndex()
-      : slots(nullptr), entries(nullptr), units(nullptr), unitsUsed(0), unitsCapacity(0),
-        mask(0), used(0), _complete(true) {}
+      : slots(nullptr),
+        entries(nullptr),
+        units(nullptr),
+        unitsUsed(0),
+        unitsCapacity(0),
+        mask(0),
+        used(0),
+        _complete(true) {}
   ~KivTagIndex();
   KivTagIndex(KivTagIndex const &) = delete;
   KivTagIndex &operator=(KivTagIndex const &) = delete;

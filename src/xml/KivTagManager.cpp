@@ -1,5 +1,3 @@
-#include "xml/KivRTagManager.h"
-
 #include <KivString.h>
 #include <KivTagEntry.h>
 #include <KivTagNameSpace.h>
@@ -10,6 +8,7 @@
 #include "core/KivLogSink.h"
 #include "core/KivSlots.h"
 #include "text/KivRString.h"
+#include "xml/KivRTagManager.h"
 
 KIV_BRIDGE_DEFINE(KivTagManager)
 
@@ -164,13 +163,13 @@ int KivRTagManager::loadTagTable(long first, long last, long count, KivTagTable 
   // last = 0 would read as a range without bounds).
   if (first > last || first < INT32_MIN || last > kMaxTag || (first == 0 && last == 0) ||
       count < 0 || count > last - first + 1 || (table == nullptr && count > 0)) {
-    kivLogf(1, "KivTagManager: table [0x%lx, 0x%lx] of %ld names is not valid: not loaded",
-            first, last, count);
+    kivLogf(1, "KivTagManager: table [0x%lx, 0x%lx] of %ld names is not valid: not loaded", first,
+            last, count);
     return 0;
   }
   if (_overlaps(first, last)) {
-    kivLogf(1, "KivTagManager: table [0x%lx, 0x%lx] overlaps a registered block: not loaded",
-            first, last);
+    kivLogf(1, "KivTagManager: table [0x%lx, 0x%lx] overlaps a registered block: not loaded", first,
+            last);
     return 0;
   }
   KivTagRange *range = new KivTagRange(KivTagNameSpace(_current), first, last);
@@ -245,7 +244,8 @@ KivTagNameSpace KivRTagManager::setNameSpace(KivString const &name, KivString co
   long const n = _nameSpaces.size();
   if (lo < n) {
     KivRTagNameSpace *ns = realOf(nameSpaceAt(_nameSpaces, lo));
-    if (ns != nullptr && compareText(ns->_getName(), name) == 0 && compareText(ns->_getURL(), url) == 0)
+    if (ns != nullptr && compareText(ns->_getName(), name) == 0 &&
+        compareText(ns->_getURL(), url) == 0)
       chosen = ns;
   }
   if (chosen == nullptr) {

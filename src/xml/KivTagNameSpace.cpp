@@ -1,5 +1,3 @@
-#include "xml/KivRTagNameSpace.h"
-
 #include <KivString.h>
 #include <KivTagEntry.h>
 #include <KivTagRange.h>
@@ -8,6 +6,7 @@
 #include "core/KivSlots.h"
 #include "text/KivRString.h"
 #include "xml/KivRTagManager.h"
+#include "xml/KivRTagNameSpace.h"
 
 KIV_BRIDGE_DEFINE(KivTagNameSpace)
 
@@ -19,7 +18,10 @@ constexpr long kBlockWidth = 0x800;
 }  // namespace
 
 KivRTagNameSpace::KivRTagNameSpace()
-    : _manager(nullptr), _current(nullptr), _entries(kivTagEntryLess), _key(KivRTagEntry::InPlace()) {}
+    : _manager(nullptr),
+      _current(nullptr),
+      _entries(kivTagEntryLess),
+      _key(KivRTagEntry::InPlace()) {}
 
 KivRTagNameSpace::KivRTagNameSpace(KivRTagManager *manager, KivString const &name,
                                    KivString const &url)

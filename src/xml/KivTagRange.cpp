@@ -1,7 +1,7 @@
-#include "xml/KivRTagRange.h"
-
 #include <KivMemory.h>
 #include <KivTagEntry.h>
+
+#include "xml/KivRTagRange.h"
 
 KivTagRange::KivTagRange(KivTagNameSpace const &ns, long f, long l)
     : count(0),
@@ -43,7 +43,8 @@ void KivTagBlockIndex::refresh(_KivBlockList &list) {
       kivAlloc(static_cast<size_t>(list.blockCount) * sizeof(_KivBlockNode *)));
   if (nodes == nullptr) return;
   int32_t k = 0;
-  for (_KivBlockNode *n = list.head; n != nullptr && k < list.blockCount; n = n->next) nodes[k++] = n;
+  for (_KivBlockNode *n = list.head; n != nullptr && k < list.blockCount; n = n->next)
+    nodes[k++] = n;
   count = k;
 }
 

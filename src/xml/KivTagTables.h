@@ -9,6 +9,7 @@
 #define KIV_XML_KIVTAGTABLES_H
 
 #include <KivAPI.h>
+
 #include <cstdint>
 
 struct KivBuiltinTagTable {

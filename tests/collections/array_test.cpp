@@ -1,5 +1,4 @@
 #include <KivArray.h>
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -101,8 +100,9 @@ TEST(Array, InsertAndRemoveAcrossBlocks) {
     }
     EXPECT_EQ(contents(a), model);
     for (int step = 0; step < 3; ++step) {  // the first, a middle and the last entry
-      long const at = step == 0 ? 0 : step == 1 ? static_cast<long>(model.size() / 2)
-                                                : static_cast<long>(model.size() - 1);
+      long const at = step == 0   ? 0
+                      : step == 1 ? static_cast<long>(model.size() / 2)
+                                  : static_cast<long>(model.size() - 1);
       EXPECT_EQ(valueOf(a.remove(at)), model[at]);
       model.erase(model.begin() + at);
     }

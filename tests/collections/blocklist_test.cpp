@@ -1,9 +1,9 @@
-#include "collections/_KivBlockList.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+
+#include "collections/_KivBlockList.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST(BlockList, ShrinkingKeepsAnEmptyLastBlockAtExactMultiples) {
   struct Step {
     long n;
     int32_t blocks, used;
-  } const steps[] = {{96, 3, 32}, {64, 3, 0}, {40, 2, 8}, {32, 2, 0}, {33, 2, 1}, {1, 1, 1}, {0, 0, 0}};
+  } const steps[] = {{96, 3, 32}, {64, 3, 0}, {40, 2, 8}, {32, 2, 0},
+                     {33, 2, 1},  {1, 1, 1},  {0, 0, 0}};
   _KivBlockList l;
   for (Step const &s : steps) {
     SCOPED_TRACE(s.n);

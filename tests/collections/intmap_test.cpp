@@ -1,5 +1,4 @@
 #include <KivIntMap.h>
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -81,7 +80,7 @@ TEST(IntMap, ComparatorReplacesTheOrder) {
 
 // put decides through the virtual find.
 class NeverFinds : public KivIntMap {
-public:
+ public:
   _KivIntMapPair *find(long) override { return nullptr; }
 };
 

@@ -1,5 +1,3 @@
-#include "collections/_KivOrderedSetImpl.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,8 @@
 #include <random>
 #include <set>
 #include <vector>
+
+#include "collections/_KivOrderedSetImpl.h"
 
 namespace {
 

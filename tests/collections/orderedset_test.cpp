@@ -1,7 +1,6 @@
 #include <KivInteger.h>
 #include <KivOrderedSet.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -21,7 +20,8 @@ std::vector<int> walk(KivOrderedSet const &set) {
   std::vector<int> out;
   KivOrderedSetIterator it = set.begin();
   if (it.getRealObj() == nullptr) return out;
-  for (KivObject e = it.get(); e.getRealObj() != nullptr; e = it.nextElement()) out.push_back(valueOf(e));
+  for (KivObject e = it.get(); e.getRealObj() != nullptr; e = it.nextElement())
+    out.push_back(valueOf(e));
   return out;
 }
 
@@ -123,7 +123,8 @@ TEST(OrderedSet, IteratorOutlivesTheSetHandles) {
   }
   EXPECT_EQ(TestNumber::destroyed.load(), 0);
   std::vector<int> seen;
-  for (KivObject e = it.get(); e.getRealObj() != nullptr; e = it.nextElement()) seen.push_back(valueOf(e));
+  for (KivObject e = it.get(); e.getRealObj() != nullptr; e = it.nextElement())
+    seen.push_back(valueOf(e));
   EXPECT_EQ(seen, (std::vector<int>{10, 20, 30}));
   it = KivOrderedSetIterator();  // the last reference: set and entries go
   EXPECT_EQ(TestNumber::destroyed.load(), 3);

@@ -1,5 +1,4 @@
 #include <KivOrderedSet.h>
-
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,9 +1,9 @@
-#include "collections/_KivVoidPtrVector.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "collections/_KivVoidPtrVector.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-#include <KivString.h>
 #include <KivArray.h>
 #include <KivFactory.h>
-
+#include <KivString.h>
 #include <gtest/gtest.h>
 
 #include "collections/KivRArray.h"

@@ -1,5 +1,4 @@
 #include <KivFactory.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -90,7 +89,8 @@ TEST_F(FactoryThreads, CreateAnotherRunsWithoutTheRegistryLock) {
   gInside = 0;
   std::unique_lock<std::mutex> held(gGate);
   gBlockInCreate = true;
-  std::thread creator([] { EXPECT_NE(KivFactory::getObjectStatic(0x40720, 0).getRealObj(), nullptr); });
+  std::thread creator(
+      [] { EXPECT_NE(KivFactory::getObjectStatic(0x40720, 0).getRealObj(), nullptr); });
   while (gInside.load() == 0) std::this_thread::yield();
   KivFactory::registerClass(0x40721, 3);
   KivFactory::unregisterClass(0x40721);

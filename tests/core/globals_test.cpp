@@ -1,8 +1,7 @@
 // The process tables: use counts, scopes, the keyed table, start-up records
 // and thread data.
-#include <gtest/gtest.h>
-
 #include <KivProcess.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
@@ -67,7 +66,10 @@ TEST_F(Globals, LockingByScopeAndNumber) {
   KivGlobalSet(P, 5, 9);  // does nothing
   KivGlobalsInit();
   EXPECT_EQ(KivGlobalGet(P, 5), 0u);
-  struct Case { long scope, n; int answer; };
+  struct Case {
+    long scope, n;
+    int answer;
+  };
   for (Case c : {Case{3, 0, 1}, Case{1, 0, 0}, Case{4, 0, 0}, Case{2, 29, 0}, Case{2, -1, 0},
                  Case{2, 0, 1}, Case{2, 28, 1}}) {
     EXPECT_EQ(KivGlobalLock(c.scope, c.n), c.answer) << c.scope << "," << c.n;

@@ -5,9 +5,18 @@
 #include "core/KivAttach.h"
 
 namespace {
-void first() { std::fputs("first\n", stdout); std::fflush(stdout); }
-void second() { std::fputs("second\n", stdout); std::fflush(stdout); }
-void third() { std::fputs("third\n", stdout); std::fflush(stdout); }
+void first() {
+  std::fputs("first\n", stdout);
+  std::fflush(stdout);
+}
+void second() {
+  std::fputs("second\n", stdout);
+  std::fflush(stdout);
+}
+void third() {
+  std::fputs("third\n", stdout);
+  std::fflush(stdout);
+}
 void registersAnother() {
   std::fputs("registers\n", stdout);
   kivAttachAddUnloadHook(third);

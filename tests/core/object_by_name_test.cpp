@@ -5,7 +5,6 @@
 #include <KivProcess.h>
 #include <KivString.h>
 #include <KivTagManager.h>
-
 #include <gtest/gtest.h>
 
 #include "support/TagDictionaryTest.h"

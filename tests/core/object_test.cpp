@@ -147,8 +147,8 @@ TEST(ObjectFlagsAndState, FlagsAnswerTheirOldValue) {
     int value;
     int initially;
   } const flags[] = {
-      {"publish", &KivObject::shouldPublish, &KivObject::enablePublish,
-       &KivObject::disablePublish, 1, 1},
+      {"publish", &KivObject::shouldPublish, &KivObject::enablePublish, &KivObject::disablePublish,
+       1, 1},
       {"asynchronous", &KivObject::hasAsyncronousInterest, &KivObject::enableAsyncronous,
        &KivObject::disableAsyncronous, 2, 0},
   };
@@ -194,8 +194,8 @@ TEST(ObjectFlagsAndState, CreationByClassID) {
 
   // The factory replaces the hook; null restores the built-in one.
   static long seen = 0;
-  KivCreateByClassIDFunc previous = kivObjectSetCreateHook(
-      [](long classID, long, long serviceID) -> KivObject {
+  KivCreateByClassIDFunc previous =
+      kivObjectSetCreateHook([](long classID, long, long serviceID) -> KivObject {
         seen = classID;
         KivObject r(new KivRTestCounter);
         r.setService(serviceID);
@@ -222,11 +222,11 @@ TEST(ObjectFlagsAndState, CreationByClassID) {
 TEST(ObjectBridges, EmptyTargetsGiveEmptyResults) {
   KivBridgeToObject *target = nullptr;
   KivObject_BRIDGES(EMPTY_CHECK, KivObject_CLASS)
-  KivTestCounter_BRIDGES(EMPTY_CHECK, KivTestCounter_CLASS)
-  KivTestDerived_BRIDGES(EMPTY_CHECK, KivTestDerived_CLASS)
+      KivTestCounter_BRIDGES(EMPTY_CHECK, KivTestCounter_CLASS)
+          KivTestDerived_BRIDGES(EMPTY_CHECK, KivTestDerived_CLASS)
 
-  // Handle methods on empty handles.
-  KivObject none;
+      // Handle methods on empty handles.
+      KivObject none;
   EXPECT_TRUE(none.createAnother() == 0);
   EXPECT_EQ(none.getClassID(), 0);
   EXPECT_EQ(none.lockSoft(), 0);
@@ -241,21 +241,20 @@ TEST(ObjectBridges, WrongClassTargetsGiveEmptyResults) {
   KivObject plain(new KivRObject);
   KivBridgeToObject *target = plain.getRealObj();
   KivTestCounter_BRIDGES(EMPTY_CHECK, KivTestCounter_CLASS)
-  KivTestDerived_BRIDGES(EMPTY_CHECK, KivTestDerived_CLASS)
-  KivTestCounter asCounter(plain);  // no class check at construction
+      KivTestDerived_BRIDGES(EMPTY_CHECK, KivTestDerived_CLASS)
+          KivTestCounter asCounter(plain);  // no class check at construction
   EXPECT_EQ(asCounter.increment(5), 0);
 
   KivObject base(new KivRTestCounter);
   target = base.getRealObj();
   KivTestDerived_BRIDGES(EMPTY_CHECK, KivTestDerived_CLASS)
-  EXPECT_EQ(KivTestCounter(base).increment(2), 2);
+      EXPECT_EQ(KivTestCounter(base).increment(2), 2);
 
   // A caller's handle of another class.
   CallerObject *caller = new CallerObject;
   caller->addRef();
   target = caller;
-  KivTestCounter_BRIDGES(EMPTY_CHECK, KivTestCounter_CLASS)
-  caller->release();
+  KivTestCounter_BRIDGES(EMPTY_CHECK, KivTestCounter_CLASS) caller->release();
 }
 
 TEST(ObjectBridges, DerivedObjectsAndCallerHandles) {
@@ -266,8 +265,8 @@ TEST(ObjectBridges, DerivedObjectsAndCallerHandles) {
   EXPECT_EQ(derived.unit(), 'u');
   EXPECT_TRUE(derived.self() == derived);
   derived.reset();
-  EXPECT_EQ(derived.value(), 1000);                       // its own bridge
-  EXPECT_EQ(KivTestCounter(derived).value(), 1000);       // virtual in the real class
+  EXPECT_EQ(derived.value(), 1000);                  // its own bridge
+  EXPECT_EQ(KivTestCounter(derived).value(), 1000);  // virtual in the real class
   EXPECT_EQ(bridgeKivRTestCounter_value(derived.getRealObj()), 1000);
   EXPECT_EQ(derived.getActualClassID(), 0x7F002);
   EXPECT_EQ(KivTestDerived::getStaticClassID(), 0x7F002);

@@ -8,16 +8,15 @@
 #include <atomic>
 
 // A thread-safe counter: a plain field that only the per-object lock guards.
-#define KivTestCounter_CLASS \
-  (KivTestCounter, KivObject, KivRTestCounter, KivRObject, 0x7F001, SAFE)
-#define KivTestCounter_BRIDGES(X, C)              \
-  X(C, long, increment, (long by), (by))          \
-  X(C, long, value, (), ())                       \
-  X(C, KivObject, self, (), ())                   \
-  X(C, double, half, (), ())                      \
-  X(C, unsigned short, unit, (), ())              \
-  X(C, void, reset, (), ())                       \
-  X(C, long, nestedIncrement, (long by), (by))     \
+#define KivTestCounter_CLASS (KivTestCounter, KivObject, KivRTestCounter, KivRObject, 0x7F001, SAFE)
+#define KivTestCounter_BRIDGES(X, C)           \
+  X(C, long, increment, (long by), (by))       \
+  X(C, long, value, (), ())                    \
+  X(C, KivObject, self, (), ())                \
+  X(C, double, half, (), ())                   \
+  X(C, unsigned short, unit, (), ())           \
+  X(C, void, reset, (), ())                    \
+  X(C, long, nestedIncrement, (long by), (by)) \
   X(C, long, slowIncrement, (), ())
 
 class KivTestCounter : public KivObject {

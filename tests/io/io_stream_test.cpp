@@ -290,8 +290,8 @@ TEST_F(IOStreamBase, IntoStopsOnPendingErrors) {
   // An error raised by a write ends the copy after that chunk, and drops the
   // Base64 leftover.
   struct Failing : Recording {
-    using Recording::Recording;
     using KivIOStream::write;
+    using Recording::Recording;
     void write(signed char *b, long o, long n) const override {
       Recording::write(b, o, n);
       KivProcess::getCurrThread().setError(KivString("WriteFailed"), __FILE__, __LINE__);

@@ -1,9 +1,7 @@
 // Many threads logging long records into one file: every record arrives
 // whole and in its thread's order, also while a child is forked.
-#include <gtest/gtest.h>
-
 #include <KivLogger.h>
-
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,9 +82,9 @@ TEST(LoggerLoad, RecordsOfManyThreadsStayWholeAndInOrder) {
     ++lines;
     size_t at = line.find(" info: T");
     int t = -1, i = -1;
-    if (at == std::string::npos ||
-        std::sscanf(line.c_str() + at + 8, "%d %d", &t, &i) != 2 || t < 0 || t > kThreads ||
-        line.compare(at + 7, std::string::npos, recordText(t, i)) != 0 || i != next[t]) {
+    if (at == std::string::npos || std::sscanf(line.c_str() + at + 8, "%d %d", &t, &i) != 2 ||
+        t < 0 || t > kThreads || line.compare(at + 7, std::string::npos, recordText(t, i)) != 0 ||
+        i != next[t]) {
       if (++bad < 5) ADD_FAILURE() << "line " << lines << ": " << line.substr(0, 120);
       continue;
     }

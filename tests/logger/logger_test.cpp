@@ -1,10 +1,8 @@
 // The record writer and KivLogger: record form, escaping, threshold, output
 // to standard error or a file, whole records, start-up counting.
-#include <gtest/gtest.h>
-
 #include <KivLogger.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,8 +73,9 @@ TEST_F(LoggerOutput, RecordCarriesTimeProcessThreadAndLevel) {
   KivLogger::logDebugString("a%b");
   std::string out = drain();
   std::string ids = "kiv\\[" + std::to_string(getpid()) + ":" + std::to_string(gettid()) + "\\]";
-  EXPECT_TRUE(std::regex_match(out, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} " +
-                                               ids + " info: a%b\n")))
+  EXPECT_TRUE(std::regex_match(
+      out,
+      std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} " + ids + " info: a%b\n")))
       << out;
 }
 
@@ -120,7 +119,8 @@ TEST_F(LoggerOutput, TextIsEscapedSoThatNoRecordCanBeForged) {
       {"cr\ronly", "cr\\x0donly"},
       {"tab\tdel\x7f", "tab\tdel\\x7f"},
       {"\n\n", "\n\t"},
-      {"x\n2026-12-29 00:00:00.000 kiv[1:1] error: forged", "x\n\t2026-12-29 00:00:00.000 kiv[1:1] error: forged"},
+      {"x\n2026-12-29 00:00:00.000 kiv[1:1] error: forged",
+       "x\n\t2026-12-29 00:00:00.000 kiv[1:1] error: forged"},
       {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
   };
   for (Case const &c : cases) {
@@ -219,9 +219,9 @@ TEST(LoggerLevels, NamesAndDigitsParse) {
     int result;
     int level;
   };
-  Case const cases[] = {{"error", 0, 0},  {"WARNING", 0, 1}, {"info", 0, 2},   {"Debug", 0, 3},
-                        {"off", 0, -1},   {"0", 0, 0},       {"3", 0, 3},      {"4", -1, 0},
-                        {"", -1, 0},      {"inf", -1, 0},    {"infos", -1, 0}, {"12", -1, 0}};
+  Case const cases[] = {{"error", 0, 0}, {"WARNING", 0, 1}, {"info", 0, 2},   {"Debug", 0, 3},
+                        {"off", 0, -1},  {"0", 0, 0},       {"3", 0, 3},      {"4", -1, 0},
+                        {"", -1, 0},     {"inf", -1, 0},    {"infos", -1, 0}, {"12", -1, 0}};
   for (Case const &c : cases) {
     int level = 42;
     EXPECT_EQ(kivLogParseLevel(c.text, &level), c.result) << c.text;

@@ -1,8 +1,6 @@
 // The checking heap behind the memory-handle calls, and the plain heap they
 // use while it is off.
 #include <gtest/gtest.h>
-
-#include "support/TempFiles.h"
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include "memory/_KivMemoryTest.h"
 #include "own_registry.h"
 #include "support/LogCapture.h"
+#include "support/TempFiles.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // KivMemory's start and stop, the counting routines' leak reports, the
 // statistics histogram and the exported helpers.
-#include <gtest/gtest.h>
-
 #include <KivMemory.h>
 #include <KivNative.h>
 #include <KivStatistics.h>
+#include <gtest/gtest.h>
 
 #include "core/KivGlobals.h"
 #include "core/KivSlots.h"

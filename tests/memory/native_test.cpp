@@ -1,9 +1,7 @@
 // The size-prefixed native heap, the library allocator and its statistics.
-#include <gtest/gtest.h>
-
 #include <KivMemory.h>
 #include <KivNative.h>
-
+#include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -20,7 +18,9 @@
 // Allocation failures are part of what is tested: the address sanitizer
 // must answer them with null, as the heap does, instead of stopping.
 #if defined(KIV_TEST_ASAN)
-extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 #endif
 
 namespace {

@@ -86,8 +86,8 @@ TEST(DateConvert, AgreesWithGmtimeOverTheWholeRange) {
     gmtime_r(&t, &g);
     _KivDateRec r;
     ASSERT_EQ(_KivDateFromSeconds(static_cast<uint32_t>(s), &r, 0), 0);
-    std::string want = expect(g.tm_year + 1900, g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min,
-                              g.tm_sec, g.tm_wday);
+    std::string want =
+        expect(g.tm_year + 1900, g.tm_mon + 1, g.tm_mday, g.tm_hour, g.tm_min, g.tm_sec, g.tm_wday);
     uint64_t back = s < 4294897200u ? s : 4294897200u;  // later records are clamped
     if (text(r) != want || toSeconds(r) != back) {
       ADD_FAILURE() << s << ": " << text(r) << " want " << want << ", back " << toSeconds(r);
@@ -124,9 +124,9 @@ TEST(DateConvert, FixedOffsetsCoverEveryInstant) {
   Rule cet, west, zeroMark;
   ASSERT_EQ(_KivDateMakeZoneRule(0, 0, 0, 0, 0, 3600, 0, &cet.handle), 0);
   ASSERT_EQ(_KivDateMakeZoneRule(0, 0, 0, 0, 0, -18000, 0, &west.handle), 0);
-  ASSERT_EQ(_KivDateMakeZoneRule(0, 0, 0, 0, KIV_ZONE_ZERO_MARK, KIV_ZONE_ZERO_MARK, 0,
-                                 &zeroMark.handle),
-            0);
+  ASSERT_EQ(
+      _KivDateMakeZoneRule(0, 0, 0, 0, KIV_ZONE_ZERO_MARK, KIV_ZONE_ZERO_MARK, 0, &zeroMark.handle),
+      0);
   EXPECT_EQ(fromSeconds(4294967295u, cet.handle), expect(2106, 2, 7, 7, 28, 15, 0));
   EXPECT_EQ(fromSeconds(0, west.handle), expect(1969, 12, 31, 19, 0, 0, 3));
   EXPECT_EQ(toSeconds(rec(1970, 0, 1, 0, 0, 0), west.handle), 18000u);
@@ -180,9 +180,9 @@ TEST(DateCalendar, AgreesWithStrftimeEveryDay) {
     int length = 32 - next.tm_mday;
     if (_KivDateDayOfYear(&d) != g.tm_yday + 1 || _KivDateWeekday(&d) != g.tm_wday ||
         _KivDateIsoWeek(&d) != std::atoi(iso) || _KivDateDaysInMonth(&d) != length) {
-      ADD_FAILURE() << text(d) << ": doy " << _KivDateDayOfYear(&d) << " wd "
-                    << _KivDateWeekday(&d) << " iso " << _KivDateIsoWeek(&d) << " want "
-                    << g.tm_yday + 1 << " " << g.tm_wday << " " << iso;
+      ADD_FAILURE() << text(d) << ": doy " << _KivDateDayOfYear(&d) << " wd " << _KivDateWeekday(&d)
+                    << " iso " << _KivDateIsoWeek(&d) << " want " << g.tm_yday + 1 << " "
+                    << g.tm_wday << " " << iso;
       ++failures;
     }
   }
@@ -258,8 +258,7 @@ TEST(DateArithmetic, DiffBorrows) {
       // Date minus date: one month and 24 days (February 2004 has 29).
       {rec(2004, 0, 20), rec(2004, 2, 15), 1, 1, expect(0, 2, 24, 0, 0, 0, 0)},
       // Part 0 borrows seconds through the day into the month.
-      {rec(2004, 2, 1, 0, 0, 10), rec(0, 0, 0, 0, 0, 20), 0, 0,
-       expect(2004, 2, 29, 23, 59, 50, 0)},
+      {rec(2004, 2, 1, 0, 0, 10), rec(0, 0, 0, 0, 0, 20), 0, 0, expect(2004, 2, 29, 23, 59, 50, 0)},
       {rec(2004, 2, 1, 0, 0, 0), rec(2004, 1, 28, 23, 0, 0), 0, 0, expect(0, 1, 1, 1, 0, 0, 0)},
   };
   for (auto const &c : cases) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "native/_KivDate.h"
@@ -186,9 +186,9 @@ void runOracle(char const *tz, int repeated, int skipped, std::vector<_KivDateRe
     if (r.year != local.tm_year + 1900 || r.month != local.tm_mon || r.day != local.tm_mday ||
         r.weekday != local.tm_wday || r.hour != local.tm_hour || r.minute != local.tm_min ||
         r.second != local.tm_sec) {
-      ADD_FAILURE() << s << ": local " << asctime(&local) << " got " << r.year << "-"
-                    << r.month + 1 << "-" << int(r.day) << " " << int(r.hour) << ":"
-                    << int(r.minute) << ":" << int(r.second) << " w" << int(r.weekday);
+      ADD_FAILURE() << s << ": local " << asctime(&local) << " got " << r.year << "-" << r.month + 1
+                    << "-" << int(r.day) << " " << int(r.hour) << ":" << int(r.minute) << ":"
+                    << int(r.second) << " w" << int(r.weekday);
       ++failures;
       continue;
     }
@@ -209,8 +209,8 @@ void runOracle(char const *tz, int repeated, int skipped, std::vector<_KivDateRe
     int64_t choice = repeated ? asDaylight : asStandard;
     repeatedSeen += ambiguous;
     if (!ambiguous || got != choice) {
-      ADD_FAILURE() << s << " (" << asctime(&local) << "): ToSeconds " << got << ", mktime "
-                    << want << (ambiguous ? " (repeated hour)" : "");
+      ADD_FAILURE() << s << " (" << asctime(&local) << "): ToSeconds " << got << ", mktime " << want
+                    << (ambiguous ? " (repeated hour)" : "");
       ++failures;
     }
   }
@@ -258,8 +258,10 @@ TEST(DateZoneText, ParsesPosixRules) {
       {"<+0330>-3:30", "+0330 12600  0 | m0 w0 d0 day0 t0 | m0 w0 d0 day0 t0"},
       {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1",
        "-03 -10800 -02 3600 | m3 w5 d0 day0 t-7200 | m10 w5 d0 day0 t-3600"},
-      {"IST-2IDT,M3.4.4/26,M10.5.0", "IST 7200 IDT 3600 | m3 w4 d4 day0 t93600 | m10 w5 d0 day0 t7200"},
-      {"IST-1GMT0,M10.5.0,M3.5.0/1", "IST 3600 GMT -3600 | m10 w5 d0 day0 t7200 | m3 w5 d0 day0 t3600"},
+      {"IST-2IDT,M3.4.4/26,M10.5.0",
+       "IST 7200 IDT 3600 | m3 w4 d4 day0 t93600 | m10 w5 d0 day0 t7200"},
+      {"IST-1GMT0,M10.5.0,M3.5.0/1",
+       "IST 3600 GMT -3600 | m10 w5 d0 day0 t7200 | m3 w5 d0 day0 t3600"},
       {"NZST-12:00:00NZDT-13:00:00,M9.5.0,M4.1.0/3",
        "NZST 43200 NZDT 3600 | m9 w5 d0 day0 t7200 | m4 w1 d0 day0 t10800"},
       // Julian days of a common year: J60 and 59 are both 1 March.
@@ -267,11 +269,11 @@ TEST(DateZoneText, ParsesPosixRules) {
       {"AAA3BBB,59,365", "AAA -10800 BBB 3600 | m3 w0 d0 day1 t7200 | m12 w0 d0 day31 t7200"},
   };
   for (auto const &c : cases) EXPECT_EQ(parsed(c.text), c.want) << c.text;
-  for (char const *bad : {"", "CET", "Europe/Paris", ":CET", "CE-1", "CET-1CEST,M3.5.0",
-                          "CET-1CEST,M13.5.0,M10.5.0", "CET-1CEST,M3.6.0,M10.5.0",
-                          "CET-1CEST,M3.5.7,M10.5.0", "CET-25", "CET-1CEST,J0,J365",
-                          "CET-1CEST,M3.5.0,M10.5.0/168", "CET-1CEST,M3.5.0,M10.5.0x",
-                          "<CET-1", "CETTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT-1"}) {
+  for (char const *bad :
+       {"", "CET", "Europe/Paris", ":CET", "CE-1", "CET-1CEST,M3.5.0", "CET-1CEST,M13.5.0,M10.5.0",
+        "CET-1CEST,M3.6.0,M10.5.0", "CET-1CEST,M3.5.7,M10.5.0", "CET-25", "CET-1CEST,J0,J365",
+        "CET-1CEST,M3.5.0,M10.5.0/168", "CET-1CEST,M3.5.0,M10.5.0x", "<CET-1",
+        "CETTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT-1"}) {
     EXPECT_EQ(parsed(bad), "error 33280") << bad;
   }
 }

@@ -1,6 +1,7 @@
 // Operations on file names: copy, rename, delete, folders, existence,
 // attributes, last-modified time, last component, share paths.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "support/TempFiles.h"
-
 #include "native/_KivDate.h"
 #include "native/_KivIO.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -205,7 +203,8 @@ TEST_F(IoNamesTest, LastComponentOfARecordOrAPath) {
   EXPECT_STREQ(name, "c:\\x\\y");
   EXPECT_EQ(_KivIOGetName(nullptr, "dir/", name), 0);
   EXPECT_STREQ(name, "");
-  EXPECT_EQ(_KivIOGetName(nullptr, ("/" + std::string(240, 'n')).c_str(), name), KIV_IO_NAME_TOO_LONG);
+  EXPECT_EQ(_KivIOGetName(nullptr, ("/" + std::string(240, 'n')).c_str(), name),
+            KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(name, "");
   EXPECT_EQ(_KivIOGetName(nullptr, nullptr, name), KIV_IO_NOT_OPEN);
 
@@ -219,7 +218,8 @@ TEST_F(IoNamesTest, LastComponentOfARecordOrAPath) {
 }
 
 TEST(IoShares, SharePathsThatCannotBeFoundFail) {
-  EXPECT_EQ(_KivIOConnectShare("//no-such-server-kiv/share", "user", "secret"), KIV_IO_SHARE_FAILED);
+  EXPECT_EQ(_KivIOConnectShare("//no-such-server-kiv/share", "user", "secret"),
+            KIV_IO_SHARE_FAILED);
   EXPECT_EQ(_KivIOConnectShare("\\\\server\\share", nullptr, nullptr), KIV_IO_SHARE_FAILED);
   EXPECT_EQ(_KivIOConnectShare("//tmp", nullptr, nullptr), 0);  // exists
   EXPECT_EQ(_KivIOConnectShare("/no/such/path", nullptr, nullptr), 0);

@@ -1,6 +1,7 @@
 // The file record and the buffered file: open rules, codes, the buffer's
 // state machine (checked from outside with stat and plain reads), large files.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "support/TempFiles.h"
-
 #include "native/_KivIO.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -402,14 +400,22 @@ TEST_F(IoTest, OpenModesFollowTheCreationRules) {
     long code;
     char const *after;  // content afterwards, or null for no file
   } const cases[] = {
-      {0x01, true, 0, "old"},        {0x01, false, KIV_IO_NOT_FOUND, nullptr},
-      {0x02, true, 0, "old"},        {0x02, false, KIV_IO_NOT_FOUND, nullptr},
-      {0x05, false, KIV_IO_ACCESS_DENIED, nullptr}, {0x05, true, KIV_IO_ACCESS_DENIED, "old"},
-      {0x09, true, KIV_IO_ACCESS_DENIED, "old"},   {0x0A, true, 0, ""},
-      {0x0A, false, KIV_IO_NOT_FOUND, nullptr}, {0x06, true, 0, "old"},
-      {0x06, false, 0, ""},          {0x0E, true, 0, ""},
-      {0x0E, false, 0, ""},          {0x16, true, KIV_IO_ACCESS_DENIED, "old"},
-      {0x1E, false, 0, ""},          {0x2E, true, 0, ""},
+      {0x01, true, 0, "old"},
+      {0x01, false, KIV_IO_NOT_FOUND, nullptr},
+      {0x02, true, 0, "old"},
+      {0x02, false, KIV_IO_NOT_FOUND, nullptr},
+      {0x05, false, KIV_IO_ACCESS_DENIED, nullptr},
+      {0x05, true, KIV_IO_ACCESS_DENIED, "old"},
+      {0x09, true, KIV_IO_ACCESS_DENIED, "old"},
+      {0x0A, true, 0, ""},
+      {0x0A, false, KIV_IO_NOT_FOUND, nullptr},
+      {0x06, true, 0, "old"},
+      {0x06, false, 0, ""},
+      {0x0E, true, 0, ""},
+      {0x0E, false, 0, ""},
+      {0x16, true, KIV_IO_ACCESS_DENIED, "old"},
+      {0x1E, false, 0, ""},
+      {0x2E, true, 0, ""},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (c.exists ? " existing" : ""));
@@ -588,12 +594,36 @@ TEST(IoErrorMap, PlatformNumbersMapToFileCodes) {
     long number;
     long code;
   } const cases[] = {
-      {0, 0},          {5, KIV_IO_ACCESS_DENIED},     {32, KIV_IO_ACCESS_DENIED},    {80, KIV_IO_ACCESS_DENIED},    {183, KIV_IO_ACCESS_DENIED},
-      {6, KIV_IO_NOT_OPEN},     {130, KIV_IO_NOT_OPEN},   {39, KIV_IO_DISK_FULL},    {112, KIV_IO_DISK_FULL},   {38, KIV_IO_END_OF_FILE},
-      {110, KIV_IO_OPEN_FAILED},   {25, KIV_IO_SEEK_ERROR},    {132, KIV_IO_SEEK_ERROR},   {16, KIV_IO_FOLDER_BUSY},    {145, KIV_IO_FOLDER_BUSY},
-      {2, KIV_IO_NOT_FOUND},     {3, KIV_IO_NOT_FOUND},     {267, KIV_IO_NOT_FOUND},   {1203, KIV_IO_NOT_FOUND},  {4, KIV_IO_TOO_MANY_FILES},
-      {111, KIV_IO_NAME_TOO_LONG},   {206, KIV_IO_NAME_TOO_LONG},   {18, KIV_IO_NO_MORE_FILES},    {113, KIV_IO_NO_MORE_FILES},   {33, KIV_IO_LOCK_FAILED},
-      {167, KIV_IO_LOCK_FAILED},   {82, KIV_IO_CANNOT_MAKE},    {-1, KIV_IO_ERROR},    {1, KIV_IO_ERROR},     {999, KIV_IO_ERROR},
+      {0, 0},
+      {5, KIV_IO_ACCESS_DENIED},
+      {32, KIV_IO_ACCESS_DENIED},
+      {80, KIV_IO_ACCESS_DENIED},
+      {183, KIV_IO_ACCESS_DENIED},
+      {6, KIV_IO_NOT_OPEN},
+      {130, KIV_IO_NOT_OPEN},
+      {39, KIV_IO_DISK_FULL},
+      {112, KIV_IO_DISK_FULL},
+      {38, KIV_IO_END_OF_FILE},
+      {110, KIV_IO_OPEN_FAILED},
+      {25, KIV_IO_SEEK_ERROR},
+      {132, KIV_IO_SEEK_ERROR},
+      {16, KIV_IO_FOLDER_BUSY},
+      {145, KIV_IO_FOLDER_BUSY},
+      {2, KIV_IO_NOT_FOUND},
+      {3, KIV_IO_NOT_FOUND},
+      {267, KIV_IO_NOT_FOUND},
+      {1203, KIV_IO_NOT_FOUND},
+      {4, KIV_IO_TOO_MANY_FILES},
+      {111, KIV_IO_NAME_TOO_LONG},
+      {206, KIV_IO_NAME_TOO_LONG},
+      {18, KIV_IO_NO_MORE_FILES},
+      {113, KIV_IO_NO_MORE_FILES},
+      {33, KIV_IO_LOCK_FAILED},
+      {167, KIV_IO_LOCK_FAILED},
+      {82, KIV_IO_CANNOT_MAKE},
+      {-1, KIV_IO_ERROR},
+      {1, KIV_IO_ERROR},
+      {999, KIV_IO_ERROR},
   };
   for (Case const &c : cases) EXPECT_EQ(_KivIOMapError(c.number), c.code) << c.number;
 }
@@ -603,12 +633,30 @@ TEST(IoErrorMap, ErrnoValuesMapToFileCodes) {
     int error;
     long code;
   } const cases[] = {
-      {0, 0},               {EACCES, KIV_IO_ACCESS_DENIED},  {EPERM, KIV_IO_ACCESS_DENIED},     {EROFS, KIV_IO_ACCESS_DENIED},
-      {EEXIST, KIV_IO_ACCESS_DENIED},     {ETXTBSY, KIV_IO_ACCESS_DENIED}, {EISDIR, KIV_IO_ACCESS_DENIED},    {EBADF, KIV_IO_NOT_OPEN},
-      {ENOSPC, KIV_IO_DISK_FULL},     {EDQUOT, KIV_IO_DISK_FULL},  {EFBIG, KIV_IO_DISK_FULL},     {ESPIPE, KIV_IO_SEEK_ERROR},
-      {EOVERFLOW, KIV_IO_SEEK_ERROR},  {EINVAL, KIV_IO_ERROR},  {ENOTEMPTY, KIV_IO_FOLDER_BUSY}, {EBUSY, KIV_IO_FOLDER_BUSY},
-      {ENOENT, KIV_IO_NOT_FOUND},     {ENOTDIR, KIV_IO_NOT_FOUND}, {ELOOP, KIV_IO_NOT_FOUND},     {EMFILE, KIV_IO_TOO_MANY_FILES},
-      {ENFILE, KIV_IO_TOO_MANY_FILES},     {ENAMETOOLONG, KIV_IO_NAME_TOO_LONG}, {ENOLCK, KIV_IO_LOCK_FAILED}, {EIO, KIV_IO_ERROR},
+      {0, 0},
+      {EACCES, KIV_IO_ACCESS_DENIED},
+      {EPERM, KIV_IO_ACCESS_DENIED},
+      {EROFS, KIV_IO_ACCESS_DENIED},
+      {EEXIST, KIV_IO_ACCESS_DENIED},
+      {ETXTBSY, KIV_IO_ACCESS_DENIED},
+      {EISDIR, KIV_IO_ACCESS_DENIED},
+      {EBADF, KIV_IO_NOT_OPEN},
+      {ENOSPC, KIV_IO_DISK_FULL},
+      {EDQUOT, KIV_IO_DISK_FULL},
+      {EFBIG, KIV_IO_DISK_FULL},
+      {ESPIPE, KIV_IO_SEEK_ERROR},
+      {EOVERFLOW, KIV_IO_SEEK_ERROR},
+      {EINVAL, KIV_IO_ERROR},
+      {ENOTEMPTY, KIV_IO_FOLDER_BUSY},
+      {EBUSY, KIV_IO_FOLDER_BUSY},
+      {ENOENT, KIV_IO_NOT_FOUND},
+      {ENOTDIR, KIV_IO_NOT_FOUND},
+      {ELOOP, KIV_IO_NOT_FOUND},
+      {EMFILE, KIV_IO_TOO_MANY_FILES},
+      {ENFILE, KIV_IO_TOO_MANY_FILES},
+      {ENAMETOOLONG, KIV_IO_NAME_TOO_LONG},
+      {ENOLCK, KIV_IO_LOCK_FAILED},
+      {EIO, KIV_IO_ERROR},
   };
   for (Case const &c : cases) EXPECT_EQ(kivIOMapErrno(c.error), c.code) << c.error;
   EXPECT_EQ(kivIOMapErrno(EINVAL, true), KIV_IO_SEEK_ERROR);

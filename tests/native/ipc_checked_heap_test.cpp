@@ -2,7 +2,6 @@
 // only while locked (the heap moves unlocked data behind its guard and sums
 // it), and nothing is left behind.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -69,9 +68,9 @@ TEST_F(ChannelsOnTheCheckingHeap, QueuesAndPipesLeaveNothing) {
   ASSERT_EQ(_KivIPCCreate(3, 1, 2, 1, 256, -1, nullptr, 0, &d, &pipeCreator), 0);
   KivMemHandle text = 0;
   ASSERT_EQ(_KivIPCDescribe(pipeCreator, &text), 0);
-  ASSERT_EQ(_KivIPCOpen(text, 3, -1, nullptr, nullptr, &pipeOpener, nullptr, nullptr, nullptr,
-                        nullptr),
-            0);
+  ASSERT_EQ(
+      _KivIPCOpen(text, 3, -1, nullptr, nullptr, &pipeOpener, nullptr, nullptr, nullptr, nullptr),
+      0);
   ASSERT_EQ(_KivIPCAttach(pipeOpener, text), 0) << "again, onto the same ends";
   ASSERT_EQ(sendText(pipeCreator, "down", 0), 0);
   EXPECT_EQ(receiveText(pipeOpener), "down");

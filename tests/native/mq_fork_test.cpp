@@ -1,7 +1,6 @@
 // Cross-process message queues (kind 2) between this process and a child.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <inttypes.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -97,7 +96,8 @@ TEST(SharedQueueFork, LayoutSeenFromOutside) {
     OutsideView v(id);
     ASSERT_NE(v.b, nullptr);
     ASSERT_EQ(v.size, 1078u);
-    uint8_t const head[12] = {0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
+    uint8_t const head[12] = {0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
+                              0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
     EXPECT_EQ(std::memcmp(v.b, head, 12), 0);
     EXPECT_EQ(v.u32(12), id);
     EXPECT_EQ(v.u32(16), 0u);
@@ -238,9 +238,8 @@ TEST(SharedQueueFork, BlockWrittenDuringTransfersIsNeverReadOutsideIt) {
 
 TEST(SharedQueueFork, OpenWithoutAQueue) {
   KivIPCHandle h = 0;
-  EXPECT_NE(_KivIPCOpen(queueId(5), 2, 15, nullptr, nullptr, &h, nullptr, nullptr, nullptr,
-                        nullptr),
-            0);
+  EXPECT_NE(
+      _KivIPCOpen(queueId(5), 2, 15, nullptr, nullptr, &h, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(h, 0u);
   uintptr_t d = 0;
   EXPECT_EQ(_KivIPCCreate(2, 0, 1, 1, 64, 15, nullptr, 0, &d, &h), KIV_IPC_BAD_ARGUMENT)

@@ -94,8 +94,7 @@ Got receive(KivIPCHandle &h, uint32_t size = 2048, long flags = 0, uint32_t send
             uint32_t id = 0, long connection = 0) {
   std::vector<char> buffer(size + 1);
   uint32_t count = 99;
-  long code =
-      _KivIPCReceive(&h, connection, flags, buffer.data(), size, &count, &sender, &id, -1);
+  long code = _KivIPCReceive(&h, connection, flags, buffer.data(), size, &count, &sender, &id, -1);
   return Got{code, std::string(buffer.data(), count), sender, id};
 }
 
@@ -110,7 +109,8 @@ TEST(MessageQueue, StreamQueueBlockIsByteExact) {
   Queue q(0, 1, 1, 1024);
   std::vector<uint8_t> b = blockOf(q.creator);
   ASSERT_EQ(b.size(), 1078u);
-  std::vector<uint8_t> head = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
+  std::vector<uint8_t> head = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
+                               0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
   EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 12), head);
   EXPECT_EQ(le32(b, 12), static_cast<uint32_t>(q.descriptor)) << "the descriptor token";
   EXPECT_NE(q.descriptor, 0u);
@@ -350,9 +350,9 @@ TEST(MessageQueue, UserDataBehindItsPrefix) {
     unsigned short length = room;
     KivIPCHandle h = 0;
     long duplex = -1;
-    ASSERT_EQ(_KivIPCOpen(q.descriptor, 1, -1, buffer, &length, &h, nullptr, nullptr, nullptr,
-                          &duplex),
-              0);
+    ASSERT_EQ(
+        _KivIPCOpen(q.descriptor, 1, -1, buffer, &length, &h, nullptr, nullptr, nullptr, &duplex),
+        0);
     EXPECT_EQ(std::string(buffer, length), std::string("hello").substr(0, room));
     EXPECT_EQ(duplex, 0);
     EXPECT_EQ(_KivIPCClose(&h, -1), 0);
@@ -362,9 +362,9 @@ TEST(MessageQueue, UserDataBehindItsPrefix) {
 
   poke32(q.creator, static_cast<uint32_t>(b.size() - 13), 0x00020008u);  // version 2
   KivIPCHandle h = 0;
-  EXPECT_EQ(_KivIPCOpen(q.descriptor, 1, -1, nullptr, nullptr, &h, nullptr, nullptr, nullptr,
-                        nullptr),
-            KIV_IPC_BAD_PREFIX);
+  EXPECT_EQ(
+      _KivIPCOpen(q.descriptor, 1, -1, nullptr, nullptr, &h, nullptr, nullptr, nullptr, nullptr),
+      KIV_IPC_BAD_PREFIX);
   EXPECT_EQ(h, 0u);
   EXPECT_EQ(le16(blockOf(q.creator), 4), 1u) << "a refused open leaves no count";
 
@@ -381,9 +381,9 @@ TEST(MessageQueue, DescriptorIsAToken) {
   uintptr_t d = 0;
   ASSERT_EQ(_KivIPCCreate(1, 0, 1, 1, 64, 15, nullptr, 0, &d, &creator), 0);
   EXPECT_LE(d, 0xFFFFFFFFu);
-  EXPECT_EQ(_KivIPCOpen(d ^ 0x5A5A5A5Au, 1, -1, nullptr, nullptr, &h, nullptr, nullptr, nullptr,
-                        nullptr),
-            KIV_IPC_LOCK_FAILED)
+  EXPECT_EQ(
+      _KivIPCOpen(d ^ 0x5A5A5A5Au, 1, -1, nullptr, nullptr, &h, nullptr, nullptr, nullptr, nullptr),
+      KIV_IPC_LOCK_FAILED)
       << "made-up token";
   EXPECT_EQ(_KivIPCOpen(0, 1, -1, nullptr, nullptr, &h, nullptr, nullptr, nullptr, nullptr),
             KIV_IPC_LOCK_FAILED);

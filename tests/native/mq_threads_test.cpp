@@ -1,6 +1,5 @@
 // In-process queues used from several threads.
 #include <gtest/gtest.h>
-
 #include <sched.h>
 
 #include <atomic>

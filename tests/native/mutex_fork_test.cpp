@@ -1,6 +1,5 @@
 // Named mutexes and named memory across processes.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,8 +72,8 @@ TEST(NamedMutexFork, KilledCreatorDoesNotBlockTheNextCreate) {
     KivMutexHandle c = 0;
     KivNamedMemHandle m = 0;
     void *view = nullptr;
-    char ok = kivMutexCreate(n, 0, &c) == 0 && kivNamedMemoryCreate(64, n, &m, &view) == 0
-                  ? 'y' : 'n';
+    char ok =
+        kivMutexCreate(n, 0, &c) == 0 && kivNamedMemoryCreate(64, n, &m, &view) == 0 ? 'y' : 'n';
     (void)!write(pipefd[1], &ok, 1);
     pause();
     _exit(0);

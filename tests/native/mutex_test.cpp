@@ -1,6 +1,5 @@
 // Named mutexes within one process.
 #include <gtest/gtest.h>
-
 #include <inttypes.h>
 #include <unistd.h>
 

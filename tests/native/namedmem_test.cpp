@@ -1,6 +1,5 @@
 // Named shared memory within one process.
 #include <gtest/gtest.h>
-
 #include <inttypes.h>
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 // Native paths: joins, splits, lengths, storage, probes, double-byte
 // characters, unique file names and folders with their parents.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +11,10 @@
 #include <set>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "support/TempFiles.h"
-
 #include "native/_KivDate.h"
 #include "native/_KivIO.h"
 #include "native/_KivIOPath.h"
+#include "support/TempFiles.h"
 
 namespace {
 
@@ -85,10 +83,12 @@ TEST(PathJoin, LengthsAreCheckedAgainst240BytesWithTheTerminator) {
   // One byte more, in a part or through the separator: refused, and nothing
   // of a cut path remains.
   std::strcpy(out, "stale");
-  EXPECT_EQ(_KivIOMakePath((half + "h").c_str(), half.c_str(), nullptr, nullptr, out), KIV_IO_NAME_TOO_LONG);
+  EXPECT_EQ(_KivIOMakePath((half + "h").c_str(), half.c_str(), nullptr, nullptr, out),
+            KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(out, "");
   std::strcpy(out, "stale");
-  EXPECT_EQ(_KivIOMakePath(std::string(240, 'a').c_str(), nullptr, nullptr, nullptr, out), KIV_IO_NAME_TOO_LONG);
+  EXPECT_EQ(_KivIOMakePath(std::string(240, 'a').c_str(), nullptr, nullptr, nullptr, out),
+            KIV_IO_NAME_TOO_LONG);
   EXPECT_STREQ(out, "");
   std::string huge(5000, 'z');
   EXPECT_EQ(_KivIOPathJoin("/tmp", huge.c_str(), "x", out), KIV_IO_NAME_TOO_LONG);
@@ -275,9 +275,15 @@ TEST(PathCharacters, LeadBytesByLanguage) {
 
 TEST(PathCharacters, DoubleByteCharactersStayWhole) {
   LocaleScope scope("ja_JP.SJIS");
-  char text[] = "\x83\x61" "a\x83\x5c" "b";
+  char text[] =
+      "\x83\x61"
+      "a\x83\x5c"
+      "b";
   kivIOUpperCase(text);
-  EXPECT_STREQ(text, "\x83\x61" "A\x83\x5c" "B");
+  EXPECT_STREQ(text,
+               "\x83\x61"
+               "A\x83\x5c"
+               "B");
 
   char const *path = "x\x83\x5c";
   EXPECT_EQ(kivIONextChar(path + 1), path + 3);
@@ -423,7 +429,7 @@ TEST_F(PathFilesTest, UniqueNameAttemptsAndTheirEnds) {
     EXPECT_EQ(_KivIOCreateUnique(folder, "dat", 0x10, &file, 0, 77, 1234, recordingOpen), c.result);
     EXPECT_EQ(gOpenLog.calls, c.calls);
     EXPECT_EQ(gOpenLog.paths.size(), (size_t)c.calls);  // a new name each time
-    EXPECT_EQ(gOpenLog.mode, 0x10u);                      // 0x10 joins, never carries
+    EXPECT_EQ(gOpenLog.mode, 0x10u);                    // 0x10 joins, never carries
     EXPECT_EQ(gOpenLog.extra, 77u);
     EXPECT_EQ(gOpenLog.capacity, 1234u);
     if (c.result == 0) {
@@ -435,10 +441,12 @@ TEST_F(PathFilesTest, UniqueNameAttemptsAndTheirEnds) {
   // KIV_IO_DISK_FULL removed the file that the open function made.
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
   _KivIOBuffer file{};
-  EXPECT_EQ(_KivIOCreateUnique(nullptr, "x", 0, &file, 0, 0, 4096, _KivIOOpenCreate), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOCreateUnique(nullptr, "x", 0, &file, 0, 0, 4096, _KivIOOpenCreate),
+            KIV_IO_NOT_FOUND);
   char missing[240];
   std::strcpy(missing, (dir_ + "/no/such").c_str());
-  EXPECT_EQ(_KivIOCreateUnique(missing, "x", 0x0E, &file, 0, 0, 4096, _KivIOOpenCreate), KIV_IO_NOT_FOUND);
+  EXPECT_EQ(_KivIOCreateUnique(missing, "x", 0x0E, &file, 0, 0, 4096, _KivIOOpenCreate),
+            KIV_IO_NOT_FOUND);
 }
 
 TEST_F(PathFilesTest, MakeDirsCreatesMissingParents) {

@@ -1,5 +1,6 @@
 // Unique names drawn by several threads at once for one folder: every
 // thread gets its files, and no two names are the same.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,12 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/TempFiles.h"
-
 #include "native/_KivIO.h"
 #include "native/_KivIOPath.h"
+#include "support/TempFiles.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // Pipe channels to a real child process (fork and exec of pipe_child_prog).
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,7 +123,8 @@ TEST(PipeChildFork, ChildLeavesItsStreamsWhenNotAsked) {
       {"flag 32 clear", {"check", "0", "IPCTYPE=0003", "/IPCDESC=" + plain.desc}},
       {"three channels", {"check", bad, "IPCTYPE=0003", "/IPCDESC=" + three.desc}},
       {"no closing brace", {"check", bad, "IPCTYPE=0003", "/IPCDESC=" + unclosed}},
-      {"text after the descriptor", {"check", bad, "IPCTYPE=0003", "/IPCDESC=" + redirect.desc, "x"}},
+      {"text after the descriptor",
+       {"check", bad, "IPCTYPE=0003", "/IPCDESC=" + redirect.desc, "x"}},
       {"no descriptor", {"check", bad, "IPCTYPE=0003"}},
   };
   for (Case const &c : cases) {

@@ -1,8 +1,7 @@
 // Pipe channels inside one process: descriptor text, parsing, framing and
 // the failures of a pipe without its other side.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -269,9 +268,8 @@ TEST(PipeChannel, ChannelInterfaceOverPipes) {
   ASSERT_EQ(_KivIPCDescribe(creator, &text), 0);
   long mode = -1, connections = -1, duplex = -1;
   uint32_t size = 0;
-  ASSERT_EQ(_KivIPCOpen(text, 3, -1, nullptr, nullptr, &opener, &mode, &connections, &size,
-                        &duplex),
-            0);
+  ASSERT_EQ(
+      _KivIPCOpen(text, 3, -1, nullptr, nullptr, &opener, &mode, &connections, &size, &duplex), 0);
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(connections, 1);
   EXPECT_EQ(duplex, 2);

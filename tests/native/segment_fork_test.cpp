@@ -2,7 +2,6 @@
 // child is a user of its own, so neither side's close removes a name that
 // the other still uses.
 #include <gtest/gtest.h>
-
 #include <inttypes.h>
 #include <sys/wait.h>
 #include <unistd.h>

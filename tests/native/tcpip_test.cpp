@@ -1,7 +1,5 @@
 // The native TCP/IP layer on the loopback address: contexts and their log
 // lines, look-ups, listening, connecting, waits and transfers.
-#include "native/_KivTCPIP.h"
-
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "native/_KivTCPIP.h"
 
 namespace {
 
@@ -170,9 +170,11 @@ TEST(TcpipNames, ErrorNamesComeFromTheTableOrAreDecimal) {
     long number;
     char const *name;
   } const cases[] = {
-      {10093, "10093"},        {10061, "_KIV_ECONNREFUSED"}, {9, "EBADF"},
-      {10060, "_KIV_ETIMEDOUT"}, {32, "_KIV_EPIPE"},        {10066, "_KIV_ENOTEMPTY"},
-      {1, "_KIV_EPERM"},       {0, "0"},                     {-5, "-5"},
+      {10093, "10093"},   {10061, "_KIV_ECONNREFUSED"},
+      {9, "EBADF"},       {10060, "_KIV_ETIMEDOUT"},
+      {32, "_KIV_EPIPE"}, {10066, "_KIV_ENOTEMPTY"},
+      {1, "_KIV_EPERM"},  {0, "0"},
+      {-5, "-5"},
   };
   for (auto const &c : cases) {
     char buffer[16];
@@ -254,19 +256,52 @@ TEST(TcpipNames, ErrnoMapsToTheNumberOfTheSameName) {
     int error;
     long number;
   } const cases[] = {
-      {EWOULDBLOCK, 10035}, {EINPROGRESS, 10036},  {ENOTSOCK, 10038},     {EADDRINUSE, 10048},
-      {EADDRNOTAVAIL, 10049}, {ECONNABORTED, 10053}, {ECONNRESET, 10054}, {ENOTCONN, 10057},
-      {ETIMEDOUT, 10060},   {ECONNREFUSED, 10061}, {ELOOP, 10062},        {EHOSTDOWN, 10064},
-      {EHOSTUNREACH, 10065}, {EPIPE, 10053},       {EBADF, 9},            {EINVAL, 22},
-      {EINTR, 4},           {EMFILE, 24},         {EPERM, 1},            {ESRCH, 3},
-      {EIO, 5},             {ENXIO, 6},           {EACCES, 13},          {EFAULT, 14},
-      {EALREADY, 10037},    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},    {EPROTOTYPE, 10041},
-      {ENOPROTOOPT, 10042}, {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-      {EOPNOTSUPP, 10045},  {EPFNOSUPPORT, 10046}, {EAFNOSUPPORT, 10047}, {ENETDOWN, 10050},
-      {ENETUNREACH, 10051}, {ENETRESET, 10052},   {ENOBUFS, 10055},      {EISCONN, 10056},
-      {ESHUTDOWN, 10058},   {ETOOMANYREFS, 10059}, {ENOTEMPTY, 10066},
+      {EWOULDBLOCK, 10035},
+      {EINPROGRESS, 10036},
+      {ENOTSOCK, 10038},
+      {EADDRINUSE, 10048},
+      {EADDRNOTAVAIL, 10049},
+      {ECONNABORTED, 10053},
+      {ECONNRESET, 10054},
+      {ENOTCONN, 10057},
+      {ETIMEDOUT, 10060},
+      {ECONNREFUSED, 10061},
+      {ELOOP, 10062},
+      {EHOSTDOWN, 10064},
+      {EHOSTUNREACH, 10065},
+      {EPIPE, 10053},
+      {EBADF, 9},
+      {EINVAL, 22},
+      {EINTR, 4},
+      {EMFILE, 24},
+      {EPERM, 1},
+      {ESRCH, 3},
+      {EIO, 5},
+      {ENXIO, 6},
+      {EACCES, 13},
+      {EFAULT, 14},
+      {EALREADY, 10037},
+      {EDESTADDRREQ, 10039},
+      {EMSGSIZE, 10040},
+      {EPROTOTYPE, 10041},
+      {ENOPROTOOPT, 10042},
+      {EPROTONOSUPPORT, 10043},
+      {ESOCKTNOSUPPORT, 10044},
+      {EOPNOTSUPP, 10045},
+      {EPFNOSUPPORT, 10046},
+      {EAFNOSUPPORT, 10047},
+      {ENETDOWN, 10050},
+      {ENETUNREACH, 10051},
+      {ENETRESET, 10052},
+      {ENOBUFS, 10055},
+      {EISCONN, 10056},
+      {ESHUTDOWN, 10058},
+      {ETOOMANYREFS, 10059},
+      {ENOTEMPTY, 10066},
       // Numbers outside the table pass through unchanged.
-      {0, 0},               {ENOENT, ENOENT},     {ENOMEM, ENOMEM},
+      {0, 0},
+      {ENOENT, ENOENT},
+      {ENOMEM, ENOMEM},
   };
   for (auto const &c : cases) EXPECT_EQ(c.number, _KivTCPIPErrorFromErrno(c.error)) << c.error;
 }
@@ -375,7 +410,8 @@ TEST_F(TcpipTest, ConnectToAPortWhereNothingListens) {
   unsigned short port = freePort();
   log_.clear();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(KIV_TCPIP_CONNECT_FAILED, _KivTCPIPConnect(context_, "127.0.0.1", port, 2, -1, 0, &client_));
+  EXPECT_EQ(KIV_TCPIP_CONNECT_FAILED,
+            _KivTCPIPConnect(context_, "127.0.0.1", port, 2, -1, 0, &client_));
   EXPECT_LT(secondsSince(start), 1.0);
   EXPECT_EQ(-1, client_.socket);
   EXPECT_EQ(1, log_.countLevel(1)) << log_.dump();
@@ -539,7 +575,8 @@ TEST_F(TcpipTest, SendAfterThePeerClosedOrResetFailsWithoutASignal) {
       code = _KivTCPIPSend(&client_, data, sizeof data, &sent);
       if (code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(code == KIV_TCPIP_CLOSED_BY_PEER || code == KIV_TCPIP_SEND_FAILED) << std::hex << code;
+    EXPECT_TRUE(code == KIV_TCPIP_CLOSED_BY_PEER || code == KIV_TCPIP_SEND_FAILED)
+        << std::hex << code;
     _KivTCPIPClose(&client_);
     _KivTCPIPClose(&listener_);
   }
@@ -549,7 +586,8 @@ TEST_F(TcpipTest, SendToAPeerThatDoesNotReadTimesOutAndCountsWhatWent) {
   connectPair(0);
   std::vector<char> data(16 << 20, 'q');
   long count = 0;
-  EXPECT_EQ(KIV_TCPIP_WRITE_TIMEOUT, _KivTCPIPSend(&client_, data.data(), static_cast<long>(data.size()), &count));
+  EXPECT_EQ(KIV_TCPIP_WRITE_TIMEOUT,
+            _KivTCPIPSend(&client_, data.data(), static_cast<long>(data.size()), &count));
   EXPECT_GT(count, 0);
   EXPECT_LT(count, static_cast<long>(data.size()));
   EXPECT_EQ(1, log_.count(1, "send failed (0x8913): (_KIV_ETIMEDOUT) - WIN32 Specific"))
@@ -650,7 +688,8 @@ TEST_F(TcpipTest, ConnectInProgressTimesOutOrStopsThroughTheIdleCallback) {
   bool stalled = stallListener(port, fillers);
   if (stalled) {
     log_.clear();
-    EXPECT_EQ(KIV_TCPIP_CONNECT_FAILED, _KivTCPIPConnect(context_, "127.0.0.1", port, 0, -1, 0, &client_));
+    EXPECT_EQ(KIV_TCPIP_CONNECT_FAILED,
+              _KivTCPIPConnect(context_, "127.0.0.1", port, 0, -1, 0, &client_));
     EXPECT_EQ(-1, client_.socket);
     EXPECT_EQ(1, log_.count(1, "Connect call failure: (_KIV_ETIMEDOUT) - WIN32 Specific"))
         << log_.dump();
@@ -669,7 +708,7 @@ TEST_F(TcpipTest, ConnectInProgressTimesOutOrStopsThroughTheIdleCallback) {
     own.stopAt = 1;
     own.stopCode = 0x6161;
     EXPECT_EQ(0x6161, _KivTCPIPConnectEx(context_, "127.0.0.1", port, 0, -1, 0, &client_,
-                                          &IdleProbe::callback, &own));
+                                         &IdleProbe::callback, &own));
     EXPECT_EQ(1, own.calls);
   }
   for (int s : fillers) close(s);

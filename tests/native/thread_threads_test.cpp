@@ -1,7 +1,6 @@
 // Native thread blocks and lock semaphores.
-#include <gtest/gtest.h>
-
 #include <KivNative.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -69,8 +68,8 @@ TEST(NativeThread, BlockFieldsNameStackAndLifecycle) {
   gHookSeen = &seen;
   char const *name = "abcdefghijklmnopqrstuvwxyz0123";  // 30 characters
   KivThreadHandle h = 0;
-  ASSERT_EQ(_KivThreadCreate(&h, 0, name, recordStart, hook, 0,
-                             reinterpret_cast<uintptr_t>(&seen), 22, 33),
+  ASSERT_EQ(_KivThreadCreate(&h, 0, name, recordStart, hook, 0, reinterpret_cast<uintptr_t>(&seen),
+                             22, 33),
             0);
   ASSERT_NE(h, 0u);
   long v = 0;
@@ -122,9 +121,9 @@ void writeOne(KivThreadHandle h, uintptr_t, uintptr_t, uintptr_t) { _KivThreadSe
 
 TEST(NativeThread, OredValuesWithFlag4) {
   KivThreadHandle h = 0;
-  ASSERT_EQ(_KivThreadCreate(&h, KIV_THREAD_FLAG_OR_VALUE, nullptr, writeOne, nullptr, 100000, 0,
-                             0, 0),
-            0);
+  ASSERT_EQ(
+      _KivThreadCreate(&h, KIV_THREAD_FLAG_OR_VALUE, nullptr, writeOne, nullptr, 100000, 0, 0, 0),
+      0);
   waitIdle();
   long v = 0;
   ASSERT_EQ(_KivThreadGetValue(h, &v), 0);
@@ -139,9 +138,8 @@ void nothing(KivThreadHandle, uintptr_t, uintptr_t, uintptr_t) {}
 
 TEST(NativeThread, Flag8LeavesNoBlockAndOldHandlesStayDead) {
   KivThreadHandle h = 0;
-  ASSERT_EQ(_KivThreadCreate(&h, KIV_THREAD_FLAG_AUTO_DESTROY, "gone", nothing, nullptr, 0, 0, 0,
-                             0),
-            0);
+  ASSERT_EQ(
+      _KivThreadCreate(&h, KIV_THREAD_FLAG_AUTO_DESTROY, "gone", nothing, nullptr, 0, 0, 0, 0), 0);
   waitIdle();
   long v;
   EXPECT_EQ(_KivThreadGetValue(h, &v), KIV_ERR_THREAD_BAD_BLOCK);

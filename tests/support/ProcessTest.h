@@ -6,7 +6,6 @@
 
 #include <KivFactory.h>
 #include <KivProcess.h>
-
 #include <gtest/gtest.h>
 
 #include "core/KivGlobals.h"

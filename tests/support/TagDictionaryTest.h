@@ -5,7 +5,6 @@
 
 #include <KivFactory.h>
 #include <KivTagManager.h>
-
 #include <gtest/gtest.h>
 
 #include "core/KivGlobals.h"

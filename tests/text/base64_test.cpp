@@ -1,17 +1,14 @@
 // Base64 against coreutils' base64, which runs as a child process.
 #include <KivB64.h>
-
+#include <KivObject.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-
-#include <KivObject.h>
 
 namespace {
 
@@ -168,8 +165,8 @@ TEST(Base64, PaddedGroupsInsideTheTextKeepTheirBytes) {
 }
 
 TEST(Base64, MalformedTextIsRefusedLikeCoreutils) {
-  char const *cases[] = {"YWJ",      "YW*j",     "Y===",     "=QID",    "YWJjY",  "YW=j",
-                         "YWJj YWJj", "YQ=a",  "====",    "YWJj=QID"};
+  char const *cases[] = {"YWJ",  "YW*j",      "Y===", "=QID", "YWJjY",
+                         "YW=j", "YWJj YWJj", "YQ=a", "====", "YWJj=QID"};
   for (char const *text : cases) {
     SCOPED_TRACE(text);
     EXPECT_NE(runOnFile(text, "base64 -d").status, 0);

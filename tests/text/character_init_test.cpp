@@ -1,6 +1,5 @@
 // KivCharacter's counted start and stop in the process tables.
 #include <KivCharacter.h>
-
 #include <gtest/gtest.h>
 
 #include "core/KivGlobals.h"

@@ -1,14 +1,15 @@
 // The boxed character: KivCharacter handles on KivRCharacter objects.
 #include <KivCharacter.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include "text/KivRCharacter.h"
 
 namespace {
 
-KivRCharacter *realOf(KivObject const &h) { return dynamic_cast<KivRCharacter *>(h.getRealKivObj()); }
+KivRCharacter *realOf(KivObject const &h) {
+  return dynamic_cast<KivRCharacter *>(h.getRealKivObj());
+}
 
 }  // namespace
 
@@ -73,4 +74,3 @@ TEST(CharacterObject, ToStringPrintsTheValueInDecimal) {
   real->setValue(-3);
   EXPECT_TRUE(h.toString().equals(KivString("-3")));
 }
-

@@ -1,7 +1,6 @@
 // Every 16-bit character against the installed Unicode character database
 // (Debian's unicode-data package), read here on its own.
 #include <KivCharacter.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -24,11 +23,11 @@ struct Expected {
 
 long categoryNumber(std::string const &cat) {
   static std::map<std::string, long> const numbers = {
-      {"Lu", 1},  {"Ll", 2},  {"Lt", 3},  {"Lm", 4},  {"Lo", 5},  {"Mn", 6},  {"Me", 7},
-      {"Mc", 8},  {"Nd", 9},  {"Nl", 10}, {"No", 11}, {"Zs", 12}, {"Zl", 13}, {"Zp", 14},
-      {"Cc", 15}, {"Cf", 16}, {"Co", 18}, {"Cs", 19}, {"Pd", 20}, {"Ps", 21}, {"Pi", 21},
-      {"Pe", 22}, {"Pf", 22}, {"Pc", 23}, {"Po", 24}, {"Sm", 25}, {"Sc", 26}, {"Sk", 27},
-      {"So", 28}};
+      {"Lu", 1},  {"Ll", 2},  {"Lt", 3},  {"Lm", 4},  {"Lo", 5},  {"Mn", 6},
+      {"Me", 7},  {"Mc", 8},  {"Nd", 9},  {"Nl", 10}, {"No", 11}, {"Zs", 12},
+      {"Zl", 13}, {"Zp", 14}, {"Cc", 15}, {"Cf", 16}, {"Co", 18}, {"Cs", 19},
+      {"Pd", 20}, {"Ps", 21}, {"Pi", 21}, {"Pe", 22}, {"Pf", 22}, {"Pc", 23},
+      {"Po", 24}, {"Sm", 25}, {"Sc", 26}, {"Sk", 27}, {"So", 28}};
   auto it = numbers.find(cat);
   return it == numbers.end() ? -100 : it->second;
 }

@@ -1,5 +1,4 @@
 #include <KivCText.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,8 +27,8 @@ TEST(CText, StrEquals) {
     char const *a, *b;
     int equal;
   } const cases[] = {
-      {"ab", "ab", 1}, {"ab", "abc", 0}, {"abc", "ab", 0}, {"", "", 1},
-      {"", "a", 0},    {"\xff", "\x7f", 0}, {nullptr, nullptr, 1}, {nullptr, "a", 0},
+      {"ab", "ab", 1},   {"ab", "abc", 0},    {"abc", "ab", 0},      {"", "", 1},
+      {"", "a", 0},      {"\xff", "\x7f", 0}, {nullptr, nullptr, 1}, {nullptr, "a", 0},
       {"a", nullptr, 0}, {nullptr, "", 0},
   };
   for (auto const &c : cases) {

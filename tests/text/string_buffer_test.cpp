@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "text/KivRStringBuffer.h"
 #include "support/StringText.h"
+#include "text/KivRStringBuffer.h"
 
 namespace {
 

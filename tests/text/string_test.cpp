@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/KivObjectInternals.h"
-#include "text/KivRString.h"
 #include "support/StringText.h"
+#include "text/KivRString.h"
 
 namespace {
 
@@ -322,8 +322,8 @@ TEST(StringCopy, GetCharsGetBytesToCharArray) {
       // An empty range writes its 0 at dst[dstBegin].
       {"hello", 0, 0, 5, std::string("zzzzz\0zzzz", 10)},
       {"hello", -2, 3, 4, std::string("zzzz\0zzzzz", 10)},
-      {"hello", 3, 1, 0, "zzzzzzzzzz"},  // begin above end writes nothing
-      {"hello", 1, 3, 2, "zzelzzzzzz"},  // a full copy writes no terminator
+      {"hello", 3, 1, 0, "zzzzzzzzzz"},                    // begin above end writes nothing
+      {"hello", 1, 3, 2, "zzelzzzzzz"},                    // a full copy writes no terminator
       {"hello", 3, 9, 1, std::string("zlo\0zzzzzz", 10)},  // past the end: a 0 and stop
       {"", 0, 2, 3, std::string("zzz\0zzzzzz", 10)},
   };

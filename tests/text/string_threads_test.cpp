@@ -1,6 +1,6 @@
 // Strings and string buffers shared between threads.
-#include <KivString.h>
 #include <KivMemory.h>
+#include <KivString.h>
 #include <KivStringBuffer.h>
 #include <KivStringTokenizer.h>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "text/KivRStringTokenizer.h"
 #include "support/StringText.h"
+#include "text/KivRStringTokenizer.h"
 
 namespace {
 

@@ -144,10 +144,8 @@ TEST_F(ErrorStack, ArrayInsertOutOfRange) {
 TEST_F(ErrorStack, EmptyHandlesLeaveTheStackAlone) {
   ASSERT_NE(me().getRealObj(), nullptr);
   KivBridgeToObject *target = nullptr;
-  KivObject_BRIDGES(EMPTY_CHECK, KivObject_CLASS)
-  KivThread_BRIDGES(EMPTY_CHECK, KivThread_CLASS)
-  KivArray_BRIDGES(EMPTY_CHECK, KivArray_CLASS)
-  KivArray empty;
+  KivObject_BRIDGES(EMPTY_CHECK, KivObject_CLASS) KivThread_BRIDGES(EMPTY_CHECK, KivThread_CLASS)
+      KivArray_BRIDGES(EMPTY_CHECK, KivArray_CLASS) KivArray empty;
   empty.insert(-1, KivObject());
   EXPECT_EQ(me().getErrors().getRealObj(), nullptr);
   EXPECT_EQ(me().errorOK(), 1);

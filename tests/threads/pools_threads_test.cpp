@@ -1,7 +1,5 @@
 // The worker queue, the pools and the listeners, with test members that
 // loop on the queues, and their stop at shut-down.
-#include <gtest/gtest.h>
-
 #include <KivArray.h>
 #include <KivConfiguration.h>
 #include <KivDOMElement.h>
@@ -13,6 +11,7 @@
 #include <KivTCPListenerThread.h>
 #include <KivThread.h>
 #include <KivWorkerThread.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +23,6 @@
 #include <vector>
 
 #include "core/KivProcessUpper.h"
-#include "xml/KivProcessTags.h"
 #include "native/_KivThread.h"
 #include "support/LogCapture.h"
 #include "support/ProcessTest.h"
@@ -32,6 +30,7 @@
 #include "threads/KivPoolMembers.h"
 #include "threads/_KivWork.h"
 #include "xml/KivDOMInternals.h"
+#include "xml/KivProcessTags.h"
 #include "xml/KivProcessValues.h"
 #include "xml/KivRTagManager.h"
 #include "xml/KivTagBuiltin.h"
@@ -138,7 +137,8 @@ class Pools : public ProcessTest {
     ProcessTest::SetUp();
     gCalls = &calls_;
     previousOps_ = kivPoolSetMemberOps(&kTestOps);
-    KivFactory::registerInternalClass(kivClassWorkerThread, new KivWorkerThread(), new TestWorker());
+    KivFactory::registerInternalClass(kivClassWorkerThread, new KivWorkerThread(),
+                                      new TestWorker());
     KivFactory::registerInternalClass(kivClassReaderThread, new KivReaderThread(), new TestIdle());
     KivFactory::registerInternalClass(kivClassTCPListenerThread, new KivTCPListenerThread(),
                                       new TestIdle());
@@ -249,8 +249,9 @@ TEST_F(Pools, ListenerThreadsAreNamedByStreamType) {
     long type;
     char const *name;
   };
-  Case const cases[] = {
-      {-1, "KIV Reader Listener"}, {0x4005E, "KIV HTTP Listener"}, {0x4005D, "KIV TCP/IP Listener"}};
+  Case const cases[] = {{-1, "KIV Reader Listener"},
+                        {0x4005E, "KIV HTTP Listener"},
+                        {0x4005D, "KIV TCP/IP Listener"}};
   for (Case const &c : cases) {
     KivThread t = KivProcess::startListenerThread(8080, c.type, 7, 1);
     ASSERT_NE(t.getRealObj(), nullptr);

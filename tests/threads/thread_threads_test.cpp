@@ -1,13 +1,11 @@
 // Thread objects and the thread table: adoption of host threads, threads
 // started on runnables and functions, commands, status, names, data words.
-#include <gtest/gtest.h>
-
 #include <KivDOMElement.h>
 #include <KivProcess.h>
 #include <KivRunnable.h>
 #include <KivString.h>
 #include <KivThread.h>
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,7 +20,6 @@
 #include <vector>
 
 #include "core/KivGlobals.h"
-#include "xml/KivProcessTags.h"
 #include "core/KivThreadKey.h"
 #include "core/KivThreadTable.h"
 #include "native/_KivThread.h"
@@ -33,6 +30,7 @@
 #include "threads/KivRThread.h"
 #include "threads/_KivRunnableWrapper.h"
 #include "xml/KivDOMInternals.h"
+#include "xml/KivProcessTags.h"
 #include "xml/KivRTagManager.h"
 #include "xml/KivTagBuiltin.h"
 
@@ -358,12 +356,12 @@ TEST(ThreadBridges, EmptyOrOtherTargetsGiveTheEmptyResult) {
   {
     KivRunnable runnableObject(static_cast<KivBridgeToObject *>(new KivRRunnable()));
     KivThread threadObject(static_cast<KivBridgeToObject *>(new KivRThread()));
-    for (KivBridgeToObject *target : {static_cast<KivBridgeToObject *>(nullptr),
-                                      runnableObject.getRealObj()}) {
+    for (KivBridgeToObject *target :
+         {static_cast<KivBridgeToObject *>(nullptr), runnableObject.getRealObj()}) {
       KivThread_BRIDGES(EMPTY_CHECK, KivThread_CLASS)
     }
-    for (KivBridgeToObject *target : {static_cast<KivBridgeToObject *>(nullptr),
-                                      threadObject.getRealObj()}) {
+    for (KivBridgeToObject *target :
+         {static_cast<KivBridgeToObject *>(nullptr), threadObject.getRealObj()}) {
       KivRunnable_BRIDGES(EMPTY_CHECK, KivRunnable_CLASS)
     }
   }

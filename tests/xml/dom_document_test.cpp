@@ -16,7 +16,6 @@
 #include <KivProcess.h>
 #include <KivString.h>
 #include <KivVisitor.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,7 +82,8 @@ TEST_F(DocumentTest, CreatedNodesAreOwnedButNotChildren) {
   KivDOMElement byTag = doc.createElement(e.getNodeID());
   EXPECT_EQ(byTag.getNodeID(), e.getNodeID());
   KivDOMComment c = doc.createComment(KivString("note"));
-  KivDOMText t = doc.createTextNode(reinterpret_cast<signed char *>(const_cast<char *>("xabcx")), 1, 3);
+  KivDOMText t =
+      doc.createTextNode(reinterpret_cast<signed char *>(const_cast<char *>("xabcx")), 1, 3);
   for (KivDOMNode n : {KivDOMNode(e), KivDOMNode(c), KivDOMNode(t)}) {
     EXPECT_EQ(n.getParentNode(), doc);
     EXPECT_EQ(n.getOwnerDocument(), doc);

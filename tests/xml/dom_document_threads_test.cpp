@@ -5,7 +5,6 @@
 #include <KivDOMNode.h>
 #include <KivFactory.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,9 +37,9 @@ TEST_F(DocumentThreadsTest, NodesMadeWhileTheDefaultDocumentChangesKeepTheirOwne
   auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (int i = 0; i < 2000 || (checked.load() == 0 && std::chrono::steady_clock::now() < deadline);
        ++i) {
-    KivFactory::setDefaultDoc(i % 3 == 0 ? KivDOMDocument()
-                                         : KivDOMDocument(KivFactory::getObjectStatic(
-                                               kivClassDomDocument, 0L)));
+    KivFactory::setDefaultDoc(
+        i % 3 == 0 ? KivDOMDocument()
+                   : KivDOMDocument(KivFactory::getObjectStatic(kivClassDomDocument, 0L)));
     KivDOMDocument current = KivFactory::getDefaultDoc();
     if (current.getRealObj() != nullptr) {
       EXPECT_EQ(current.getNodeType(), 5);

@@ -9,7 +9,6 @@
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,8 +82,8 @@ TEST_F(ElementTest, NamesAreTagsOfTheDictionary) {
 
 TEST_F(ElementTest, IsOfTypeFollowsTheClassChain) {
   KivDOMElement e = element("e");
-  for (long id : {kivClassDomElement, kivClassDomParentNode, kivClassDomChildNode,
-                  kivClassDomNode, kivClassObject})
+  for (long id : {kivClassDomElement, kivClassDomParentNode, kivClassDomChildNode, kivClassDomNode,
+                  kivClassObject})
     EXPECT_EQ(e.isOfType(id), 1) << std::hex << id;
   EXPECT_EQ(e.isOfType(kivClassDomDocument), 0);
   EXPECT_EQ(e.isOfType(kivClassDomText), 0);
@@ -229,8 +228,9 @@ TEST_F(ElementTest, TheSearchFindsDescendantsInDocumentOrder) {
   r.appendChild(a3);
   KivRDOMElement *real = kivDOMReal<KivRDOMElement>(r);
   KivString const name("A");
-  EXPECT_EQ(found(kivDOMElementsByTagName(real, name, 0x7FFFFFFF)),
-            (std::vector<KivRObject *>{a1.getRealKivObj(), a2.getRealKivObj(), a3.getRealKivObj()}));
+  EXPECT_EQ(
+      found(kivDOMElementsByTagName(real, name, 0x7FFFFFFF)),
+      (std::vector<KivRObject *>{a1.getRealKivObj(), a2.getRealKivObj(), a3.getRealKivObj()}));
   EXPECT_EQ(found(kivDOMElementsByTagName(real, name, -1)).size(), 3u);
   EXPECT_EQ(found(kivDOMElementsByTagName(real, name, 1)),
             (std::vector<KivRObject *>{a1.getRealKivObj(), a3.getRealKivObj()}));
@@ -245,8 +245,8 @@ TEST_F(ElementTest, TheSearchFindsDescendantsInDocumentOrder) {
 TEST_F(ElementTest, DataTypeNames) {
   KivDOMElement e = element("e");
   KivRDOMElement *real = kivDOMReal<KivRDOMElement>(e);
-  char const *const names[] = {"", "int", "string", "date", "object",
-                               "boolean", "i8", "r4", "float", ""};
+  char const *const names[] = {"",        "int", "string", "date",  "object",
+                               "boolean", "i8",  "r4",     "float", ""};
   for (long code = 0; code <= 9; ++code)
     EXPECT_EQ(text(real->_getDataTypeStr(code)), names[code]) << code;
   EXPECT_EQ(text(real->_getDataTypeStr(-1)), "");

@@ -9,7 +9,6 @@
 #include <KivProcess.h>
 #include <KivString.h>
 #include <KivXPointer.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,8 +60,7 @@ TEST_F(NodeTest, InsertBeforeChangesNothingOnAnyNode) {
 }
 
 TEST_F(NodeTest, TheRecordTagsAreTheFrameworkNames) {
-#define KIV_NAME_CHECK_(name, n) \
-  EXPECT_EQ(text(KivProcess::tagToName(kivTag##name)), #name);
+#define KIV_NAME_CHECK_(name, n) EXPECT_EQ(text(KivProcess::tagToName(kivTag##name)), #name);
   KIV_DOM_TAG_TABLE(KIV_NAME_CHECK_)
 #undef KIV_NAME_CHECK_
 }

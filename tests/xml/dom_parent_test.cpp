@@ -9,7 +9,6 @@
 #include <KivInteger.h>
 #include <KivProcess.h>
 #include <KivString.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,9 +28,7 @@ namespace {
 class ParentNodeTest : public DOMTest {
  protected:
   KivDOMElement element(char const *name) { return doc.createElement(KivString(name)); }
-  static KivRDOMParentNode *real(KivDOMNode const &n) {
-    return kivDOMReal<KivRDOMParentNode>(n);
-  }
+  static KivRDOMParentNode *real(KivDOMNode const &n) { return kivDOMReal<KivRDOMParentNode>(n); }
   // The node names, or the data of text children, in chain order.
   static std::vector<std::string> children(KivDOMNode const &parent) {
     std::vector<std::string> out;
@@ -77,7 +74,8 @@ TEST_F(ParentNodeTest, InlineValuesAreWrittenAsTheirText) {
        KivRDOMParentNode::kivContentDouble, "1.00000000000000006e-01"},
       {"string", [](KivRDOMParentNode *p) { p->appendChild(KivString("abc"), nullptr); },
        KivRDOMParentNode::kivContentString, "abc"},
-      {"object", [](KivRDOMParentNode *p) {
+      {"object",
+       [](KivRDOMParentNode *p) {
          KivInteger i = KivInteger::valueOf(KivString("17"));
          p->appendChild(i, nullptr);
        },

@@ -8,7 +8,6 @@
 #include <KivDOMText.h>
 #include <KivString.h>
 #include <KivVisitor.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>

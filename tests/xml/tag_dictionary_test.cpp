@@ -1,12 +1,11 @@
 // The process dictionary seeded with the built-in tables, as start-up
 // leaves it.
-#include <KivString.h>
 #include <KivCharacter.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
+#include <KivString.h>
 #include <KivTagManager.h>
 #include <KivTagNameSpace.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +48,8 @@ std::vector<DataTable> readDataFiles() {
     std::string key, line;
     in >> key >> std::hex >> t.first >> key >> t.last >> key >> std::dec >> t.count;
     std::getline(in, line);
-    while (static_cast<long>(t.names.size()) < t.count && std::getline(in, line)) t.names.push_back(line);
+    while (static_cast<long>(t.names.size()) < t.count && std::getline(in, line))
+      t.names.push_back(line);
     tables.push_back(t);
   }
   return tables;
@@ -89,14 +89,22 @@ TEST_F(Dictionary, KnownNumbers) {
     long tag;
     char const *name;
   } const known[] = {
-      {0x58d, "ContactsABRecordId"},   {0x80e8, "UserFullName"},
-      {0x82d4, "DisableHTMLView"},     {0x9b78, "EnvironmentSettings"},
-      {0x9bc7, "SettingsUnused32"},    {0xa410, "Token"},
-      {0xa673, "TQV_E_UDW_ORIGINAL_ITEM_TYPE"}, {0xc350, "DS_UNUSED_35"},
-      {0xc4ca, "DS_OBJECT_OPIX"},      {kivClassArray, "Array"},
-      {0x40128, "UpdateProgress"},     {0x40800, "GroupObject"},
-      {0x409e8, "PathToCache"},        {0x30, "Subscribe"},
-      {0x4e, "Date"},                  {0x1a2, "RelationshipThread"},
+      {0x58d, "ContactsABRecordId"},
+      {0x80e8, "UserFullName"},
+      {0x82d4, "DisableHTMLView"},
+      {0x9b78, "EnvironmentSettings"},
+      {0x9bc7, "SettingsUnused32"},
+      {0xa410, "Token"},
+      {0xa673, "TQV_E_UDW_ORIGINAL_ITEM_TYPE"},
+      {0xc350, "DS_UNUSED_35"},
+      {0xc4ca, "DS_OBJECT_OPIX"},
+      {kivClassArray, "Array"},
+      {0x40128, "UpdateProgress"},
+      {0x40800, "GroupObject"},
+      {0x409e8, "PathToCache"},
+      {0x30, "Subscribe"},
+      {0x4e, "Date"},
+      {0x1a2, "RelationshipThread"},
       {kivClassDomElement, "DomElement"},
   };
   for (Pair const &p : known) {

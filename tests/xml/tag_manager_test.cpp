@@ -1,18 +1,17 @@
 // A tag manager of its own, made through the factory, away from the
 // process dictionary.
-#include <KivString.h>
 #include <KivFactory.h>
+#include <KivString.h>
 #include <KivTagManager.h>
 #include <KivTagRange.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/KivGlobals.h"
+#include "support/StringText.h"
 #include "xml/KivRTagManager.h"
 #include "xml/KivTagBuiltin.h"
-#include "support/StringText.h"
 
 namespace {
 
@@ -68,10 +67,11 @@ TEST_F(FreshManager, FullRangeRollsOverToANewBlock) {
   ASSERT_NE(ns.getRealObj(), nullptr);
   EXPECT_EQ(text(ns.getName()), "ns");
   EXPECT_EQ(text(ns.getURL()), "urn:x");
-  EXPECT_EQ(m.add(KivString("X")), 0x40802);  // a fresh block for the new name space
-  EXPECT_EQ(m.add(KivString("A")), 0x40803);  // its own number for a known name
+  EXPECT_EQ(m.add(KivString("X")), 0x40802);   // a fresh block for the new name space
+  EXPECT_EQ(m.add(KivString("A")), 0x40803);   // its own number for a known name
   EXPECT_EQ(text(m.tagToName(0x40802)), "X");  // numbers are found across name spaces
-  EXPECT_EQ(m.setNameSpace(KivString("ns"), KivString("urn:x")).getRealKivObj(), ns.getRealKivObj());
+  EXPECT_EQ(m.setNameSpace(KivString("ns"), KivString("urn:x")).getRealKivObj(),
+            ns.getRealKivObj());
 
   m.setNameSpace(KivString(""), KivString(""));
   EXPECT_EQ(m.nameToTag(KivString("A")), 0x40000);
@@ -101,13 +101,13 @@ TEST_F(FreshManager, BadAndOverlappingTablesAreRefused) {
   struct Case {
     long first, last, count;
   } const refused[] = {
-      {0x1000, 0x1000, 1},    // the same first number
-      {0x10ff, 0x1200, 2},    // meets the block's end
-      {0x0f00, 0x1000, 2},    // meets its start
-      {0x1050, 0x1060, 2},    // inside it
-      {0x2000, 0x2000, 2},    // more names than numbers
-      {0x2010, 0x2000, 0},    // last before first
-      {0, 0, 1},              // no bounds
+      {0x1000, 0x1000, 1},       // the same first number
+      {0x10ff, 0x1200, 2},       // meets the block's end
+      {0x0f00, 0x1000, 2},       // meets its start
+      {0x1050, 0x1060, 2},       // inside it
+      {0x2000, 0x2000, 2},       // more names than numbers
+      {0x2010, 0x2000, 0},       // last before first
+      {0, 0, 1},                 // no bounds
       {0x2000, 0x80000000L, 2},  // past the 32-bit numbers
       {0x2000, 0x2010, -1},
   };

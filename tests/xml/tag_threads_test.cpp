@@ -1,8 +1,7 @@
-#include <KivString.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
+#include <KivString.h>
 #include <KivTagManager.h>
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -36,9 +35,15 @@ TEST(TagThreads, ConcurrentInterningAgrees) {
         int k = (i * 7 + t * 131) % kNames;
         std::string name = "name" + std::to_string(k);
         switch (t % 3) {
-          case 0: seen[t][k] = KivNameToTag(name.c_str()); break;
-          case 1: seen[t][k] = KivProcess::nameToTag(KivString(name.c_str())); break;
-          default: seen[t][k] = manager.add(KivString(name.c_str())); break;
+          case 0:
+            seen[t][k] = KivNameToTag(name.c_str());
+            break;
+          case 1:
+            seen[t][k] = KivProcess::nameToTag(KivString(name.c_str()));
+            break;
+          default:
+            seen[t][k] = manager.add(KivString(name.c_str()));
+            break;
         }
         KivString back = KivProcess::tagToName(seen[t][k]);
         EXPECT_EQ(back.length(), static_cast<long>(name.size()));

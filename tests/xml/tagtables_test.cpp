@@ -1,7 +1,6 @@
-#include "xml/KivTagTables.h"
-
 #include <KivClassIds.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +10,8 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+
+#include "xml/KivTagTables.h"
 
 namespace {
 
@@ -132,9 +132,9 @@ TEST(TagTables, NamesAreDistinctAndBlocksApart) {
 
 TEST(TagTables, GeneratedSourceMatchesDataFiles) {
   std::string const source = KIV_SOURCE_DIR;
-  std::string const out =
-      testing::TempDir() + "kiv_tagtables_" + std::to_string(getpid()) + ".cpp";
-  std::string const command = "python3 '" + source + "/tools/generators/tagtables.py' --out '" + out + "'";
+  std::string const out = testing::TempDir() + "kiv_tagtables_" + std::to_string(getpid()) + ".cpp";
+  std::string const command =
+      "python3 '" + source + "/tools/generators/tagtables.py' --out '" + out + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::string const regenerated = readFile(out);
   std::remove(out.c_str());

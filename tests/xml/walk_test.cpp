@@ -10,7 +10,6 @@
 #include <KivDOMText.h>
 #include <KivString.h>
 #include <KivVisitor.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,7 +39,9 @@ class RecordingVisitor : public KivVisitor {
   int visitElementBegin(KivDOMElement &e) override {
     return note("ElemBegin " + text(e.getNodeName()));
   }
-  int visitElementEnd(KivDOMElement &e) override { return note("ElemEnd " + text(e.getNodeName())); }
+  int visitElementEnd(KivDOMElement &e) override {
+    return note("ElemEnd " + text(e.getNodeName()));
+  }
   int visitText(KivDOMText &t) override {
     int answer = note("Text " + text(t.getData()));
     if (onText) onText(t);
@@ -72,8 +73,8 @@ class WalkTest : public DOMTest {
 
 TEST_F(WalkTest, DocumentOrderAndAnswers) {
   build();
-  Calls const all{"DocBegin", "ElemBegin a", "Attr x", "ElemBegin b", "ElemEnd b",
-                  "Text t",   "ElemEnd a",   "DocEnd"};
+  Calls const all{"DocBegin",  "ElemBegin a", "Attr x",    "ElemBegin b",
+                  "ElemEnd b", "Text t",      "ElemEnd a", "DocEnd"};
   struct Case {
     char const *stopAt;
     int answer;

@@ -9,7 +9,6 @@
 #include <KivProcess.h>
 #include <KivString.h>
 #include <KivXPointer.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
