@@ -584,7 +584,13 @@ void kivProcessThreadsStop() {
 }
 
 void kivProcessThreadsDestroy() {
-  // Nothing runs on the table once it is gone.
+  // Nothing runs on the table once it is gone: the stopped threads still
+  // leave their thread entries (and take the table's lock) after they
+  // report their end, so wait until the library's threads have left.
   kivProcessThreadsStop();
+  constexpr long kLeaveWaitMs = 5000;
+  if (!kivThreadWaitIdle(kLeaveWaitMs))
+    kivLogf(KIV_LOG_WARNING, "Shut-down: %ld library threads still running after %ld ms",
+            kivThreadRunningCount(), kLeaveWaitMs);
   kivThreadTableFree();
 }
