@@ -32,11 +32,9 @@
 #include <random>
 #include <string>
 
-#include "core/KivGlobals.h"
 #include "io/KivIOInternals.h"
+#include "support/ElementBench.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivProcessTags.h"
-#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -252,22 +250,8 @@ BENCHMARK(BM_WritePugixml)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The library as start-up leaves it: process tables, factory, tag dictionary
-// with its built-in tables, node classes (the writer among them), stream
-// classes and a default document.
+// The library as start-up leaves it, with the stream classes the writer
+// and the parser use.
 int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  kivStreamClassesRegister();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
+  return kivElementBenchMain(argc, argv, [] { kivStreamClassesRegister(); });
 }

@@ -17,12 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "core/KivGlobals.h"
+#include "../support/ElementBench.h"
 #include "io/KivIOInternals.h"
 #include "io/KivRFile.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivProcessTags.h"
-#include "xml/KivTagBuiltin.h"
 
 namespace {
 
@@ -120,22 +118,12 @@ BENCHMARK(BM_KivFileInto)->Unit(benchmark::kMillisecond);
 
 // The library as start-up leaves it for these classes.
 int main(int argc, char **argv) {
-  KivGlobalsInit();
-  KivFactory::init();
-  kivTagClassesRegister();
-  kivTagTablesLoad();
-  kivDOMClassesRegister();
-  kivStreamClassesRegister();
-  kivFileClassesRegister();
-  makeSource();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  int const status = kivElementBenchMain(argc, argv, [] {
+    kivStreamClassesRegister();
+    kivFileClassesRegister();
+    makeSource();
+  });
   std::remove(kSource.c_str());
   std::remove(kTarget.c_str());
-  kivProcessTagsSet(KivTagManager());
-  KivFactory::destroy();
-  KivGlobalsDestroy();
-  return 0;
+  return status;
 }
