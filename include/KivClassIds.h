@@ -56,6 +56,7 @@
   X(Collection, 0x40002)                                                   \
   X(List, 0x40023)                                                         \
   X(RepeatingList, 0x400D4)                                                \
+  X(Sort, 0x4002A)                                                         \
   /* dates */                                                              \
   X(Date, 78)                                                              \
   X(DateFields, 0x4005B)                                                   \

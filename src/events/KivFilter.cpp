@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "collections/elements/KivListUpper.h"
 #include "core/KivLogSink.h"
 #include "events/KivRFilter.h"
 #include "xml/KivDOMInternals.h"
@@ -238,6 +239,13 @@ int kivFilterPasses(KivDOMNode const &filter, KivDOMNode const &target) {
   KivDOMNode root = filter.getFirstChild(kivNodeElement);
   if (root.getRealObj() == nullptr) return 1;
   return kivFilterEvaluate(root, target);
+}
+
+int kivListFilterPasses(KivFilter const &filter, KivDOMNode const &target) {
+  // A filter object answers through its bridge (a derived class's own
+  // evaluation included); any other element filters by its content.
+  if (kivDOMReal<KivRFilter>(filter) != nullptr) return filter.passes(target);
+  return kivFilterPasses(filter, target);
 }
 
 // ---------------------------------------------------------------------------

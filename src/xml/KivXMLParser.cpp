@@ -85,11 +85,17 @@ KivDOMDocument KivRXMLParser::_build(KivXMLReadFunc read, void *context, KivStri
   KivXMLParser self = kivDOMHandle<KivXMLParser>(this);
   int outcome = 2;
   KivXMLFailure failure{0, nullptr, 0, 0, -1};
+  // A class that installs its own handler puts back the one it found when
+  // its element ends; a run that fails leaves such elements open, so the
+  // handler of the run's start is put back here, before the partial tree
+  // (which may own the handler installed last) goes.
+  KivXMLParserEventHandler *const handler = _handler;
   if (_state.reset(self, _flags, _trusted, document, _handler, filter)) {
     _running = 1;
     outcome = kivXMLParserRun(&_state, read, context, &failure);
     _running = 0;
   }
+  setEventHandler(handler);
   _state.end();
   if (outcome == 1) report(failure, true);
   if (outcome == 2) reportPlain("out of memory", kivXMLCodeMemory);

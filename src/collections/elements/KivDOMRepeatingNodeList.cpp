@@ -1,5 +1,5 @@
 // Repeating node lists: members wrapped in "Item" elements; the start-up
-// registration of the list classes.
+// registration of the list classes (and of the sort specification).
 #include <KivDOMNode.h>
 #include <KivDOMRepeatingNodeList.h>
 #include <KivFactory.h>
@@ -9,6 +9,7 @@
 
 #include "collections/elements/KivRDOMRepeatingNodeList.h"
 #include "collections/elements/KivRList.h"
+#include "collections/elements/KivRSort.h"
 #include "text/KivRString.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivDOMMaker.h"
@@ -81,5 +82,6 @@ void walkEntries(KivRDOMNode *node, KivDOMEntryVisit visit, void *context) {
 void kivListClassesRegister() {
   KivFactory::registerInternalClass(new KivList(), new KivRList());
   KivFactory::registerInternalClass(new KivDOMRepeatingNodeList(), new KivRDOMRepeatingNodeList());
+  kivSortClassRegister();
   kivDOMSetEntryWalk(&walkEntries);
 }

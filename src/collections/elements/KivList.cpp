@@ -9,6 +9,8 @@
 
 #include <new>
 
+#include "collections/elements/KivListEntriesHandler.h"
+#include "collections/elements/KivListUpper.h"
 #include "collections/elements/KivRList.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivWalkGuard.h"
@@ -71,9 +73,14 @@ KivRList::KivRList()
       _visibleCount(0),
       _cursorVisible(-1),
       _cursorRaw(-1),
-      _changes(0) {}
+      _changes(0),
+      _reader(nullptr) {}
 
 KivRList::~KivRList() {
+  // A reading that a failed run never ended: the parser has put back the
+  // handler it held when the run began.
+  delete _reader;
+  _reader = nullptr;
   // The vector is emptied before any element goes: an element's destruction
   // that reaches the list finds no entries.
   _KivVoidPtrVector old = _entries;
@@ -381,12 +388,27 @@ int KivRList::isFiltered(long index) { return _rawFlag(index, KivRListEntry::kiv
 int KivRList::hasChildren(long index) { return _rawFlag(index, KivRListEntry::kivHasChildren); }
 int KivRList::isRootMost(long index) { return _rawFlag(index, KivRListEntry::kivRootMost); }
 
-// LATER(list form): sorting by a sort order (KivSort) comes with the list's
-// XML form; until then the order stays as it is.
-void KivRList::sort(KivSort const &) {}
-// LATER(list form): filtering comes with the list's XML form; until then
-// every entry keeps its filtered flag.
-void KivRList::filter(KivFilter const &) {}
+// One pass from the last raw position to the first, the size read again at
+// each step: a filter whose passes changes the list is survived. The flag
+// is set only on an entry that still holds the element asked about.
+void KivRList::filter(KivFilter const &filter) {
+  for (long p = getSize() - 1; p >= 0; p = p - 1 < getSize() ? p - 1 : getSize() - 1) {
+    KivRListEntry *entry = _rawEntry(p);
+    KivRObject *object = entry != nullptr ? entry->getObject() : nullptr;
+    if (object == nullptr) continue;
+    // A plain handle on the entry's element (not its outer handle) holds it
+    // while the filter runs.
+    KivDOMElement const target(static_cast<KivBridgeToObject *>(object));
+    int const passes = kivListFilterPasses(filter, target);
+    entry = _rawEntry(p);
+    if (entry == nullptr || entry->getObject() != object) continue;
+    if (passes != 0)
+      entry->unfilter();
+    else
+      entry->filter();
+  }
+  _entriesChanged();
+}
 
 // ---------------------------------------------------------------------------
 // Clone and parent collection.

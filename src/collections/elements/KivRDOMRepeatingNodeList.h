@@ -27,8 +27,8 @@ class KivRDOMRepeatingNodeList : public KivRList {
   int32_t _memberClass;
 };
 
-// Registers the prototypes of the list classes (the list and the repeating
-// node list) with the factory. Start-up calls it once, after the node
+// Registers the prototypes of the list classes (the list, the repeating
+// node list and the sort specification) with the factory. Start-up calls it once, after the node
 // classes.
 KIV_INTERNAL void kivListClassesRegister();
 

@@ -16,6 +16,12 @@
 //
 // Operations defined through others call them through the list's own
 // virtual table, so a derived list changes them by overriding.
+//
+// The XML form: the list prints its content itself at the writer's probe
+// and content steps, "<Entries>", each visible entry (none for a list met
+// again on the same write), "</Entries>", then its children but those named
+// "Entries". While it is read it keeps an entries handler of its own in the
+// parser (_beginFromXML to _endFromXML) and the handler it replaced.
 #ifndef KIV_COLLECTIONS_ELEMENTS_KIVRLIST_H
 #define KIV_COLLECTIONS_ELEMENTS_KIVRLIST_H
 
@@ -26,6 +32,9 @@
 #include "collections/_KivVoidPtrVector.h"
 #include "collections/elements/KivRListEntry.h"
 #include "xml/KivRDOMElement.h"
+
+class _KivListEntriesHandler;
+class KivXMLParserEventHandler;
 
 class KivRList : public KivRDOMElement {
   KIV_REAL_CLASS(KivList)
@@ -38,6 +47,9 @@ class KivRList : public KivRDOMElement {
   long getKivClassID() override;
   int isOfType(long classID) override;
   int hasChildNodes() override;
+  int serializeAsXML(KivDOMWriter &writer) override;
+  void _beginFromXML(KivXMLParser &parser) override;
+  void _endFromXML(long flags, KivXMLParser &parser) override;
 
   // The number of entries, hidden and filtered ones included.
   long getSize() const { return static_cast<long>(_entries.size()); }
@@ -81,6 +93,8 @@ class KivRList : public KivRDOMElement {
   long _cursorVisible;
   long _cursorRaw;
   uint64_t _changes;
+  // The entries handler while the list is read from XML (owned), else null.
+  _KivListEntriesHandler *_reader;
 };
 
 #endif
