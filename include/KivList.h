@@ -44,6 +44,26 @@
 // entries); any other argument copies the name only. getParentCollection
 // never answers an empty handle. No operation reports an error.
 //
+// filter (f) sets or clears the filtered flag of every entry, hidden and
+// filtered ones included, by f's verdict on the entry's element: a filter
+// object answers by its passes, any other element by the evaluation of its
+// content, an empty handle passes nothing. sort (s) orders every entry
+// (each keeps its flags) by the keys of the sort specification s
+// (<KivSort.h>), stably: a missing key child first (for a string key it is
+// "", as a null string is), a NaN or a key child holding no date last,
+// dates latest first, every other value ascending. A key getter that
+// changes the list, or a failed allocation, leaves the order as it is.
+//
+// The XML form, one line: the start tag as the writer writes any element,
+// "<Entries>", each visible entry, "</Entries>", the list's children but
+// elements named "Entries", the end tag; flags and viewHidden are not
+// written, and a list met again inside its own entries on one write writes
+// none there. Read back, the elements inside "Entries" become entries in
+// order, with flags 0, through add; a list standing directly inside them
+// becomes an entry too; text inside "Entries" is dropped, other children
+// stay children. A list read from XML runs no element end-of-reading work
+// (its "Subscribe" children subscribe nothing).
+//
 // The null object answers every method with the empty result. Every
 // operation takes the list's lock for its whole run once the list is shared
 // between threads; the elements themselves are not locked by the list.

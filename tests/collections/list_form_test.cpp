@@ -181,7 +181,16 @@ TEST_F(ListForm, DerivedListsWriteTheirOwnView) {
   ASSERT_NE(list.getRealObj(), nullptr);
   KivString s1("s1");
   EXPECT_EQ(list.add(s1), 1);
-  EXPECT_EQ(write(list), "<List dt=\"RepeatingList\"><Entries><Item>s1</Item></Entries></List>");
+  std::string const written = write(list);
+  EXPECT_EQ(written, "<List dt=\"RepeatingList\"><Entries><Item>s1</Item></Entries></List>");
+  // Read back through its own add: the entries, and no member class yet.
+  KivDOMRepeatingNodeList back(root(written));
+  auto *r = kivDOMReal<KivRDOMRepeatingNodeList>(back);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(text(back.getStringAt(0)), "s1");
+  KivString other("s2");
+  EXPECT_EQ(back.add(other), 1);
+  EXPECT_EQ(back.size(), 2);
 }
 
 TEST_F(ListForm, ListInsideItsOwnEntryIsWrittenWithoutEntries) {

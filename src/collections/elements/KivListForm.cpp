@@ -55,7 +55,8 @@ int KivRList::serializeAsXML(KivDOMWriter &writer) {
   long const skip = entriesTag();
   for (KivDOMNode child = getFirstChild(); child.getRealObj() != nullptr;
        child = child.getNextSibling()) {
-    if (child.getNodeType() == kivNodeTypeElement && child.getNodeID() == skip) continue;
+    if (skip != 0 && child.getNodeType() == kivNodeTypeElement && child.getNodeID() == skip)
+      continue;
     writer.serializeAsXML(child);
   }
   writer.notifyElementEnd(1);
@@ -104,7 +105,8 @@ int _KivListEntriesHandler::handleElement(KivDOMElement *element, KivRDOMParentN
     kivDOMHandle<KivList>(_list).add(*element);
     return 1;
   }
-  if (parent == static_cast<KivRObject *>(_list) && element->getNodeID() == _entriesTag) {
+  if (_entriesTag != 0 && parent == static_cast<KivRObject *>(_list) &&
+      element->getNodeID() == _entriesTag) {
     _entries = *element;
     return 1;
   }
