@@ -169,12 +169,7 @@ KivString KivRTCPBufferStream::readLine() {
     if (stop < to) {
       _lastLineEnd = static_cast<unsigned char>(*stop);
       _position = static_cast<int32_t>(stop + 1 - _input);
-      if (gathered.getRealObj() == nullptr) {
-        // Bytes of one buffer: the string made directly (a NUL first byte
-        // would end that form early, so such a line is gathered).
-        if (n == 0 || *from != 0) return KivString(from, 0, n);
-        gathered = KivStringBuffer(static_cast<char const *>(nullptr));
-      }
+      if (gathered.getRealObj() == nullptr) return KivString(from, 0, n);
       gathered.append(from, 0, n);
       return gathered.toString();
     }
