@@ -29,7 +29,7 @@
 class KivString;
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivTCPBufferStream_CLASS                                                          \
+#define KivTCPBufferStream_CLASS                                                                  \
   (KivTCPBufferStream, KivTCPStream, KivRTCPBufferStream, KivRTCPStream, kivClassTCPBufferStream, \
    SAFE)
 #define KivTCPBufferStream_BRIDGES(X, C)                                                     \

@@ -28,14 +28,14 @@ class KivTCPStream;
 // (handle, handle base, real class, real base, class ID, shape)
 #define KivTCPClient_CLASS \
   (KivTCPClient, KivObject, KivRTCPClient, KivRObject, kivClassTCPClient, SAFE)
-#define KivTCPClient_BRIDGES(X, C)                                                   \
-  X(C, void, setPort, (long port), (port))                                           \
-  X(C, void, setIPAddress, (KivString const &address), (address))                    \
-  X(C, void, setTCPStreamType, (long classID), (classID))                            \
-  X(C, KivTCPStream, openStream,                                                     \
-    (long type, KivString const &host, long port, long wait, long timeout),          \
-    (type, host, port, wait, timeout))                                               \
-  X(C, KivTCPStream, openStream, (long wait, long timeout), (wait, timeout))         \
+#define KivTCPClient_BRIDGES(X, C)                                           \
+  X(C, void, setPort, (long port), (port))                                   \
+  X(C, void, setIPAddress, (KivString const &address), (address))            \
+  X(C, void, setTCPStreamType, (long classID), (classID))                    \
+  X(C, KivTCPStream, openStream,                                             \
+    (long type, KivString const &host, long port, long wait, long timeout),  \
+    (type, host, port, wait, timeout))                                       \
+  X(C, KivTCPStream, openStream, (long wait, long timeout), (wait, timeout)) \
   X(C, void, setSSL, (), ())
 
 class KIV_API KivTCPClient : public KivObject {

@@ -56,7 +56,7 @@ class KIV_API KivIOPacketHeader {
 };
 
 // (handle, handle base, real class, real base, class ID, shape)
-#define KivTCPPacketStream_CLASS                                                          \
+#define KivTCPPacketStream_CLASS                                                                  \
   (KivTCPPacketStream, KivTCPStream, KivRTCPPacketStream, KivRTCPStream, kivClassTCPPacketStream, \
    SAFE)
 #define KivTCPPacketStream_BRIDGES(X, C)                                                     \

@@ -49,23 +49,23 @@ struct _KIV_TCP_CONNBLK;
 // The stream operations it implements come first, routed to its own
 // bridges; write (unsigned short) and write (KivString) are the stream's,
 // re-listed after its own lines.
-#define KivTCPStream_BRIDGES(X, C)                                                           \
-  X(C, void, close, (), ())                                                                  \
-  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))  \
-  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count)) \
-  X(C, void, write, (signed char byte), (byte))                                              \
-  X(C, void, write, (long value), (value))                                                   \
-  X(C, long, peek, (long wait, int mode), (wait, mode))                                      \
-  X(C, void *, getClient, (), ())                                                            \
-  X(C, void, setReaderInterrupt, (), ())                                                     \
-  X(C, int, isReaderInterrupt, (), ())                                                       \
-  X(C, void, setClient, (void *block), (block))                                              \
-  X(C, void, setSSL, (), ())                                                                 \
+#define KivTCPStream_BRIDGES(X, C)                                                             \
+  X(C, void, close, (), ())                                                                    \
+  X(C, long, read, (signed char *buffer, long offset, long count), (buffer, offset, count))    \
+  X(C, void, write, (signed char *buffer, long offset, long count), (buffer, offset, count))   \
+  X(C, void, write, (signed char byte), (byte))                                                \
+  X(C, void, write, (long value), (value))                                                     \
+  X(C, long, peek, (long wait, int mode), (wait, mode))                                        \
+  X(C, void *, getClient, (), ())                                                              \
+  X(C, void, setReaderInterrupt, (), ())                                                       \
+  X(C, int, isReaderInterrupt, (), ())                                                         \
+  X(C, void, setClient, (void *block), (block))                                                \
+  X(C, void, setSSL, (), ())                                                                   \
   KIV_REAL_ONLY_LINE(X, virtual int openClient(void *kernel, KivString const &host, long port, \
-                                               long wait, long timeout);)                    \
-  KIV_REAL_ONLY_LINE(X, virtual int openServer(_KIV_TCP_CONNBLK &listening, long wait,       \
-                                               long timeout);)                               \
-  X(C, void, write, (unsigned short value), (value))                                         \
+                                               long wait, long timeout);)                      \
+  KIV_REAL_ONLY_LINE(                                                                          \
+      X, virtual int openServer(_KIV_TCP_CONNBLK &listening, long wait, long timeout);)        \
+  X(C, void, write, (unsigned short value), (value))                                           \
   X(C, void, write, (KivString const &text), (text))
 
 class KIV_API KivTCPStream : public KivIOStream {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "core/KivLogSink.h"
 #include "net/KivRTCPBufferStream.h"
@@ -22,7 +23,8 @@ constexpr unsigned char kLF = 10;
 signed char *findLineEnd(signed char *from, signed char *to) {
   size_t const n = static_cast<size_t>(to - from);
   void *lf = std::memchr(from, kLF, n);
-  size_t const before = lf != nullptr ? static_cast<size_t>(static_cast<signed char *>(lf) - from) : n;
+  size_t const before =
+      lf != nullptr ? static_cast<size_t>(static_cast<signed char *>(lf) - from) : n;
   void *cr = std::memchr(from, kCR, before);
   if (cr != nullptr) return static_cast<signed char *>(cr);
   return from + before;
@@ -149,7 +151,7 @@ KivString KivRTCPBufferStream::readLine() {
   flush();
   // A line exists once a byte or its end was taken for it. Its bytes are
   // made a string at once when they lie in one buffer, else gathered.
-  KivStringBuffer gathered;
+  std::optional<KivStringBuffer> gathered;  // made on first need
   long length = 0;
   bool taken = false;
   for (;;) {
@@ -169,21 +171,21 @@ KivString KivRTCPBufferStream::readLine() {
     if (stop < to) {
       _lastLineEnd = static_cast<unsigned char>(*stop);
       _position = static_cast<int32_t>(stop + 1 - _input);
-      if (gathered.getRealObj() == nullptr) return KivString(from, 0, n);
-      gathered.append(from, 0, n);
-      return gathered.toString();
+      if (!gathered) return KivString(from, 0, n);
+      gathered->append(from, 0, n);
+      return gathered->toString();
     }
     if (n > 0) {
-      if (gathered.getRealObj() == nullptr) {
-        gathered = getObject(kivClassStringBuffer);
-        if (gathered.getRealObj() == nullptr)
-          gathered = KivStringBuffer(static_cast<char const *>(nullptr));
+      if (!gathered) {
+        gathered.emplace(getObject(kivClassStringBuffer));
+        if (gathered->getRealObj() == nullptr)
+          *gathered = KivStringBuffer(static_cast<char const *>(nullptr));
       }
-      gathered.append(from, 0, n);
+      gathered->append(from, 0, n);
       length += n;
     }
     _position = _end;
   }
-  if (!taken) return KivString();
-  return gathered.toString();
+  if (!taken || !gathered) return KivString();
+  return gathered->toString();
 }

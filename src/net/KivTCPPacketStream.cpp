@@ -123,8 +123,7 @@ void KivRTCPPacketStream::write(KivString const &text) { KivRIOStream::write(tex
 
 long KivRTCPPacketStream::flush() {
   if (!_isOpen()) {
-    kivLogf(KIV_LOG_WARNING, "Error flushing packet: %d",
-            static_cast<int>(KIV_TCPIP_BAD_ARGUMENT));
+    kivLogf(KIV_LOG_WARNING, "Error flushing packet: %d", static_cast<int>(KIV_TCPIP_BAD_ARGUMENT));
     return 0;
   }
   if (!_haveBuffer()) return 0;

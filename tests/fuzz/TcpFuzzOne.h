@@ -169,8 +169,8 @@ inline std::string runPacket(KivTCPPacketStream &s, uint8_t pick, std::string co
     }
     bool const shouldBeOpen = !last && !m.fault;
     if (isOpen(s) != shouldBeOpen)
-      return "message " + show(static_cast<long>(k)) + ": open " + show(isOpen(s)) +
-             ", expected " + show(shouldBeOpen);
+      return "message " + show(static_cast<long>(k)) + ": open " + show(isOpen(s)) + ", expected " +
+             show(shouldBeOpen);
     if (!shouldBeOpen) return std::string();
     signed char one = 'w';
     s.write(&one, 0, 1);
@@ -238,11 +238,9 @@ inline std::string runBuffered(KivTCPBufferStream &s, uint8_t pick, std::string 
         return "count " + show(got) + " outside -1, 1 ... " + show(n);
       std::string const expected = model.read(n);
       long const want = expected.empty() ? -1 : static_cast<long>(expected.size());
-      if (got != want)
-        return "read " + show(n) + " gave " + show(got) + ", expected " + show(want);
-      if (got > 0 &&
-          std::string(reinterpret_cast<char *>(buffer.data()), static_cast<size_t>(got)) !=
-              expected)
+      if (got != want) return "read " + show(n) + " gave " + show(got) + ", expected " + show(want);
+      if (got > 0 && std::string(reinterpret_cast<char *>(buffer.data()),
+                                 static_cast<size_t>(got)) != expected)
         return "read " + show(n) + ": wrong bytes";
     }
   }

@@ -21,9 +21,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -121,7 +121,8 @@ class RecordingSniffer : public KivIOStreamSniffer {
  private:
   void add(char kind, signed char *bytes, long count) {
     std::lock_guard<std::mutex> guard(mutex_);
-    seen_.push_back({kind, std::string(reinterpret_cast<char *>(bytes), static_cast<size_t>(count))});
+    seen_.push_back(
+        {kind, std::string(reinterpret_cast<char *>(bytes), static_cast<size_t>(count))});
   }
   mutable std::mutex mutex_;
   std::vector<Seen> seen_;
@@ -283,9 +284,9 @@ class TcpTest : public ErrorsTest {
   void TearDown() override {
     for (int fd : peers_)
       if (fd >= 0) close(fd);
-    for (long id : {kivClassTCPBufferStream, kivClassTCPPacketStream, kivClassTCPStream,
-                    kivClassTCPClient, kivClassStringBufferIOStream, kivClassBinary,
-                    kivClassIOStream})
+    for (long id :
+         {kivClassTCPBufferStream, kivClassTCPPacketStream, kivClassTCPStream, kivClassTCPClient,
+          kivClassStringBufferIOStream, kivClassBinary, kivClassIOStream})
       KivFactory::unregisterClass(id);
     if (registeredBuffer_) KivFactory::unregisterClass(kivClassStringBuffer);
     ErrorsTest::TearDown();

@@ -234,8 +234,8 @@ TEST_F(TcpStreamTest, RefusedRequestsReachNoListener) {
 
 TEST_F(TcpStreamTest, FiveArgumentOpenNamesItsOwnTarget) {
   KivTCPClient client = newClient();  // port 0: its own fields would connect nowhere
-  KivTCPStream s = client.openStream(kivClassTCPBufferStream, KivString("127.0.0.1"),
-                                     listener.port(), 1, 20);
+  KivTCPStream s =
+      client.openStream(kivClassTCPBufferStream, KivString("127.0.0.1"), listener.port(), 1, 20);
   ASSERT_NE(s.getRealObj(), nullptr) << log.dump();
   EXPECT_EQ(s.getClassID(), kivClassTCPBufferStream);
   int peer = listener.accept();
