@@ -79,6 +79,7 @@ TEST_F(TcpPacketStreamTest, SnifferSeesTheHeaderThenThePayload) {
   EXPECT_EQ(seen[0].bytes, header(1, 3));
   EXPECT_EQ(seen[1].bytes, "abc");
   EXPECT_EQ(recvUpTo(peer, 11), packet("abc"));  // one send
+  s.setSniffer(nullptr);                         // the close flushes: the sniffer goes first
 }
 
 TEST_F(TcpPacketStreamTest, ReadsOneMessageThenTheEndUntilTheNextWrite) {
@@ -140,6 +141,7 @@ TEST_F(TcpPacketStreamTest, AnyPacketTypeReadsAndAnEmptyPacketEndsNothingDeliver
   EXPECT_EQ(s.read(b, 0, 64), 4);   // the next one
   EXPECT_EQ(std::string(reinterpret_cast<char *>(b), 4), "then");
   EXPECT_EQ(log.countAtMost(KIV_LOG_WARNING), 0) << log.dump();
+  s.setSniffer(nullptr);
 }
 
 TEST_F(TcpPacketStreamTest, MessageOfFullPacketsEndsWithItsEmptyPacket) {
