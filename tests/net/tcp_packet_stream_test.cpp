@@ -269,6 +269,16 @@ TEST_F(TcpPacketStreamTest, WriteAfterReadStartsAtItsOwnFirstByte) {
   EXPECT_EQ(recvUpTo(peer, 10), packet("ab"));
 }
 
+TEST_F(TcpPacketStreamTest, ReadSendsAMessageLeftUnflushedFirst) {
+  int peer;
+  KivTCPPacketStream s = connectPacket(20, &peer);
+  ASSERT_NE(s.getRealObj(), nullptr);
+  writeBytes(s, "question");
+  sendAll(peer, packet("reply"));
+  EXPECT_EQ(readAll(s), "reply");
+  EXPECT_EQ(recvUpTo(peer, 16), packet("question"));
+}
+
 TEST_F(TcpPacketStreamTest, FailedFlushClosesTheStream) {
   int peer;
   KivTCPPacketStream s = connectPacket(5, &peer);
