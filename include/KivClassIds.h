@@ -68,6 +68,10 @@
   X(IOStream, 0x40039)                                                     \
   X(Path, 0x40037)                                                         \
   X(StringBufferIOStream, 0x4006C)                                         \
+  X(TCPBufferStream, 0x4005E)                                              \
+  X(TCPClient, 0x40044)                                                    \
+  X(TCPPacketStream, 0x4005D)                                              \
+  X(TCPStream, 0x40045)                                                    \
   /* events */                                                             \
   X(Event, 0x400E4)                                                        \
   X(Filter, 0x40021)                                                       \
