@@ -6,7 +6,6 @@
 #include <KivDOMElement.h>
 #include <KivDispatcher.h>
 #include <KivFactory.h>
-#include <KivFilter.h>
 #include <KivProcess.h>
 #include <KivReaderThread.h>
 #include <KivRunnable.h>
@@ -336,11 +335,7 @@ Pool *makePool(PoolKind const &kind, KivObject *subscriber) {
 void subscribeCommands(PoolKind const &kind, KivObject &subscriber) {
   if (!subscriber.getRealObj()) return;
   KivDispatcher dispatcher = KivProcess::getDispatcher();
-  if (!dispatcher.getRealObj()) return;
-  KivDOMElement actions(KivFactory::getObjectStatic(kivClassDomElement, 0, 0L));
-  for (long action : kind.commands) actions.set(action);
-  KivFilter none;
-  dispatcher.subscribe(subscriber, actions, none, none);
+  for (long action : kind.commands) dispatcher.subscribe(subscriber, action);
 }
 
 // Joins the retired threads that have ended (lock held).

@@ -4,6 +4,7 @@
 #include <KivArray.h>
 #include <KivConfiguration.h>
 #include <KivDOMElement.h>
+#include <KivDispatcher.h>
 #include <KivEvent.h>
 #include <KivFactory.h>
 #include <KivList.h>
@@ -27,6 +28,7 @@
 #include "collections/elements/KivRDOMRepeatingNodeList.h"
 #include "core/KivObjectToken.h"
 #include "core/KivProcessUpper.h"
+#include "events/KivRDispatcher.h"
 #include "events/KivREvent.h"
 #include "native/_KivThread.h"
 #include "support/DOMTest.h"
@@ -464,6 +466,107 @@ TEST_F(Workers, TimedTakeSharesTheQueueOldestFirst) {
   for (_KivWork *w : items) delete w;
   KivProcess::notifyKivDestroy();
   EXPECT_EQ(kivProcessGetWorkWithin(1000), nullptr) << "shutting down";
+}
+
+// Pool commands published through the process dispatcher, which the pool's
+// last member receives.
+struct Delivery {
+  KivRObject *worker;
+  long action;
+};
+std::mutex gDeliveriesMutex;
+std::vector<Delivery> gDeliveries;
+
+class RecordingWorker : public KivRWorkerThread {
+ public:
+  KivObject createAnother() override { return KivObject(new RecordingWorker()); }
+  void eventHandler(KivEvent &event) override {
+    {
+      std::lock_guard<std::mutex> g(gDeliveriesMutex);
+      gDeliveries.push_back(Delivery{this, event.getActionID()});
+    }
+    KivRWorkerThread::eventHandler(event);
+  }
+};
+
+// Counts the events it receives.
+class Counter : public KivRObject {
+ public:
+  KivObject createAnother() override { return KivObject(new Counter()); }
+  void eventHandler(KivEvent &) override { ++count; }
+  std::atomic<int> count{0};
+};
+
+class PublishedCommands : public Workers {
+ protected:
+  void SetUp() override {
+    Workers::SetUp();
+    KivFactory::registerInternalClass(kivClassDispatcher, new KivDispatcher(),
+                                      new KivRDispatcher());
+    KivDispatcher::init();
+    useWorkerClass(new RecordingWorker());
+    std::lock_guard<std::mutex> g(gDeliveriesMutex);
+    gDeliveries.clear();
+  }
+  void TearDown() override {
+    KivProcess::notifyKivDestroy();
+    KivDispatcher::destroy();
+    Workers::TearDown();
+  }
+  void publish(long action, KivDOMElement object, KivDOMElement parameters) {
+    KivEvent event(action, object, parameters);
+    event.publish();
+  }
+};
+
+TEST_F(PublishedCommands, TheLastWorkerReceivesEachPoolCommandOnce) {
+  KivArray workers = KivProcess::getWorkerThreads();
+  ASSERT_EQ(workers.size(), 10);
+  KivRObject *last = workers.at(9).getRealKivObj();
+
+  KivDOMElement added = element("Parameters");
+  publish(kivTagAddWorkerThread, KivDOMElement(), added);
+  ASSERT_EQ(KivProcess::getWorkerThreads().size(), 11);
+  EXPECT_EQ(static_cast<uint32_t>(numID(added)), kivTokenOf(KivProcess::getWorkerThreads().at(10)));
+
+  KivList list(KivFactory::getObjectStatic(kivClassList, 0L));
+  publish(kivTagGetThreadList, list, KivDOMElement());
+  EXPECT_EQ(list.size(), 11);
+
+  KivDOMElement target = withNumID(numID(added));
+  publish(kivTagSuspendWorkerThread, KivDOMElement(), target);
+  publish(kivTagResumeWorkerThread, KivDOMElement(), target);
+  publish(kivTagDeleteWorkerThread, KivDOMElement(), target);
+  EXPECT_EQ(KivProcess::getWorkerThreads().size(), 10);
+  EXPECT_EQ(kivWorkerPoolRetiredCount(), 1);
+
+  std::lock_guard<std::mutex> g(gDeliveriesMutex);
+  ASSERT_EQ(gDeliveries.size(), 5u);
+  long const expected[] = {kivTagAddWorkerThread, kivTagGetThreadList, kivTagSuspendWorkerThread,
+                           kivTagResumeWorkerThread, kivTagDeleteWorkerThread};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(gDeliveries[i].worker, last) << i;
+    EXPECT_EQ(gDeliveries[i].action, expected[i]) << i;
+  }
+}
+
+TEST_F(PublishedCommands, ErrorsLeftByAnItemReachALogErrorSubscriber) {
+  configureWorkers("1");
+  Counter *counter = new Counter();
+  KivObject subscriber(static_cast<KivBridgeToObject *>(counter));
+  KivDispatcher dispatcher = KivProcess::getDispatcher();
+  dispatcher.subscribe(subscriber, KivProcess::nameToTag(KivString("LogError")));
+  Runs runs;
+  ASSERT_EQ(KivProcess::setWork(new Item(&runs,
+                                         [] {
+                                           KivProcess::getCurrThread().setError(
+                                               KivString("TestItemFailed"), __FILE__, __LINE__);
+                                         })),
+            1);
+  ASSERT_EQ(KivProcess::setWork(new Item(&runs)), 1);
+  ASSERT_TRUE(waitUntil([&] { return runs.count() == 2; }));
+  EXPECT_EQ(counter->count.load(), 1) << "only the item that left an error";
+  dispatcher.unsubscribe(subscriber);
 }
 
 }  // namespace
