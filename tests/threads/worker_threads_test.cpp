@@ -9,6 +9,7 @@
 #include <KivFactory.h>
 #include <KivList.h>
 #include <KivProcess.h>
+#include <KivReaderThread.h>
 #include <KivRunnable.h>
 #include <KivString.h>
 #include <KivThread.h>
@@ -567,6 +568,41 @@ TEST_F(PublishedCommands, ErrorsLeftByAnItemReachALogErrorSubscriber) {
   ASSERT_TRUE(waitUntil([&] { return runs.count() == 2; }));
   EXPECT_EQ(counter->count.load(), 1) << "only the item that left an error";
   dispatcher.unsubscribe(subscriber);
+}
+
+// A reader that notes the events it receives and waits for its stop.
+class RecordingReader : public KivRRunnable {
+ public:
+  KivObject createAnother() override { return KivObject(new RecordingReader()); }
+  int run() override {
+    while (!(KivProcess::getCurrThread().getCommand() & KIV_THREAD_CMD_STOP))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+  }
+  void eventHandler(KivEvent &event) override {
+    std::lock_guard<std::mutex> g(gDeliveriesMutex);
+    gDeliveries.push_back(Delivery{this, event.getActionID()});
+  }
+};
+
+TEST_F(PublishedCommands, TheLastReaderReceivesTheReaderPoolsCommands) {
+  KivFactory::registerInternalClass(kivClassReaderThread, new KivReaderThread(),
+                                    new RecordingReader());
+  KivDOMElement config = element("Configuration");
+  kivElementSetChildText(config, KivString("ReaderCount"), KivString("2"));
+  KivProcess::setConfiguration(KivConfiguration(config));
+  KivArray readers = KivProcess::getReaderThreads();
+  ASSERT_EQ(readers.size(), 2);
+  // "AddReaderThread", "SuspendReaderThread", "ResumeReaderThread",
+  // "DeleteReaderThread", then "GetThreadList", which no worker pool takes yet.
+  long const actions[] = {0x400c6, 0x400c7, 0x400c9, 0x400c8, kivTagGetThreadList};
+  for (long action : actions) publish(action, KivDOMElement(), KivDOMElement());
+  std::lock_guard<std::mutex> g(gDeliveriesMutex);
+  ASSERT_EQ(gDeliveries.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(gDeliveries[i].worker, readers.at(1).getRealKivObj()) << i;
+    EXPECT_EQ(gDeliveries[i].action, actions[i]) << i;
+  }
 }
 
 }  // namespace
