@@ -61,17 +61,17 @@ class KivRWorkerThread : public KivRRunnable {
 KIV_INTERNAL void kivWorkerClassRegister();
 
 // ---------------------------------------------------------------------------
-// The worker pool's commands (under the pool's lock; the pool is made first
-// when missing, and nothing happens once shut-down began). Each first
-// destroys the deleted workers' threads that have ended.
+// The worker pool's commands, under the pool's lock (nothing happens once
+// shut-down began). Each first joins the deleted workers' threads that have
+// ended.
 
-// A new worker appended to the pool and started; empty when none could be
-// made.
+// A new worker appended to the pool (made first when missing) and started;
+// empty when none could be made.
 KIV_INTERNAL KivWorkerThread kivWorkerPoolAdd();
 // Sends command bits to the thread of the first worker, from the last
 // index down, whose number is token; with remove, takes that worker out of
 // the pool (its thread ends on its own and is joined later). Whether one
-// was found.
+// was found (false without a pool).
 KIV_INTERNAL bool kivWorkerPoolSend(uint32_t token, long command, bool remove);
 // A copy of the pool's members, in pool order (empty without a pool).
 KIV_INTERNAL KivArray kivWorkerPoolSnapshot();
