@@ -152,7 +152,7 @@ void KivRThread::_formatError(KivDOMElement entry) {
     logLine(KivString("\t-- ") + entry.getNodeName() + KivString("(unregistered error)"));
   }
   // The entry as XML, written by a new writer into text of its own.
-  logLine(KivString("\t\tDetails: ") + kivDOMWriterText(entry));
+  logLine(KivString("\t\tDetails: ") + kivDOMWriterLogText(entry));
 }
 
 KivDOMElement KivRThread::getXMLData() {
