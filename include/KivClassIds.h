@@ -74,6 +74,7 @@
   X(Parameters, 0x40025)                                                   \
   /* threads, pools and process services */                                \
   X(Configuration, 0x400D6)                                                \
+  X(Credential, 0x40004)                                                   \
   X(Dispatcher, 0x40006)                                                   \
   X(IPC, 0x4004D)                                                          \
   X(ReaderThread, 0x4006E)                                                 \
