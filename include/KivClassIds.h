@@ -67,9 +67,12 @@
   X(IOStream, 0x40039)                                                     \
   X(Path, 0x40037)                                                         \
   X(StringBufferIOStream, 0x4006C)                                         \
-  /* events */                                                             \
+  /* events (the subscriber carriers are also their record-token kinds) */ \
+  X(DeliveryStack, 0x40126)                                                \
   X(Event, 0x400E4)                                                        \
   X(Filter, 0x40021)                                                       \
+  X(SubscriberCursor, 0x40125)                                             \
+  X(SubscriberIterator, 0x40124)                                           \
   /* element classes of collections */                                     \
   X(Parameters, 0x40025)                                                   \
   /* threads, pools and process services */                                \
