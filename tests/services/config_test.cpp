@@ -27,8 +27,6 @@
 #include "support/LogCapture.h"
 #include "support/StringText.h"
 #include "support/TempFiles.h"
-#include "xml/KivRDOMWriter.h"
-#include "xml/KivRXMLParser.h"
 
 namespace {
 
@@ -49,10 +47,8 @@ class ConfigTest : public DOMTest {
   void SetUp() override {
     DOMTest::SetUp();
     kivEventClassesRegister();
-    kivXMLParserClassRegister();
     kivStreamClassesRegister();
     kivFileClassesRegister();
-    kivDOMWriterRegister();
     kivServiceClassesRegister();
     KivFactory::registerInternalClass(new KivConfiguration(), new KivRConfiguration());
     KivFactory::registerInternalClass(kivClassDispatcher, new KivDispatcher(),
@@ -70,9 +66,9 @@ class ConfigTest : public DOMTest {
     KivProcess::notifyKivDestroy();
     KivProcess::destroy();
     for (long id : {kivClassDispatcher, kivClassConfiguration, kivClassService, kivClassServices,
-                    kivClassDomWriter, kivClassFile, kivClassPath, kivClassBinary, kivClassIOStream,
-                    kivClassStringBufferIOStream, kivClassXMLParser, kivClassEvent,
-                    kivClassParameters, kivClassFilter, kivClassCollection})
+                    kivClassFile, kivClassPath, kivClassBinary, kivClassIOStream,
+                    kivClassStringBufferIOStream, kivClassEvent, kivClassParameters, kivClassFilter,
+                    kivClassCollection})
       KivFactory::unregisterClass(id);
     std::filesystem::remove_all(dir);
     DOMTest::TearDown();
