@@ -4,9 +4,11 @@
 #include <KivDispatcher.h>
 #include <KivEvent.h>
 #include <KivFactory.h>
+#include <KivFile.h>
 #include <KivPath.h>
 #include <KivProcess.h>
 #include <KivThread.h>
+#include <KivXMLParser.h>
 #include <KivXPointer.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
