@@ -357,3 +357,29 @@ TEST_F(ConfigFiles, NothingMergedLeavesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigTest, ASecondLoadActsOnEachServiceOnce) {
+  KivConfiguration process = KivProcess::getConfiguration();
+  ASSERT_EQ(
+      load(process, file("one.xml",
+                         "<R><Services dt=\"Services\"><Svc dt=\"Service\"><Subscribe><Action>"
+                         "<Ping/></Action></Subscribe></Svc></Services></R>")),
+      1);
+  LogCapture log;
+  auto deliveries = [&] {
+    log.clear();
+    KivEvent ping(KivString("Ping"));
+    ping.publish();
+    std::string all;
+    for (std::string const &l : log.lines()) all += l + "\n";
+    return all;
+  };
+  std::string const once = deliveries();
+  ASSERT_EQ(load(process, file("two.xml", "<R><WorkerCount>2</WorkerCount></R>")), 1);
+  EXPECT_FALSE(once.empty());
+  EXPECT_EQ(deliveries(), once);
+}
+
+}  // namespace
