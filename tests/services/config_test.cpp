@@ -7,6 +7,7 @@
 #include <KivFile.h>
 #include <KivPath.h>
 #include <KivProcess.h>
+#include <KivServices.h>
 #include <KivThread.h>
 #include <KivXMLParser.h>
 #include <KivXPointer.h>
@@ -178,14 +179,26 @@ TEST_F(ConfigTest, AnOlderErrorDoesNotCount) {
 }
 
 TEST_F(ConfigTest, ReadConfigReplacesTheContent) {
+  // Each delivery is announced by "PublishingToSubscriber".
+  int announced = 0;
+  subscribe(KivProcess::nameToTag(KivString("PublishingToSubscriber")),
+            [&](KivEvent &) { ++announced; });
+  auto pings = [&] {
+    announced = 0;
+    KivEvent ping(KivString("Ping"));
+    ping.publish();
+    return announced;
+  };
   std::string given;
+  int withTheFilesService = 0;
   subscribe(0x40109, [&](KivEvent &event) {
     given = text(event.getParameters().getString(KivString("File")));
+    withTheFilesService = pings();
     KivDOMElement replacement = event.getEventObject();
     replacement.set(KivString("WorkerCount"), 7L);
     event.handledBy(1);
   });
-  KivConfiguration c = fresh();
+  KivConfiguration c = KivProcess::getConfiguration();
   std::string const path =
       file("host.xml",
            "<R><Services dt=\"Services\"><Echo dt=\"Service\"><Subscribe><Action><Ping/>"
@@ -195,6 +208,8 @@ TEST_F(ConfigTest, ReadConfigReplacesTheContent) {
   EXPECT_EQ(children(c), (Strings{"Services", "WorkerCount"}));
   EXPECT_EQ(c.get(KivString("WorkerCount")).getInteger(), 7);
   EXPECT_FALSE(c.get(KivString("Services")).hasChildNodes());
+  // The file's service was unsubscribed.
+  EXPECT_EQ(pings(), withTheFilesService - 1);
 }
 
 TEST_F(ConfigTest, ReadConfigWithAnErrorOrUnhandledKeepsTheFile) {
@@ -367,18 +382,24 @@ TEST_F(ConfigTest, ASecondLoadActsOnEachServiceOnce) {
                          "<R><Services dt=\"Services\"><Svc dt=\"Service\"><Subscribe><Action>"
                          "<Ping/></Action></Subscribe></Svc></Services></R>")),
       1);
-  LogCapture log;
+  EXPECT_EQ(children(process), (Strings{"Services"}));
+  EXPECT_EQ(process.get(KivString("Services")).isOfType(kivClassServices), 1);
+  EXPECT_EQ(process.get(KivString("Services")).getNodeID(), kivClassServices);
+  ASSERT_EQ(children(KivProcess::getServices()), (Strings{"Svc"}));
+  ASSERT_EQ(KivProcess::getServices().get(KivString("Svc")).isOfType(kivClassService), 1);
+  // Each delivery is announced by "PublishingToSubscriber".
+  int announced = 0;
+  subscribe(KivProcess::nameToTag(KivString("PublishingToSubscriber")),
+            [&](KivEvent &) { ++announced; });
   auto deliveries = [&] {
-    log.clear();
+    announced = 0;
     KivEvent ping(KivString("Ping"));
     ping.publish();
-    std::string all;
-    for (std::string const &l : log.lines()) all += l + "\n";
-    return all;
+    return announced;
   };
-  std::string const once = deliveries();
+  int const once = deliveries();
+  EXPECT_GE(once, 1);
   ASSERT_EQ(load(process, file("two.xml", "<R><WorkerCount>2</WorkerCount></R>")), 1);
-  EXPECT_FALSE(once.empty());
   EXPECT_EQ(deliveries(), once);
 }
 
