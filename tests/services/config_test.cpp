@@ -148,6 +148,17 @@ TEST_F(ConfigTest, LoadTakesTheRootsChildren) {
   EXPECT_EQ(children(c), (Strings{"WorkerCount", "Foo", "WorkerCount", "Foo"}));
 }
 
+TEST_F(ConfigTest, ALongNameFindsWhatTheStartupOptionsFind) {
+  std::string const path = file("host.xml", "<R><WorkerCount>3</WorkerCount></R>");
+  std::string const name = dir + "/host." + std::string(300, 'c');
+  char found[240];
+  ASSERT_EQ(KivConfiguration::getStartupConfigPath(name.c_str(), found, sizeof found), 1);
+  EXPECT_EQ(found, path);
+  KivConfiguration c = fresh();
+  EXPECT_EQ(load(c, name), 1);
+  EXPECT_EQ(c.get(KivString("WorkerCount")).getInteger(), 3);
+}
+
 TEST_F(ConfigTest, LoadFailures) {
   KivConfiguration c = fresh();
   ASSERT_EQ(load(c, file("good.xml", "<R><Keep/></R>")), 1);
