@@ -1,0 +1,254 @@
+// Kiv: counted start-up and shut-down of the library, the version, the
+// monitor data and the unloading of services.
+#include <Kiv.h>
+#include <KivByteArray.h>
+#include <KivCharacter.h>
+#include <KivConfiguration.h>
+#include <KivDOMDocument.h>
+#include <KivDOMElement.h>
+#include <KivFactory.h>
+#include <KivInteger.h>
+#include <KivLogger.h>
+#include <KivMemory.h>
+#include <KivProcess.h>
+#include <KivService.h>
+#include <KivServices.h>
+#include <KivString.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <mutex>
+
+#include "core/KivGlobals.h"
+#include "core/KivInstanceHooks.h"
+#include "core/KivLogSink.h"
+#include "core/KivSlots.h"
+#include "core/KivThreadKey.h"
+#include "core/KivThreadTable.h"
+#include "memory/KivMemoryOptions.h"
+#include "services/KivStartup.h"
+#include "services/KivStartupLinux.h"
+#include "xml/KivProcessValues.h"
+
+namespace {
+
+KivStartupRecord const kStartup = {kivLockKiv, kivSlotKivMagic, kivSlotKivCount, 0xF59CD439u,
+                                   "Kiv"};
+
+// Covers all of init and destroy: concurrent first starts are serialised,
+// and a service's initialise function may call init again.
+std::recursive_mutex &startLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// The thread key of the last destroy while it stops the library's threads
+// (0 otherwise): such a thread that calls init or destroy then would wait
+// for ever for the lock that the joining thread holds.
+std::atomic<uint64_t> gJoiner{0};
+
+// Whether the calling thread is one the library started and must not wait
+// for the lock now: logged, and the call returns.
+bool refusedWhileJoining(char const *what) {
+  uint64_t joiner = gJoiner.load(std::memory_order_acquire);
+  if (joiner == 0 || joiner == kiv::threadKey()) return false;
+  void *thread = kivThreadTableFind();
+  if (thread == nullptr || !kivThreadHasNativeBlock(thread)) return false;
+  kivLogf(KIV_LOG_WARNING, "Kiv::%s called by a library thread while the library stops: ignored",
+          what);
+  return true;
+}
+
+// The names the first start-up interns right after the prototypes.
+char const *const kPreInterned[] = {"GetList", "ActionId", "Init",   "Execute",
+                                    "Add",     "Update",   "Delete", "Purge"};
+
+void firstInvocationOptions(long loggerMode, char *fileName) {
+  (void)fileName;
+  // LATER(start-up options): the options of the configuration file set the
+  // memory words, the logger mode, the name-table switch and the affinity;
+  // until then the caller's logger mode applies (130 for 0) and no mask.
+  gKivLoggerMode = static_cast<uint32_t>(loggerMode != 0 ? loggerMode : 130);
+  uint64_t mask = 0;
+  if (mask != 0) kivAffinityApply(mask);
+}
+
+void loadConfiguration(char *fileName) {
+  (void)fileName;
+  // LATER(configuration class): KivProcess::getConfiguration ().load (fileName);
+  // its result is not examined. Until then no configuration is read.
+}
+
+}  // namespace
+
+int kivAffinityApply(uint64_t mask) {
+  if (mask == 0) return 0;
+  int code = kivAffinitySet(mask);
+  if (code != 0)
+    kivLogf(KIV_LOG_WARNING, "Processor affinity 0x%" PRIx64 " refused (error %d)", mask, code);
+  return code;
+}
+
+void kivInitDoneHook() {
+  // Marks the end of start-up; the asm statement keeps the call.
+  __asm__ __volatile__("");
+}
+
+void Kiv::init(long reserved) { init(reserved, 1, nullptr); }
+
+void Kiv::init(long reserved, long loggerMode) { init(reserved, loggerMode, nullptr); }
+
+void Kiv::init(long, long loggerMode, char *fileName) {
+  if (refusedWhileJoining("init")) return;
+  std::lock_guard<std::recursive_mutex> guard(startLock());
+  KivGlobalsInit();
+  long count = KivStartupRecordInit(kStartup);
+  bool first = count == 1;
+  if (first) firstInvocationOptions(loggerMode, fileName);
+
+  KivLogger::init();
+  KivDebuggerInit();
+  kivLogf(KIV_LOG_INFO, "Initializating KIV, invocation #%d, for current process",
+          static_cast<int>(count));
+  KivMemory::init();
+  KivCharacter::init();
+  KivProcess::init();
+  KivFactory::init();
+  // LATER(dispatcher): KivDispatcher::init ().
+
+  if (!first) return;
+  kivBuiltinClassesRegister();
+  for (char const *name : kPreInterned) KivProcess::nameToTag(KivString(name));
+  kivErrorTableRead();
+  loadConfiguration(fileName);
+  // LATER(logger window): KivLogger::notifyKivInit () places the debugger
+  // window from the configuration's "Settings"; nothing to place yet.
+  kivInitDoneHook();
+}
+
+void Kiv::destroy() {
+  if (refusedWhileJoining("destroy")) return;
+  std::lock_guard<std::recursive_mutex> guard(startLock());
+  long count = KivStartupRecordDestroy(kStartup);
+  if (count < 0) return;  // unmatched: logged by the record
+  bool last = count == 0;
+
+  if (last) {
+    // LATER(dispatcher): KivDispatcher::waitAsyncIdle (5000) lets queued
+    // asynchronous deliveries finish first; what remains is logged.
+    gJoiner.store(kiv::threadKey(), std::memory_order_release);
+    KivProcess::notifyKivDestroy();
+    gJoiner.store(0, std::memory_order_release);
+    // LATER(logger window): KivLogger::notifyKivDestroy () keeps the window's
+    // placement in the configuration's "Settings"; nothing to keep yet.
+  }
+  // LATER(dispatcher): KivDispatcher::destroy ().
+  if (last) {
+    unloadServices();
+    KivProcess::setConfiguration(KivConfiguration());
+  }
+  KivProcess::destroy();
+  if (last) {
+    KivProcess::logDebugString("Unregistering classes\n");
+    kivBuiltinClassesUnregister();
+  }
+  KivFactory::destroy();
+  KivCharacter::destroy();
+  KivMemory::destroy();
+  KivDebuggerDestroy();
+  KivLogger::destroy();
+  if (last) kivMemClearOptions();
+  KivGlobalsDestroy();
+}
+
+void Kiv::version(long &major, long &minor) {
+  major = 1;
+  minor = 0;
+}
+
+void Kiv::unloadServices() {
+  KivProcess::logDebugString("Unloading services");
+  KivServices services = KivProcess::getServices();
+  if (services.getRealObj() != nullptr) {
+    for (KivDOMNode node = services.getLastChild(); node.getRealObj() != nullptr;) {
+      KivDOMNode previous = node.getPreviousSibling();
+      KivService service(node);
+      if (service.getRealObj() != nullptr) unloadService(service);
+      node = previous;
+    }
+  }
+  KivProcess::logDebugString("Done unloading services");
+}
+
+namespace {
+
+// The integer value of the element's "version" attribute; -1 without the
+// element or the attribute.
+long versionOf(KivDOMElement &element) {
+  if (element.getRealObj() == nullptr) return -1;
+  KivString text = element.getAttribute(KivString("version"));
+  if (text.getRealObj() == nullptr || text.length() == 0) return -1;
+  return KivInteger::valueOf(text).intValue();
+}
+
+void logLine(KivString const &text) {
+  KivByteArray bytes = text.getBytes();
+  char const *chars = static_cast<char *>(bytes);
+  KivProcess::logDebugString(chars != nullptr ? chars : "");
+}
+
+}  // namespace
+
+void Kiv::unloadService(KivService &service) {
+  if (service.getRealObj() == nullptr || !service.isOfType(kivClassService)) return;
+  // The initialise version is that of the element init used: "Fname", else
+  // "InitializeFunctionName".
+  KivDOMElement initElement = kivElementChild(service, KivString("Fname"));
+  if (initElement.getRealObj() == nullptr)
+    initElement = kivElementChild(service, KivString("InitializeFunctionName"));
+  long initVersion = versionOf(initElement);
+  KivDOMElement destroyElement = kivElementChild(service, KivString("DestroyFunctionName"));
+  long destroyVersion = versionOf(destroyElement);
+  if (destroyVersion == -1) destroyVersion = initVersion == -1 ? 0 : initVersion;
+
+  KivString display;
+  KivDOMElement nameElement = kivElementChild(service, KivString("Name"));
+  if (nameElement.getRealObj() == nullptr || !kivElementText(nameElement, &display))
+    display = service.getNodeName();
+
+  // LATER(service classes): the module comes from the service's module
+  // record, which the service's load sets; until then no service is loaded
+  // from a library, and so none is unloaded.
+  (void)destroyVersion;
+  (void)display;
+}
+
+KivDOMElement Kiv::getMonitorData() {
+  unsigned long const allocations = KivMemory::getStatistic(3);
+  unsigned long const frees = KivMemory::getStatistic(4);
+  unsigned long const allocated = KivMemory::getStatistic(5);
+  unsigned long const freed = KivMemory::getStatistic(6);
+  KivDOMElement result(KivFactory::getObjectStatic(kivClassDomElement, 0));
+  if (result.getRealObj() == nullptr) return result;
+  KivDOMDocument document = result.getOwnerDocument();
+  struct Row {
+    char const *name;
+    long value;
+  } const rows[] = {
+      {"Memory Allocations", static_cast<long>(static_cast<uint32_t>(allocations))},
+      {"Memory Frees", static_cast<long>(static_cast<uint32_t>(frees))},
+      {"Total Memory Allocated", static_cast<long>(static_cast<uint32_t>(allocated))},
+      {"Total Memory Freed", static_cast<long>(static_cast<uint32_t>(freed))},
+      // A 32-bit wrapping difference.
+      {"Outstanding Memory", static_cast<long>(static_cast<int32_t>(
+                                 static_cast<uint32_t>(allocated) - static_cast<uint32_t>(freed)))},
+  };
+  for (Row const &row : rows) {
+    KivDOMElement item = document.createElement(KivString("Item"));
+    if (item.getRealObj() == nullptr) continue;
+    item.set(KivString("Name"), KivString(row.name));
+    item.set(KivString("Value"), row.value);
+    result.appendChild(item);
+  }
+  return result;
+}

@@ -1,0 +1,304 @@
+// Kiv: counted start-up and shut-down, the registration table, the
+// pre-interned names, the error table, the monitor data and the version.
+#include <Kiv.h>
+#include <KivDOMDocument.h>
+#include <KivDOMElement.h>
+#include <KivFactory.h>
+#include <KivProcess.h>
+#include <KivString.h>
+#include <KivThread.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/KivFactoryInternals.h"
+#include "core/KivGlobals.h"
+#include "core/KivSlots.h"
+#include "services/KivStartup.h"
+#include "services/KivStartupLinux.h"
+#include "support/LogCapture.h"
+#include "support/StringText.h"
+#include "xml/KivDOMInternals.h"
+#include "xml/KivProcessValues.h"
+
+namespace {
+
+// The index of the first captured line at or after from that contains
+// text; -1 when none.
+int lineOf(std::vector<std::string> const &lines, std::string const &text, int from = 0) {
+  for (int i = from; i < static_cast<int>(lines.size()); ++i)
+    if (lines[i].find(text) != std::string::npos) return i;
+  return -1;
+}
+
+std::string const kStart1 = "Initializating KIV, invocation #1, for current process";
+std::string const kStart2 = "Initializating KIV, invocation #2, for current process";
+
+TEST(KivCounts, TwoInitsTwoDestroys) {
+  LogCapture log;
+  Kiv::init(0, 0);
+  Kiv::init(0, 0);
+  Kiv::destroy();
+  std::vector<std::string> afterFirst = log.lines();
+  Kiv::destroy();
+  std::vector<std::string> lines = log.lines();
+
+  int first = lineOf(lines, kStart1);
+  int second = lineOf(lines, kStart2);
+  ASSERT_GE(first, 0);
+  ASSERT_GT(second, first);
+  // Only the last destroy walks the services and unregisters the classes.
+  EXPECT_EQ(lineOf(afterFirst, "Unloading services"), -1);
+  EXPECT_EQ(lineOf(afterFirst, "Unregistering classes"), -1);
+  int unloading = lineOf(lines, "Unloading services", second);
+  int done = lineOf(lines, "Done unloading services", unloading + 1);
+  int unregistering = lineOf(lines, "Unregistering classes", done + 1);
+  EXPECT_GT(unloading, second);
+  EXPECT_GT(done, unloading);
+  EXPECT_GT(unregistering, done);
+  EXPECT_EQ(log.count("Unregistering classes"), 1);
+  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotKivCount), 0u);
+}
+
+TEST(KivCounts, InitDestroyInitIsFirstAgain) {
+  LogCapture log;
+  Kiv::init(0, 0);
+  Kiv::destroy();
+  Kiv::init(0, 0);
+  EXPECT_EQ(log.count(kStart1), 2);
+  EXPECT_EQ(log.count(kStart2), 0);
+  // The second first start registers the classes anew.
+  EXPECT_NE(KivFactory::getObjectStatic(kivClassFilter, 0).getRealObj(), nullptr);
+  Kiv::destroy();
+}
+
+TEST(KivCounts, StrayDestroyLeavesTheNextInitFirst) {
+  LogCapture log;
+  Kiv::destroy();
+  EXPECT_TRUE(log.contains("Kiv: destroy without a matching init: ignored"));
+  Kiv::init(0, 0);
+  Kiv::destroy();
+  Kiv::destroy();
+  Kiv::init(0, 0);
+  EXPECT_EQ(log.count(kStart1), 2);
+  EXPECT_EQ(log.count(kStart2), 0);
+  Kiv::destroy();
+  EXPECT_EQ(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotKivCount), 0u);
+}
+
+TEST(KivCounts, NestedInitFromInsideAStartedLibrary) {
+  // A caller that starts the library while it runs only counts.
+  Kiv::init(0, 0);
+  LogCapture log;
+  Kiv::init(0, 0);
+  EXPECT_TRUE(log.contains(kStart2));
+  EXPECT_EQ(log.count("rows skipped"), 0);
+  Kiv::destroy();
+  EXPECT_FALSE(log.contains("Unregistering classes"));
+  Kiv::destroy();
+}
+
+class KivStarted : public ::testing::Test {
+ protected:
+  void SetUp() override { Kiv::init(0, 0); }
+  void TearDown() override { Kiv::destroy(); }
+};
+
+// Classes whose "dt" mark is local: XML builds them only in a trusted parse.
+bool expectedLocal(long id) {
+  static long const local[] = {
+      kivClassConfiguration, kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
+      kivClassReaderThread,  kivClassService,      kivClassServices,          kivClassTagManager,
+      kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread, kivClassDomNodeList,
+      kivClassXPointer,      kivClassFile,         kivClassXMLParser,
+  };
+  for (long l : local)
+    if (l == id) return true;
+  return false;
+}
+
+TEST_F(KivStarted, EveryBuiltRowMakesItsClass) {
+  size_t count = 0;
+  KivBuiltinRow const *rows = kivBuiltinRows(&count);
+  ASSERT_EQ(count, 71u);
+  int built = 0;
+  for (size_t i = 0; i < count; ++i) {
+    KivBuiltinRow const &r = rows[i];
+    if (r.make == nullptr) continue;
+    ++built;
+    SCOPED_TRACE(std::to_string(r.row) + " " + r.handleClass);
+    KivObject made = KivFactory::getObjectStatic(r.classID, 0);
+    ASSERT_NE(made.getRealObj(), nullptr);
+    EXPECT_TRUE(made.isOfType(r.classID));
+    // Its "dt" mark: a value class is built from any XML, a local one only
+    // by a trusted parse.
+    EXPECT_NE(kivFactoryXmlPrototype(r.classID, 1).getRealObj(), nullptr);
+    EXPECT_EQ(kivFactoryXmlPrototype(r.classID, 0).getRealObj() == nullptr,
+              expectedLocal(r.classID));
+  }
+  EXPECT_GE(built, 50);
+}
+
+TEST_F(KivStarted, SpotChecksOfTheTable) {
+  struct Case {
+    long id;
+    long kind;
+  } const cases[] = {
+      {0x40021, kivClassFilter}, {0x4e, kivClassDate},         {0x1a2, kivClassThread},
+      {0x40024, kivClassObject}, {0x4011f, kivClassDomWriter}, {0x40019, kivClassDomNodeList},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.id);
+    KivObject made = KivFactory::getObjectStatic(c.id, 0);
+    ASSERT_NE(made.getRealObj(), nullptr);
+    EXPECT_TRUE(made.isOfType(c.kind));
+  }
+  // The node classes outside the table are registered too.
+  EXPECT_NE(KivFactory::getObjectStatic(kivClassDomProcessingInstruction, 0).getRealObj(), nullptr);
+}
+
+TEST_F(KivStarted, DocumentPrototypeIsTheDefaultDocument) {
+  ASSERT_EQ(KivFactory::haveDefaultDoc(), 1);
+  KivDOMDocument doc = KivFactory::getDefaultDoc();
+  ASSERT_NE(kivBuiltinDocumentPrototype(), nullptr);
+  EXPECT_EQ(static_cast<void const *>(doc.getRealKivObj()), kivBuiltinDocumentPrototype());
+}
+
+TEST_F(KivStarted, PreInternedNames) {
+  EXPECT_EQ(KivProcess::nameToTag(KivString("ActionId")), 0x409E9);
+  EXPECT_EQ(KivProcess::nameToTag(KivString("Init")), 0x409EA);
+  EXPECT_EQ(KivProcess::nameToTag(KivString("Execute")), 0x409EB);
+  for (char const *name : {"GetList", "Add", "Update", "Delete", "Purge"}) {
+    long tag = KivProcess::nameToTag(KivString(name));
+    EXPECT_GE(tag, 0x40000) << name;
+    EXPECT_LE(tag, 0x407FF) << name;
+  }
+}
+
+TEST(KivRestart, PreInternedNamesAgainAfterARestart) {
+  Kiv::init(0, 0);
+  KivProcess::nameToTag(KivString("SomethingNew"));
+  Kiv::destroy();
+  Kiv::init(0, 0);
+  EXPECT_EQ(KivProcess::nameToTag(KivString("ActionId")), 0x409E9);
+  EXPECT_EQ(KivProcess::nameToTag(KivString("Execute")), 0x409EB);
+  Kiv::destroy();
+}
+
+TEST(KivSkippedRows, NamedInOneLine) {
+  LogCapture log;
+  Kiv::init(0, 0);
+  Kiv::destroy();
+  Kiv::init(0, 0);
+  Kiv::destroy();
+  // Once per process: an earlier test of this process may have logged it.
+  EXPECT_LE(log.count("rows skipped"), 1);
+  std::vector<std::string> lines = log.lines();
+  int at = lineOf(lines, "rows skipped");
+  if (at >= 0) {
+    size_t count = 0;
+    KivBuiltinRow const *rows = kivBuiltinRows(&count);
+    for (size_t i = 0; i < count; ++i)
+      EXPECT_EQ(lines[at].find(std::string(rows[i].handleClass) + ",") != std::string::npos ||
+                    lines[at].find(std::string(" ") + rows[i].handleClass) != std::string::npos,
+                rows[i].make == nullptr)
+          << rows[i].handleClass;
+  }
+}
+
+TEST_F(KivStarted, MissingErrorTableLeavesNoError) {
+  // The test program's folder has no "KivErr.xml": start-up went on, and
+  // the file's errors were logged and cleared.
+  EXPECT_EQ(KivProcess::getCurrThread().errorOK(), 1);
+}
+
+TEST_F(KivStarted, ErrorTableReadKeepsOlderErrors) {
+  KivThread &thread = KivProcess::getCurrThread();
+  thread.setError(KivString("OlderError"), __FILE__, __LINE__);
+  LogCapture log;
+  kivErrorTableRead();
+  // The missing table's errors were this read's: logged and cleared; the
+  // older entry stays, alone.
+  EXPECT_TRUE(log.contains("could not be read"));
+  EXPECT_EQ(text(thread.getErrorName()), "OlderError");
+  thread.popError();
+  EXPECT_EQ(thread.errorOK(), 1);
+}
+
+TEST(KivErrorTablePath, NextToTheExecutable) {
+  char exe[240];
+  ASSERT_EQ(kivExecutableName(exe, sizeof exe), 0);
+  std::string folder(exe);
+  folder.resize(folder.rfind('/'));
+  char path[2048];
+  ASSERT_EQ(kivGetErrorTablePath(path, sizeof path), 0);
+  EXPECT_EQ(std::string(path), folder + "/KivErr.xml");
+  // A buffer too small gives no cut path.
+  char small[8];
+  EXPECT_NE(kivGetErrorTablePath(small, sizeof small), 0);
+  EXPECT_EQ(small[0], '\0');
+}
+
+TEST_F(KivStarted, MonitorData) {
+  KivDOMElement data = Kiv::getMonitorData();
+  ASSERT_NE(data.getRealObj(), nullptr);
+  char const *const names[] = {"Memory Allocations", "Memory Frees", "Total Memory Allocated",
+                               "Total Memory Freed", "Outstanding Memory"};
+  std::vector<long> values;
+  int i = 0;
+  for (KivDOMNode node = data.getFirstChild(); node.getRealObj() != nullptr;
+       node = node.getNextSibling(), ++i) {
+    KivDOMElement item(node);
+    ASSERT_LT(i, 5);
+    EXPECT_EQ(text(item.getNodeName()), "Item");
+    KivString name;
+    KivDOMElement nameChild = kivElementChild(item, KivString("Name"));
+    KivDOMElement valueChild = kivElementChild(item, KivString("Value"));
+    ASSERT_TRUE(kivElementText(nameChild, &name));
+    EXPECT_EQ(text(name), names[i]);
+    long value = 0;
+    ASSERT_TRUE(kivElementInteger(valueChild, &value));
+    values.push_back(value);
+  }
+  ASSERT_EQ(values.size(), 5u);
+  EXPECT_EQ(values[4], static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(values[2]) -
+                                                              static_cast<uint32_t>(values[3]))));
+  EXPECT_GE(values[0], values[1] > 0 ? 1 : 0);
+}
+
+TEST(KivVersionNumbers, OneZero) {
+  long major = 7, minor = 7;
+  Kiv::version(major, minor);
+  EXPECT_EQ(major, 1);
+  EXPECT_EQ(minor, 0);
+}
+
+TEST(KivAffinity, TwoProcessorsFromMaskThree) {
+  uint64_t before = 0;
+  ASSERT_EQ(kivAffinityGet(&before), 0);
+  if ((before & 3u) != 3u) GTEST_SKIP() << "processors 0 and 1 are not both available";
+  EXPECT_EQ(kivAffinityApply(3), 0);
+  uint64_t now = 0;
+  ASSERT_EQ(kivAffinityGet(&now), 0);
+  EXPECT_EQ(now, 3u);
+  EXPECT_EQ(kivAffinityApply(before), 0);
+}
+
+TEST(KivAffinity, ZeroDoesNothingAndARefusedMaskIsLogged) {
+  LogCapture log;
+  EXPECT_EQ(kivAffinityApply(0), 0);
+  EXPECT_FALSE(log.contains("affinity"));
+  uint64_t before = 0;
+  ASSERT_EQ(kivAffinityGet(&before), 0);
+  // Processor 63 exists on no test machine.
+  if (before >> 63) GTEST_SKIP();
+  EXPECT_NE(kivAffinityApply(uint64_t{1} << 63), 0);
+  EXPECT_TRUE(log.contains("Processor affinity 0x8000000000000000 refused"));
+  uint64_t now = 0;
+  ASSERT_EQ(kivAffinityGet(&now), 0);
+  EXPECT_EQ(now, before);
+}
+
+}  // namespace
