@@ -77,13 +77,13 @@ bool isOwnField(KivDOMNode &child) {
 // " (Name=value, ...)" of the entry's element children that are not its
 // own fields; a credential shows as "(credential)"; "" without any.
 KivString detailsOf(KivDOMElement &entry) {
-  KivString out;
+  KivString out("");
   int n = 0;
   for (KivDOMNode c = entry.getFirstChild(kivNodeTypeElement); c.getRealObj() != nullptr;
        c = c.getNextSibling(kivNodeTypeElement)) {
     if (isOwnField(c)) continue;
-    KivString value;
-    if (c.isOfType(kivCredentialClassId)) {
+    KivString value("");
+    if (c.isOfType(kivClassCredential)) {
       value = KivString("(credential)");
     } else {
       KivDOMElement e(c);

@@ -321,6 +321,15 @@ TEST_F(CInterface, ErrorFieldsOwnRegisteredAndDetails) {
   EXPECT_EQ(e.message, "NoSuchRegisteredError (A=1)");
   EXPECT_EQ(e.fatal, 0);
 
+  // A credential among the details shows no value.
+  KivDOMElement credential(KivFactory::getObjectStatic(kivClassCredential, 0L));
+  if (credential.getRealObj() != nullptr) {
+    credential.setNodeName(KivString("Login"));
+    push("NoSuchRegisteredError", {{"User", "ann"}});
+    KivProcess::getCurrThread().getErrorObject().appendChild(credential);
+    EXPECT_EQ(takeError().message, "NoSuchRegisteredError (User=ann, Login=(credential))");
+  }
+
   // Units above 0x7F as UTF-8, never a cut character.
   unsigned short latin[] = {'c', 'a', 'f', 0xE9, 0};
   KivThread &t = KivProcess::getCurrThread();
