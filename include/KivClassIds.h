@@ -67,13 +67,17 @@
   X(IOStream, 0x40039)                                                     \
   X(Path, 0x40037)                                                         \
   X(StringBufferIOStream, 0x4006C)                                         \
-  /* events */                                                             \
+  /* events (the subscriber carriers are also their record-token kinds) */ \
+  X(DeliveryStack, 0x40126)                                                \
   X(Event, 0x400E4)                                                        \
   X(Filter, 0x40021)                                                       \
+  X(SubscriberCursor, 0x40125)                                             \
+  X(SubscriberIterator, 0x40124)                                           \
   /* element classes of collections */                                     \
   X(Parameters, 0x40025)                                                   \
   /* threads, pools and process services */                                \
   X(Configuration, 0x400D6)                                                \
+  X(Credential, 0x40004)                                                   \
   X(Dispatcher, 0x40006)                                                   \
   X(IPC, 0x4004D)                                                          \
   X(ReaderThread, 0x4006E)                                                 \

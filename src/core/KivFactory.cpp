@@ -57,7 +57,7 @@ constexpr long kXmlLocalClasses[] = {
     kivClassConfiguration, kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
     kivClassReaderThread,  kivClassService,      kivClassServices,          kivClassTagManager,
     kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread, kivClassDomNodeList,
-    kivClassXPointer,      kivClassFile,
+    kivClassXPointer,      kivClassFile,         kivClassCredential,
 };
 
 bool isXmlLocalBuiltin(int32_t id) {

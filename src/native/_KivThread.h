@@ -168,12 +168,29 @@ KIV_INTERNAL long kivNamedMemoryClose(KivNamedMemHandle *mapping, void **view);
 
 // ---------------------------------------------------------------------------
 // Dynamic libraries: dlopen(RTLD_NOW | RTLD_LOCAL), dlsym, dlclose. Failures
-// answer KIV_ERR_LIBRARY and log the loader's message.
+// answer KIV_ERR_LIBRARY and log the loader's message (at warning level).
 typedef void *KivModule;
 typedef void (*KivProcAddress)();
 
 KIV_INTERNAL long kivLibraryLoad(char const *name, KivModule *out);
 KIV_INTERNAL long kivLibraryFree(KivModule module);
 KIV_INTERNAL long kivLibraryGetProc(KivModule module, char const *name, KivProcAddress *out);
+
+// The same with options: KIV_LIBRARY_NODELETE keeps a loaded library mapped
+// after its last free (RTLD_NODELETE), KIV_LIBRARY_QUIET logs nothing on
+// failure. The loader's message of a failure is copied into message (size
+// bytes with the terminator, cut to fit; message may be null), "" on
+// success.
+#define KIV_LIBRARY_NODELETE 1L
+#define KIV_LIBRARY_QUIET 2L
+KIV_INTERNAL long kivLibraryLoadEx(char const *name, long options, KivModule *out, char *message,
+                                   size_t size);
+KIV_INTERNAL long kivLibraryGetProcEx(KivModule module, char const *name, long options,
+                                      KivProcAddress *out, char *message, size_t size);
+// The folder of the loaded module (shared library or executable) that
+// holds this code, without a trailing '/' ("" for the root), into out
+// (size bytes with the terminator). KIV_ERR_LIBRARY when it cannot be told
+// or does not fit.
+KIV_INTERNAL long kivLibraryOwnFolder(char *out, size_t size);
 
 #endif

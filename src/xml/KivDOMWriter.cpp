@@ -240,6 +240,7 @@ KivRDOMWriter::KivRDOMWriter()
       _self(nullptr),
       _top(nullptr),
       _leftOut(false),
+      _logForm(false),
       _gathered(0),
       _dt("dt"),
       _xs("xs") {
@@ -619,6 +620,13 @@ void KivRDOMWriter::_doPrintElement(KivDOMElement &element, long nodeID) {
     _leaveOut("the element", name);
     return;
   }
+  if (_logForm && (element.getClassID() == kivClassCredential ||
+                   element.getAttribute(_dt).equals(KivString("Credential")) != 0)) {
+    _put('<');
+    _piece(name, kivPieceRaw);
+    _piece(" dt=\"Credential\"/>");
+    return;
+  }
   bool hooked = _ask(element, kivPhaseElementProbe) != 0;
   _printStartTag(element, name, hooked);
   _content = 0;
@@ -802,7 +810,9 @@ void KivRDOMWriter::nsStackPop() {
 // ---------------------------------------------------------------------------
 // The library's own users.
 
-int kivDOMWriterWrite(KivDOMNode &node, KivDOMWriterSink &sink) {
+namespace {
+
+int writeInto(KivDOMNode &node, KivDOMWriterSink &sink, bool logForm) {
   KivDOMWriter handle(KivFactory::getObjectStatic(kivClassDomWriter, 0L));
   KivRDOMWriter *writer = kivDOMReal<KivRDOMWriter>(handle);
   if (writer == nullptr) {
@@ -812,19 +822,31 @@ int kivDOMWriterWrite(KivDOMNode &node, KivDOMWriterSink &sink) {
     handle = KivDOMWriter(static_cast<KivBridgeToObject *>(writer));
   }
   writer->_setSink(&sink);
+  writer->_setLogForm(logForm);
   int answer = handle.serializeAsXML(node);
+  writer->_setLogForm(false);
   writer->_setSink(nullptr);
   return answer;
 }
 
-KivString kivDOMWriterText(KivDOMNode &node) {
+KivString textOf(KivDOMNode &node, bool logForm) {
   ByteSink sink;
-  kivDOMWriterWrite(node, sink);
+  writeInto(node, sink, logForm);
   if (sink._failed) return KivString();
   KivRString *s = KivRString::newString(reinterpret_cast<signed char *>(sink._data), 0,
                                         static_cast<long>(sink._size));
   return s != nullptr ? kivStringWrap(s) : KivString();
 }
+
+}  // namespace
+
+int kivDOMWriterWrite(KivDOMNode &node, KivDOMWriterSink &sink) {
+  return writeInto(node, sink, false);
+}
+
+KivString kivDOMWriterText(KivDOMNode &node) { return textOf(node, false); }
+
+KivString kivDOMWriterLogText(KivDOMNode &node) { return textOf(node, true); }
 
 void kivDOMWriterRegister() {
   KivFactory::registerInternalClass(new KivDOMWriter(), new KivRDOMWriter());

@@ -74,6 +74,11 @@ class KivRDOMWriter : public KivRObject {
 
   // Sends the output to sink (null: to the stream again).
   void _setSink(KivDOMWriterSink *sink);
+  // The log form: a credential (class kivClassCredential, or an element
+  // whose "dt" is "Credential") is written as its start tag with that "dt"
+  // and nothing else, <Login dt="Credential"/>, so that no log line shows
+  // its content.
+  void _setLogForm(bool on) { _logForm = on; }
   // Whether real is the node of the outermost serializeAsXML call, asked
   // while no nested call is in progress (a node that prints its own
   // document prologue writes it only there).
@@ -167,6 +172,7 @@ class KivRDOMWriter : public KivRObject {
   KivDOMWriter *_self;  // a handle on this writer during the outermost call
   KivRObject *_top;     // the node of the outermost call, while it runs
   bool _leftOut;
+  bool _logForm;
   size_t _gathered;
   unsigned char _buffer[4096];
   KivString _dt;
@@ -180,6 +186,9 @@ KIV_INTERNAL int kivDOMWriterWrite(KivDOMNode &node, KivDOMWriterSink &sink);
 // The text of node as the writer writes it, one unit per byte (empty on
 // failure).
 KIV_INTERNAL KivString kivDOMWriterText(KivDOMNode &node);
+// The same in the log form (credentials without their content): every
+// path that puts element XML into a log line uses it.
+KIV_INTERNAL KivString kivDOMWriterLogText(KivDOMNode &node);
 // Registers the writer's prototype with the factory (start-up, with the node
 // classes).
 KIV_INTERNAL void kivDOMWriterRegister();
