@@ -59,10 +59,6 @@ bool refusedWhileJoining(char const *what) {
   return true;
 }
 
-// The names the first start-up interns right after the prototypes.
-char const *const kPreInterned[] = {"GetList", "ActionId", "Init",   "Execute",
-                                    "Add",     "Update",   "Delete", "Purge"};
-
 void firstInvocationOptions(long loggerMode, char *fileName) {
   (void)fileName;
   // LATER(start-up options): the options of the configuration file set the
@@ -118,7 +114,6 @@ void Kiv::init(long, long loggerMode, char *fileName) {
 
   if (!first) return;
   kivBuiltinClassesRegister();
-  for (char const *name : kPreInterned) KivProcess::nameToTag(KivString(name));
   kivErrorTableRead();
   loadConfiguration(fileName);
   // LATER(logger window): KivLogger::notifyKivInit () places the debugger

@@ -298,6 +298,9 @@ void registerRow(KivBuiltinRow const &r) {
   if (r.make != nullptr) r.make(r.classID);
 }
 
+char const *const kPreInterned[] = {"GetList", "ActionId", "Init",   "Execute",
+                                    "Add",     "Update",   "Delete", "Purge"};
+
 // The skipped rows are named once per process.
 std::atomic<bool> gSkipsLogged{false};
 
@@ -326,6 +329,10 @@ void kivBuiltinClassesRegister() {
   gDocumentPrototype = nullptr;
   for (size_t i = 0; i < static_cast<size_t>(kExplicitRows); ++i) registerRow(kRows[i]);
   kivTagTablesLoad();
+  // The names interned at start-up come right after the tables: the later
+  // rows' prototypes intern names of their own (a path's empty name), and
+  // the first numbers handed out at run time are these names'.
+  for (char const *name : kPreInterned) KivProcess::nameToTag(KivString(name));
   for (size_t i = kExplicitRows; i < kRowCount; ++i) registerRow(kRows[i]);
   registerOtherClasses();
   gDocumentPrototype = nullptr;

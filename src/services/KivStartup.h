@@ -27,8 +27,10 @@ struct KivBuiltinRow {
 KIV_INTERNAL KivBuiltinRow const *kivBuiltinRows(size_t *count);
 
 // The first invocation's registration: rows 1 to 13 (the document prototype
-// becomes the factory's default document), the built-in tag tables, rows 14
-// to 71, then the other built-in classes. The rows of classes not built are
+// becomes the factory's default document), the built-in tag tables, the
+// pre-interned names ("GetList", "ActionId", "Init", "Execute", "Add",
+// "Update", "Delete", "Purge"), rows 14 to 71, then the other built-in
+// classes. The rows of classes not built are
 // named in one log line, once per process.
 KIV_INTERNAL void kivBuiltinClassesRegister();
 // The real object of the document prototype that the last registration

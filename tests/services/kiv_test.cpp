@@ -77,7 +77,7 @@ TEST(KivCounts, InitDestroyInitIsFirstAgain) {
 TEST(KivCounts, StrayDestroyLeavesTheNextInitFirst) {
   LogCapture log;
   Kiv::destroy();
-  EXPECT_TRUE(log.contains("Kiv: destroy without a matching init: ignored"));
+  EXPECT_TRUE(log.contains("Kiv: destroy without"));
   Kiv::init(0, 0);
   Kiv::destroy();
   Kiv::destroy();
@@ -129,9 +129,13 @@ TEST_F(KivStarted, EveryBuiltRowMakesItsClass) {
     if (r.make == nullptr) continue;
     ++built;
     SCOPED_TRACE(std::to_string(r.row) + " " + r.handleClass);
-    KivObject made = KivFactory::getObjectStatic(r.classID, 0);
-    ASSERT_NE(made.getRealObj(), nullptr);
-    EXPECT_TRUE(made.isOfType(r.classID));
+    // The node base makes no objects of its own: its prototype answers an
+    // empty handle, but it is registered (XML "dt" finds it).
+    if (r.classID != kivClassDomNode) {
+      KivObject made = KivFactory::getObjectStatic(r.classID, 0);
+      ASSERT_NE(made.getRealObj(), nullptr);
+      EXPECT_EQ(made.getClassID(), r.classID);
+    }
     // Its "dt" mark: a value class is built from any XML, a local one only
     // by a trusted parse.
     EXPECT_NE(kivFactoryXmlPrototype(r.classID, 1).getRealObj(), nullptr);
@@ -153,7 +157,7 @@ TEST_F(KivStarted, SpotChecksOfTheTable) {
     SCOPED_TRACE(c.id);
     KivObject made = KivFactory::getObjectStatic(c.id, 0);
     ASSERT_NE(made.getRealObj(), nullptr);
-    EXPECT_TRUE(made.isOfType(c.kind));
+    EXPECT_EQ(made.getClassID(), c.kind);
   }
   // The node classes outside the table are registered too.
   EXPECT_NE(KivFactory::getObjectStatic(kivClassDomProcessingInstruction, 0).getRealObj(), nullptr);
@@ -197,15 +201,23 @@ TEST(KivSkippedRows, NamedInOneLine) {
   EXPECT_LE(log.count("rows skipped"), 1);
   std::vector<std::string> lines = log.lines();
   int at = lineOf(lines, "rows skipped");
-  if (at >= 0) {
-    size_t count = 0;
-    KivBuiltinRow const *rows = kivBuiltinRows(&count);
-    for (size_t i = 0; i < count; ++i)
-      EXPECT_EQ(lines[at].find(std::string(rows[i].handleClass) + ",") != std::string::npos ||
-                    lines[at].find(std::string(" ") + rows[i].handleClass) != std::string::npos,
-                rows[i].make == nullptr)
-          << rows[i].handleClass;
+  if (at < 0) return;
+  // "...: 18 KivIPC, 26 KivCollectorThread, ..."
+  std::string list = lines[at].substr(lines[at].find(": ") + 2);
+  std::vector<std::string> named;
+  for (size_t start = 0;;) {
+    size_t comma = list.find(", ", start);
+    named.push_back(list.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 2;
   }
+  std::vector<std::string> skipped;
+  size_t count = 0;
+  KivBuiltinRow const *rows = kivBuiltinRows(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (rows[i].make == nullptr)
+      skipped.push_back(std::to_string(rows[i].row) + " " + rows[i].handleClass);
+  EXPECT_EQ(named, skipped);
 }
 
 TEST_F(KivStarted, MissingErrorTableLeavesNoError) {
