@@ -24,7 +24,7 @@
 #include "capi/KivCEvent.h"
 #include "capi/KivCText.h"
 #include "core/KivProcessUpper.h"
-#include "services/KivStartup.h"
+#include "services/KivConfigurationServices.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivProcessValues.h"
 
