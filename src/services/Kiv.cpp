@@ -6,6 +6,7 @@
 #include <KivConfiguration.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
+#include <KivDispatcher.h>
 #include <KivFactory.h>
 #include <KivInteger.h>
 #include <KivLogger.h>
@@ -26,8 +27,10 @@
 #include "core/KivThreadKey.h"
 #include "core/KivThreadTable.h"
 #include "memory/KivMemoryOptions.h"
+#include "services/KivServiceInternals.h"
 #include "services/KivStartup.h"
 #include "services/KivStartupLinux.h"
+#include "services/KivStartupOptions.h"
 #include "xml/KivProcessValues.h"
 
 namespace {
@@ -59,21 +62,20 @@ bool refusedWhileJoining(char const *what) {
   return true;
 }
 
-void firstInvocationOptions(long loggerMode, char *fileName) {
-  (void)fileName;
-  // LATER(start-up options): the options of the configuration file set the
-  // memory words, the logger mode, the name-table switch and the affinity;
-  // until then the caller's logger mode applies (130 for 0) and no mask.
-  gKivLoggerMode = static_cast<uint32_t>(loggerMode != 0 ? loggerMode : 130);
-  uint64_t mask = 0;
-  if (mask != 0) kivAffinityApply(mask);
+void loadConfiguration(char *fileName) {
+  // The same file the start-up options came from, now as the configuration
+  // tree; a null or empty name selects the default search. The result is
+  // not examined: what went wrong stays on the error stack and in the log.
+  KivConfiguration configuration = KivProcess::getConfiguration();
+  if (fileName != nullptr && fileName[0] != '\0')
+    configuration.load(KivString(fileName));
+  else
+    configuration.load();
 }
 
-void loadConfiguration(char *fileName) {
-  (void)fileName;
-  // LATER(configuration class): KivProcess::getConfiguration ().load (fileName);
-  // its result is not examined. Until then no configuration is read.
-}
+// Asynchronous deliveries still queued when the last destroy begins get
+// this long to finish.
+constexpr long kAsyncIdleWaitMs = 5000;
 
 }  // namespace
 
@@ -94,13 +96,17 @@ void Kiv::init(long reserved) { init(reserved, 1, nullptr); }
 
 void Kiv::init(long reserved, long loggerMode) { init(reserved, loggerMode, nullptr); }
 
-void Kiv::init(long, long loggerMode, char *fileName) {
+void Kiv::init(long reserved, long loggerMode, char *fileName) {
   if (refusedWhileJoining("init")) return;
   std::lock_guard<std::recursive_mutex> guard(startLock());
   KivGlobalsInit();
   long count = KivStartupRecordInit(kStartup);
   bool first = count == 1;
-  if (first) firstInvocationOptions(loggerMode, fileName);
+  if (first) {
+    uint64_t affinity = 0;
+    kivReadStartupOptions(reserved, loggerMode, &affinity, fileName);
+    kivAffinityApply(affinity);
+  }
 
   KivLogger::init();
   KivDebuggerInit();
@@ -110,7 +116,7 @@ void Kiv::init(long, long loggerMode, char *fileName) {
   KivCharacter::init();
   KivProcess::init();
   KivFactory::init();
-  // LATER(dispatcher): KivDispatcher::init ().
+  KivDispatcher::init();
 
   if (!first) return;
   kivBuiltinClassesRegister();
@@ -129,17 +135,21 @@ void Kiv::destroy() {
   bool last = count == 0;
 
   if (last) {
-    // LATER(dispatcher): KivDispatcher::waitAsyncIdle (5000) lets queued
-    // asynchronous deliveries finish first; what remains is logged.
+    if (!KivDispatcher::waitAsyncIdle(kAsyncIdleWaitMs))
+      kivLogf(KIV_LOG_WARNING,
+              "Asynchronous deliveries still queued or running after %ld ms: the library stops "
+              "anyway",
+              kAsyncIdleWaitMs);
     gJoiner.store(kiv::threadKey(), std::memory_order_release);
     KivProcess::notifyKivDestroy();
     gJoiner.store(0, std::memory_order_release);
     // LATER(logger window): KivLogger::notifyKivDestroy () keeps the window's
     // placement in the configuration's "Settings"; nothing to keep yet.
   }
-  // LATER(dispatcher): KivDispatcher::destroy ().
+  KivDispatcher::destroy();
   if (last) {
     unloadServices();
+    kivServiceRecordsFree();
     KivProcess::setConfiguration(KivConfiguration());
   }
   KivProcess::destroy();
@@ -211,11 +221,36 @@ void Kiv::unloadService(KivService &service) {
   if (nameElement.getRealObj() == nullptr || !kivElementText(nameElement, &display))
     display = service.getNodeName();
 
-  // LATER(service classes): the module comes from the service's module
-  // record, which the service's load sets; until then no service is loaded
-  // from a library, and so none is unloaded.
-  (void)destroyVersion;
-  (void)display;
+  // Only a service loaded from a library holds a module record.
+  if (!kivServiceHasModule(service)) return;
+
+  KivDOMElement dll = kivElementChild(service, KivString("Dll"));
+  if (dll.getRealObj() != nullptr) {
+    KivString file;
+    kivElementText(dll, &file);
+    logLine(KivString("Unloading Module: ") + file);
+  }
+  KivString destroyName;
+  if (destroyElement.getRealObj() != nullptr && kivElementText(destroyElement, &destroyName) &&
+      destroyName.length() > 0) {
+    KivByteArray bytes = destroyName.getBytes();
+    char const *name = static_cast<char *>(bytes);
+    KivProcAddress proc = name != nullptr ? kivServiceGetProc(service, name) : nullptr;
+    if (proc != nullptr && destroyVersion == 0) {
+      logLine(KivString("Calling ") + destroyName);
+      reinterpret_cast<KivServiceDestroyFunction0>(proc)();
+    } else if (proc != nullptr && destroyVersion == 1) {
+      logLine(KivString("Calling ") + destroyName);
+      reinterpret_cast<KivServiceDestroyFunction1>(proc)(service, 1);
+    }
+  }
+  service.destroy();
+  // Takes the module record, removes "LibraryHandle" and frees the library.
+  kivServiceFreeModule(service);
+  if (display.length() > 0)
+    logLine(display + KivString(" unloaded"));
+  else
+    KivProcess::logDebugString("Service Unloaded");
 }
 
 KivDOMElement Kiv::getMonitorData() {

@@ -1,6 +1,5 @@
 // The error table "KivErr.xml" next to the executable, read by the first
-// start-up, and the error scope that keeps older errors out of a step's
-// judgement.
+// start-up.
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivFactory.h>
@@ -16,28 +15,11 @@
 #include "core/KivProcessUpper.h"
 #include "native/_KivIO.h"
 #include "native/_KivIOPath.h"
+#include "services/KivConfigurationServices.h"
 #include "services/KivStartup.h"
 #include "services/KivStartupLinux.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRXMLParser.h"
-
-KivErrorScope::KivErrorScope() {
-  KivThread &thread = KivProcess::getCurrThread();
-  KivDOMElement stack = thread.getErrors();
-  if (stack.getRealObj() == nullptr || !stack.hasChildNodes()) return;
-  KivDOMElement held(KivFactory::getObjectStatic(kivClassDomElement, 0));
-  if (held.getRealObj() == nullptr) return;
-  stack.transferChildren(held);
-  _held = held;
-}
-
-KivErrorScope::~KivErrorScope() {
-  if (_held.getRealObj() == nullptr) return;
-  KivDOMElement stack = KivProcess::getCurrThread().getErrors();
-  // The older entries go below the step's own (the first child is the
-  // newest error).
-  if (stack.getRealObj() != nullptr) _held.transferChildren(stack);
-}
 
 long kivGetErrorTablePath(char *out, size_t size) {
   if (out == nullptr || size == 0) return KIV_IO_ERROR;

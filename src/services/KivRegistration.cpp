@@ -5,6 +5,7 @@
 #include <KivBinary.h>
 #include <KivByteArray.h>
 #include <KivCollection.h>
+#include <KivConfiguration.h>
 #include <KivDOMAttribute.h>
 #include <KivDOMAttributeList.h>
 #include <KivDOMCDATASection.h>
@@ -76,6 +77,8 @@
 #include "io/KivRIOStream.h"
 #include "io/KivRPath.h"
 #include "io/KivRStringBufferIOStream.h"
+#include "services/KivRConfiguration.h"
+#include "services/KivServiceInternals.h"
 #include "services/KivStartup.h"
 #include "text/KivRByteArray.h"
 #include "text/KivRInteger.h"
@@ -179,6 +182,11 @@ void withList(long) {}
 
 void makeWriter(long) { kivDOMWriterRegister(); }
 
+// The services' registration registers the service list (row 35) and the
+// credential (row 48) too, and marks the three local for "dt".
+void makeServices(long) { kivServiceClassesRegister(); }
+void withServices(long) {}
+
 // X(row, class ID, handle class, maker, released); a null maker: the class
 // is not built into this library yet.
 #define KIV_BUILTIN_ROWS(X)                                                                        \
@@ -211,15 +219,13 @@ void makeWriter(long) { kivDOMWriterRegister(); }
   X(26, 0x4004b, KivCollectorThread, nullptr, 39)                                                  \
   X(27, 0x4004c, KivSublistThread, nullptr, 38)                                                    \
   X(28, 0x40003, KivCompoundList, nullptr, 37)                                                     \
-  /* LATER(configuration class): the configuration's prototype. */                                 \
-  X(29, 0x400d6, KivConfiguration, nullptr, 36)                                                    \
+  X(29, 0x400d6, KivConfiguration, (plain<KivConfiguration, KivRConfiguration>), 36)               \
   X(30, 0x40006, KivDispatcher, (plain<KivDispatcher, KivRDispatcher>), 35)                        \
   X(31, 0x400e4, KivEvent, (plain<KivEvent, KivREvent>), 33)                                       \
   X(32, 0x40021, KivFilter, (plain<KivFilter, KivRFilter>), 34)                                    \
   X(33, 0x40023, KivList, makeList, 32)                                                            \
-  /* LATER(service classes): the service's and the service list's prototypes. */                   \
-  X(34, 0x40028, KivService, nullptr, 31)                                                          \
-  X(35, 0x40029, KivServices, nullptr, 30)                                                         \
+  X(34, 0x40028, KivService, makeServices, 31)                                                     \
+  X(35, 0x40029, KivServices, withServices, 30)                                                    \
   /* LATER(sort specifications): the sort's prototype. */                                          \
   X(36, 0x4002a, KivSort, nullptr, 29)                                                             \
   X(37, 0x40034, KivView, nullptr, 28)                                                             \
@@ -233,8 +239,7 @@ void makeWriter(long) { kivDOMWriterRegister(); }
   X(45, 0x40045, KivTCPStream, nullptr, 23)                                                        \
   X(46, 0x40005, KivURL, nullptr, 22)                                                              \
   X(47, 0x40001, KivBinary, (plain<KivBinary, KivRBinary>), 19)                                    \
-  /* LATER(credentials): the credential's prototype. */                                            \
-  X(48, 0x40004, KivCredential, nullptr, 18)                                                       \
+  X(48, 0x40004, KivCredential, withServices, 18)                                                  \
   X(49, 0x4e, KivDate, (plain<KivDate, KivRDate>), 17)                                             \
   X(50, 0x40039, KivIOStream, (plain<KivIOStream, KivRIOStream>), 16)                              \
   X(51, 0x40043, KivInteger, (plain<KivInteger, KivRInteger>), 15)                                 \

@@ -5,10 +5,12 @@
 #define KIV_SERVICES_KIVSTARTUP_H
 
 #include <KivAPI.h>
-#include <KivDOMElement.h>
 
 #include <cstddef>
 #include <cstdint>
+
+// KivErrorScope: the error judgement of one call, which start-up's steps use.
+#include "services/KivConfigurationServices.h"
 
 // One row of the registration table: the class ID, the maker that
 // registers the class's prototype with the factory (null: the class is not
@@ -54,19 +56,5 @@ KIV_INTERNAL void kivErrorTableRead();
 // size; 0 does nothing) to every thread of the process; a refused mask is
 // logged as a warning. Answers 0, or the system's error number.
 KIV_INTERNAL int kivAffinityApply(uint64_t mask);
-
-// Sets the calling thread's error stack aside for one step, so that the
-// step sees (and may clear) only the errors it pushes itself; the entries
-// set aside go back below the new ones at the end of the scope.
-class KivErrorScope {
- public:
-  KivErrorScope();
-  ~KivErrorScope();
-  KivErrorScope(KivErrorScope const &) = delete;
-  KivErrorScope &operator=(KivErrorScope const &) = delete;
-
- private:
-  KivDOMElement _held;  // holds the older entries; empty when none were set aside
-};
 
 #endif

@@ -3,10 +3,14 @@
 #include <Kiv.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
+#include <KivDispatcher.h>
+#include <KivEvent.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
+#include <KivService.h>
 #include <KivString.h>
 #include <KivThread.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include "services/KivStartupLinux.h"
 #include "support/LogCapture.h"
 #include "support/StringText.h"
+#include "support/TempFiles.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivProcessValues.h"
 
@@ -100,6 +105,62 @@ TEST(KivCounts, NestedInitFromInsideAStartedLibrary) {
   Kiv::destroy();
 }
 
+// A configuration with the test echo service (version-1 entry points),
+// loaded when the first "Echo" event reaches it.
+std::string echoConfiguration(char const *tag) {
+  std::string dir = makeTempDir("/tmp", tag);
+  std::string path = dir + "/host.xml";
+  writeWholeFile(path, std::string("<Configuration><Services dt=\"Services\"><Echo dt=\"Service\">"
+                                   "<Library>") +
+                           KIV_TEST_SERVICES_DIR +
+                           "/libkivecho.so</Library>"
+                           "<Fname version=\"1\">EchoInit</Fname>"
+                           "<DestroyFunctionName version=\"1\">EchoDestroy</DestroyFunctionName>"
+                           "<Subscribe><Action><Echo/></Action></Subscribe>"
+                           "</Echo></Services></Configuration>");
+  return path;
+}
+
+// Publishes "Echo" and answers whether the echo service answered.
+bool echoAnswered() {
+  KivDOMElement object(KivFactory::getObjectStatic(kivClassDomElement, 0));
+  object.setNodeName(KivString("Ping"));
+  KivEvent event(KivString("Echo"), object);
+  event.publish();
+  KivDOMElement response = event.getResponse();
+  return response.getRealObj() != nullptr && text(response.getNodeName()) == "Echo";
+}
+
+TEST(KivCounts, EchoLoadedUnloadedOnceByTheLastDestroy) {
+  std::string config = echoConfiguration("kivcounts");
+  LogCapture log;
+  Kiv::init(0, 0, &config[0]);
+  Kiv::init(0, 0, &config[0]);
+  bool answered = echoAnswered();
+  if (!answered)
+    for (auto &l : log.lines()) printf("LOG %s\n", l.c_str());
+  ASSERT_TRUE(answered);
+  Kiv::destroy();
+  std::vector<std::string> afterFirst = log.lines();
+  Kiv::destroy();
+  std::vector<std::string> lines = log.lines();
+  int first = lineOf(lines, kStart1);
+  int second = lineOf(lines, kStart2, first + 1);
+  ASSERT_GE(first, 0);
+  ASSERT_GT(second, first);
+  for (char const *text :
+       {"Unloading services", "Calling EchoDestroy", "Echo unloaded", "Unregistering classes"})
+    EXPECT_EQ(lineOf(afterFirst, text), -1) << text;
+  int at = second;
+  for (char const *text : {"Unloading services", "Calling EchoDestroy", "Echo unloaded",
+                           "Done unloading services", "Unregistering classes"}) {
+    int next = lineOf(lines, text, at + 1);
+    EXPECT_GT(next, at) << text;
+    if (next > at) at = next;
+  }
+  EXPECT_EQ(log.count("Calling EchoDestroy"), 1);
+}
+
 class KivStarted : public ::testing::Test {
  protected:
   void SetUp() override { Kiv::init(0, 0); }
@@ -112,7 +173,7 @@ bool expectedLocal(long id) {
       kivClassConfiguration, kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
       kivClassReaderThread,  kivClassService,      kivClassServices,          kivClassTagManager,
       kivClassThread,        kivClassWorkerThread, kivClassTCPListenerThread, kivClassDomNodeList,
-      kivClassXPointer,      kivClassFile,         kivClassXMLParser,
+      kivClassXPointer,      kivClassFile,         kivClassXMLParser,         kivClassCredential,
   };
   for (long l : local)
     if (l == id) return true;
@@ -278,6 +339,130 @@ TEST_F(KivStarted, MonitorData) {
   EXPECT_EQ(values[4], static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(values[2]) -
                                                               static_cast<uint32_t>(values[3]))));
   EXPECT_GE(values[0], values[1] > 0 ? 1 : 0);
+}
+
+// A service element of the test echo library, made by hand; versions as
+// given (null: no attribute).
+KivService echoService(char const *name, char const *initName, char const *initVersion,
+                       char const *destroyName, char const *destroyVersion,
+                       char const *libraryChild = "Library") {
+  KivService service(KivFactory::getObjectStatic(kivClassService, 0));
+  service.setNodeName(KivString(name));
+  KivDOMDocument doc = service.getOwnerDocument();
+  auto child = [&](char const *tag, char const *value, char const *version) {
+    KivDOMElement e = doc.createElement(KivString(tag));
+    kivElementSetText(e, KivString(value));
+    if (version != nullptr) e.setAttribute(KivString("version"), KivString(version));
+    service.appendChild(e);
+  };
+  child(libraryChild, (std::string(KIV_TEST_SERVICES_DIR) + "/libkivecho.so").c_str(), nullptr);
+  child("Fname", initName, initVersion);
+  if (destroyName != nullptr) child("DestroyFunctionName", destroyName, destroyVersion);
+  return service;
+}
+
+// The echo library's probes, reached through a handle of our own.
+struct EchoProbes {
+  EchoProbes() {
+    module = dlopen((std::string(KIV_TEST_SERVICES_DIR) + "/libkivecho.so").c_str(),
+                    RTLD_NOW | RTLD_LOCAL);
+    if (module != nullptr) {
+      destroyCalls = reinterpret_cast<long (*)()>(dlsym(module, "EchoDestroyCalls"));
+      reset = reinterpret_cast<void (*)()>(dlsym(module, "EchoReset"));
+    }
+  }
+  ~EchoProbes() {
+    if (module != nullptr) dlclose(module);
+  }
+  void *module = nullptr;
+  long (*destroyCalls)() = nullptr;
+  void (*reset)() = nullptr;
+};
+
+class KivUnload : public KivStarted {
+ protected:
+  void SetUp() override {
+    KivStarted::SetUp();
+    ASSERT_NE(probes.destroyCalls, nullptr);
+    probes.reset();
+  }
+  EchoProbes probes;
+};
+
+TEST_F(KivUnload, DestroyFunctionByVersion) {
+  struct Case {
+    char const *initName;
+    char const *initVersion;
+    char const *destroyName;
+    char const *destroyVersion;
+    long calls;  // destroy functions called
+  } const cases[] = {
+      // The initialise function's version 1 stands for a destroy function
+      // without one: called with the service and 1.
+      {"EchoInit", "1", "EchoDestroy", nullptr, 1},
+      {"EchoInit", "1", "EchoDestroy", "1", 1},
+      {"Init", nullptr, "Destroy", nullptr, 1},
+      {"Init", "0", "Destroy", "0", 1},
+      // Version 2 is no version: no call, but the service is unloaded.
+      {"EchoInit", "1", "EchoDestroy", "2", 0},
+      // A name the library does not export: no call.
+      {"EchoInit", "1", "NoSuchFunction", "1", 0},
+      {"EchoInit", "1", nullptr, nullptr, 0},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(std::string(c.initName) + " " + (c.destroyName ? c.destroyName : "(none)") + " " +
+                 (c.destroyVersion ? c.destroyVersion : "(none)"));
+    KivService service =
+        echoService("EchoUnload", c.initName, c.initVersion, c.destroyName, c.destroyVersion);
+    service.init();
+    ASSERT_NE(service.getHandler().getRealObj(), nullptr);
+    ASSERT_NE(kivElementChild(service, KivString("LibraryHandle")).getRealObj(), nullptr);
+    long before = probes.destroyCalls();
+    LogCapture log;
+    Kiv::unloadService(service);
+    EXPECT_EQ(probes.destroyCalls() - before, c.calls);
+    EXPECT_EQ(log.count(std::string("Calling ") + (c.destroyName ? c.destroyName : "")), c.calls);
+    EXPECT_TRUE(log.contains("EchoUnload unloaded"));
+    EXPECT_FALSE(log.contains("Unloading Module"));
+    EXPECT_EQ(kivElementChild(service, KivString("LibraryHandle")).getRealObj(), nullptr);
+    EXPECT_EQ(service.getHandler().getRealObj(), nullptr);
+    // Unloaded: a second call finds no module and does nothing.
+    LogCapture again;
+    Kiv::unloadService(service);
+    EXPECT_TRUE(again.lines().empty());
+  }
+}
+
+TEST_F(KivUnload, DllNameAndDisplayName) {
+  KivService service = echoService("EchoDll", "EchoInit", "1", "EchoDestroy", "1", "Dll");
+  KivDOMElement name = service.getOwnerDocument().createElement(KivString("Name"));
+  kivElementSetText(name, KivString("The Echo"));
+  service.appendChild(name);
+  service.init();
+  ASSERT_NE(service.getHandler().getRealObj(), nullptr);
+  LogCapture log;
+  Kiv::unloadService(service);
+  std::vector<std::string> lines = log.lines();
+  int module = lineOf(lines, "Unloading Module: " + std::string(KIV_TEST_SERVICES_DIR));
+  int calling = lineOf(lines, "Calling EchoDestroy");
+  int unloaded = lineOf(lines, "The Echo unloaded");
+  EXPECT_GE(module, 0);
+  EXPECT_GT(calling, module);
+  EXPECT_GT(unloaded, calling);
+}
+
+TEST_F(KivUnload, NotAServiceOrNotLoadedIsLeftAlone) {
+  LogCapture log;
+  KivDOMElement plain(KivFactory::getObjectStatic(kivClassDomElement, 0));
+  plain.setNodeName(KivString("Plain"));
+  KivService notService(plain);
+  Kiv::unloadService(notService);
+  KivService empty;
+  Kiv::unloadService(empty);
+  KivService neverLoaded = echoService("EchoIdle", "EchoInit", "1", "EchoDestroy", "1");
+  Kiv::unloadService(neverLoaded);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(probes.destroyCalls(), 0);
 }
 
 TEST(KivVersionNumbers, OneZero) {
