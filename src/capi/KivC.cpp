@@ -1,8 +1,8 @@
 // The C interface: start-up and shut-down, the calling thread's errors, and
 // C events, whose requests are parsed, published and answered as XML.
+#include <Kiv.h>
 #include <KivBinary.h>
 #include <KivC.h>
-#include <Kiv.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivDOMNode.h>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "capi/KivCEvent.h"
-#include "capi/KivCText.h"
+#include "capi/KivCUtf8.h"
 #include "core/KivProcessUpper.h"
 #include "services/KivConfigurationServices.h"
 #include "xml/KivDOMInternals.h"
@@ -264,8 +264,8 @@ void writeResponse(KivBinary &out, KivEvent &event) {
     w.node(event.getResponse());
   } else {
     KivDOMElement parameters = event.getParameters();
-    KivDOMElement rpc = hasParameters ? kivElementChild(parameters, KivString("RPCResponse"))
-                                      : KivDOMElement();
+    KivDOMElement rpc =
+        hasParameters ? kivElementChild(parameters, KivString("RPCResponse")) : KivDOMElement();
     KivDOMElement inner = rpc.getRealObj() != nullptr ? firstElement(rpc) : KivDOMElement();
     if (inner.getRealObj() == nullptr) {
       w.parts(event, hasParameters);

@@ -150,8 +150,8 @@ TEST_F(CInterface, EventWithoutSubscriberComesBackAsItWent) {
 TEST_F(CInterface, RequestsWithoutBodyPushBadBody) {
   std::string const message = tableMessage("RPCRequestBadBody");
   ASSERT_FALSE(message.empty());
-  char const *const requests[] = {"<R/>", "<R>text only</R>", "<R><B/></R>",
-                                  "<R><B>text</B></R>", ""};
+  char const *const requests[] = {"<R/>", "<R>text only</R>", "<R><B/></R>", "<R><B>text</B></R>",
+                                  ""};
   for (char const *r : requests) {
     SCOPED_TRACE(r);
     write(event, r);

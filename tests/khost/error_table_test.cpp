@@ -113,7 +113,8 @@ std::set<std::string> pushedNames(std::vector<std::string> *where) {
         std::smatch d;
         if (!std::regex_search(text, d, body)) continue;
         size_t i = static_cast<size_t>(d.position(0) + d.length(0)), depth = 1, start = i;
-        while (i < text.size() && depth > 0) depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0, ++i;
+        while (i < text.size() && depth > 0)
+          depth += text[i] == '{' ? 1 : text[i] == '}' ? -1 : 0, ++i;
         std::string const inside = text.substr(start, i - start);
         static std::regex const ret(R"re(return\s+"([^"\\]*)")re");
         for (auto r = std::sregex_iterator(inside.begin(), inside.end(), ret);
