@@ -6,8 +6,11 @@
 #ifndef KIV_TEST_EVENTS_DISPATCHER_TEST_H
 #define KIV_TEST_EVENTS_DISPATCHER_TEST_H
 
+#include <KivBinary.h>
 #include <KivConfiguration.h>
+#include <KivDOMDocument.h>
 #include <KivDOMElement.h>
+#include <KivDOMWriter.h>
 #include <KivDispatcher.h>
 #include <KivEvent.h>
 #include <KivFactory.h>
@@ -17,6 +20,7 @@
 #include <KivService.h>
 #include <KivThread.h>
 #include <KivWorkerThread.h>
+#include <KivXMLParser.h>
 
 #include <atomic>
 #include <functional>
@@ -25,8 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "datetime/KivDateInternals.h"
 #include "events/KivRDispatcher.h"
 #include "events/KivREvent.h"
+#include "io/KivIOInternals.h"
 #include "native/_KivThread.h"
 #include "support/DOMTest.h"
 #include "threads/_KivWork.h"
@@ -117,6 +123,8 @@ class DispatcherTest : public DOMTest {
     gJournal = &journal;
     kivEventClassesRegister();
     kivDispatcherClassRegister();
+    kivDateClassesRegister();
+    kivStreamClassesRegister();
     KivFactory::registerInternalClass(kivClassWorkerThread, new KivWorkerThread(),
                                       new LoopWorker());
     KivProcess::init();
@@ -132,10 +140,32 @@ class DispatcherTest : public DOMTest {
     KivProcess::destroy();
     journal.clear();
     gJournal = nullptr;
-    for (long id : {kivClassWorkerThread, kivClassDispatcher, kivClassEvent, kivClassParameters,
-                    kivClassFilter, kivClassCollection})
-      KivFactory::unregisterClass(id);
-    DOMTest::TearDown();
+    DOMTest::TearDown();  // the factory's last destroy drops the prototypes
+  }
+
+  // The text of node as the writer writes it.
+  static std::string write(KivDOMNode node) {
+    KivDOMWriter writer(KivFactory::getObjectStatic(kivClassDomWriter, 0L));
+    KivBinary out(KivFactory::getObjectStatic(kivClassBinary, 0L));
+    writer.serializeAsXML(node, out);
+    out.close();
+    std::string bytes;
+    signed char chunk[256];
+    for (long n; (n = out.read(chunk, 0, sizeof chunk)) > 0;)
+      bytes.append(reinterpret_cast<char *>(chunk), static_cast<size_t>(n));
+    return bytes;
+  }
+  // The document element that the parser builds from xml (empty on error);
+  // subscribing: the parser's subscribe flag.
+  static KivDOMElement parse(std::string const &xml, bool subscribing = false) {
+    KivXMLParser parser(KivFactory::getObjectStatic(kivClassXMLParser, 0L));
+    if (subscribing) parser.setSubscribe();
+    KivBinary in(KivFactory::getObjectStatic(kivClassBinary, 0L));
+    std::vector<signed char> bytes(xml.begin(), xml.end());
+    in.write(bytes.data(), 0, static_cast<long>(bytes.size()));
+    in.close();
+    KivDOMDocument d = parser.buildObjects(in);
+    return d.getRealObj() != nullptr ? d.getDocumentElement() : KivDOMElement();
   }
 
   KivDOMElement element(char const *name) { return doc.createElement(KivString(name)); }
