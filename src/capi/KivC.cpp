@@ -1,8 +1,8 @@
 // The C interface: start-up and shut-down, the calling thread's errors, and
 // C events, whose requests are parsed, published and answered as XML.
+#include <Kiv.h>
 #include <KivBinary.h>
 #include <KivC.h>
-#include <Kiv.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivDOMNode.h>
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "capi/KivCEvent.h"
-#include "capi/KivCText.h"
+#include "capi/KivCUtf8.h"
 #include "core/KivProcessUpper.h"
-#include "services/KivStartup.h"
+#include "services/KivConfigurationServices.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivProcessValues.h"
 
@@ -77,13 +77,13 @@ bool isOwnField(KivDOMNode &child) {
 // " (Name=value, ...)" of the entry's element children that are not its
 // own fields; a credential shows as "(credential)"; "" without any.
 KivString detailsOf(KivDOMElement &entry) {
-  KivString out;
+  KivString out("");
   int n = 0;
   for (KivDOMNode c = entry.getFirstChild(kivNodeTypeElement); c.getRealObj() != nullptr;
        c = c.getNextSibling(kivNodeTypeElement)) {
     if (isOwnField(c)) continue;
-    KivString value;
-    if (c.isOfType(kivCredentialClassId)) {
+    KivString value("");
+    if (c.isOfType(kivClassCredential)) {
       value = KivString("(credential)");
     } else {
       KivDOMElement e(c);
@@ -264,8 +264,8 @@ void writeResponse(KivBinary &out, KivEvent &event) {
     w.node(event.getResponse());
   } else {
     KivDOMElement parameters = event.getParameters();
-    KivDOMElement rpc = hasParameters ? kivElementChild(parameters, KivString("RPCResponse"))
-                                      : KivDOMElement();
+    KivDOMElement rpc =
+        hasParameters ? kivElementChild(parameters, KivString("RPCResponse")) : KivDOMElement();
     KivDOMElement inner = rpc.getRealObj() != nullptr ? firstElement(rpc) : KivDOMElement();
     if (inner.getRealObj() == nullptr) {
       w.parts(event, hasParameters);

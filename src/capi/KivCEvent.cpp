@@ -1,12 +1,12 @@
 // The table of live C events: every event and stream pointer that a C
 // caller hands in is looked up here before it is used, so a null, freed or
 // foreign pointer reaches nothing.
+#include "capi/KivCEvent.h"
+
 #include <KivProcess.h>
 
 #include <mutex>
 #include <unordered_map>
-
-#include "capi/KivCEvent.h"
 
 namespace {
 

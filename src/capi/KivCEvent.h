@@ -25,12 +25,6 @@ struct kivCEvent {
   KivBinary output;
 };
 
-// The class ID of the credential element, whose value an error's details
-// never show.
-// LATER(credentials): the class table names the credential class with its
-// class; until then its number stands here.
-constexpr long kivCredentialClassId = 0x40004;
-
 // True while the library is started (between a first init and the last
 // destroy): C events are made only then.
 KIV_INTERNAL bool kivCEventLibraryRunning();

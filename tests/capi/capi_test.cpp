@@ -150,8 +150,8 @@ TEST_F(CInterface, EventWithoutSubscriberComesBackAsItWent) {
 TEST_F(CInterface, RequestsWithoutBodyPushBadBody) {
   std::string const message = tableMessage("RPCRequestBadBody");
   ASSERT_FALSE(message.empty());
-  char const *const requests[] = {"<R/>", "<R>text only</R>", "<R><B/></R>",
-                                  "<R><B>text</B></R>", ""};
+  char const *const requests[] = {"<R/>", "<R>text only</R>", "<R><B/></R>", "<R><B>text</B></R>",
+                                  ""};
   for (char const *r : requests) {
     SCOPED_TRACE(r);
     write(event, r);
@@ -320,6 +320,15 @@ TEST_F(CInterface, ErrorFieldsOwnRegisteredAndDetails) {
   e = takeError();
   EXPECT_EQ(e.message, "NoSuchRegisteredError (A=1)");
   EXPECT_EQ(e.fatal, 0);
+
+  // A credential among the details shows no value.
+  KivDOMElement credential(KivFactory::getObjectStatic(kivClassCredential, 0L));
+  if (credential.getRealObj() != nullptr) {
+    credential.setNodeName(KivString("Login"));
+    push("NoSuchRegisteredError", {{"User", "ann"}});
+    KivProcess::getCurrThread().getErrorObject().appendChild(credential);
+    EXPECT_EQ(takeError().message, "NoSuchRegisteredError (User=ann, Login=(credential))");
+  }
 
   // Units above 0x7F as UTF-8, never a cut character.
   unsigned short latin[] = {'c', 'a', 'f', 0xE9, 0};

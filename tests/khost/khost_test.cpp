@@ -1,6 +1,7 @@
 // khost as a user runs it: the samples of examples/requests give their
 // expected output and status, and bad input of every kind gives one clear
 // line on standard error and a non-zero status, never a signal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,7 +116,8 @@ TEST_F(Khost, SamplesGiveTheirOutputAndStatus) {
   ASSERT_NE(d, nullptr);
   while (dirent *e = readdir(d)) {
     std::string n = e->d_name;
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".xml") == 0) samples.push_back(n.substr(0, n.size() - 4));
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".xml") == 0)
+      samples.push_back(n.substr(0, n.size() - 4));
   }
   closedir(d);
   ASSERT_GE(samples.size(), 4u);

@@ -1,11 +1,11 @@
 // UTF-8 of the C interface's texts.
+#include "capi/KivCUtf8.h"
+
 #include <KivString.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "capi/KivCText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Text that the C interface hands to C callers.
-#ifndef KIV_CAPI_KIVCTEXT_H
-#define KIV_CAPI_KIVCTEXT_H
+#ifndef KIV_CAPI_KIVCUTF8_H
+#define KIV_CAPI_KIVCUTF8_H
 
 #include <KivAPI.h>
 
