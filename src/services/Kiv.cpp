@@ -16,8 +16,8 @@
 #include <KivServices.h>
 #include <KivString.h>
 
-#include <atomic>
 #include <cinttypes>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/KivGlobals.h"
@@ -38,29 +38,89 @@ namespace {
 KivStartupRecord const kStartup = {kivLockKiv, kivSlotKivMagic, kivSlotKivCount, 0xF59CD439u,
                                    "Kiv"};
 
-// Covers all of init and destroy: concurrent first starts are serialised,
-// and a service's initialise function may call init again.
-std::recursive_mutex &startLock() {
-  static std::recursive_mutex lock;
+// The start-up lock: a recursive lock over all of init and destroy, so
+// concurrent first starts are serialised and a service's initialise
+// function may call init again. While the last destroy lets the
+// asynchronous deliveries finish and stops the library's threads, a thread
+// that the library started does not wait for it (the destroy waits for that
+// thread: neither would ever go on); its call returns at once, logged.
+class StartLock {
+ public:
+  // Whether the calling thread now holds the lock.
+  bool enter(char const *what) {
+    uint64_t const me = kiv::threadKey();
+    std::unique_lock<std::mutex> guard(_mutex);
+    if (_owner == me) {
+      ++_depth;
+      return true;
+    }
+    bool const libraryThread = isLibraryThread();
+    for (;;) {
+      if (_stopping && libraryThread) {
+        guard.unlock();
+        kivLogf(KIV_LOG_WARNING,
+                "Kiv::%s called by a library thread while the library stops: ignored", what);
+        return false;
+      }
+      if (_owner == 0) {
+        _owner = me;
+        _depth = 1;
+        return true;
+      }
+      _changed.wait(guard);
+    }
+  }
+
+  void leave() {
+    std::lock_guard<std::mutex> guard(_mutex);
+    if (--_depth == 0) {
+      _owner = 0;
+      _changed.notify_all();
+    }
+  }
+
+  // Called by the holder around the stop of the library's threads.
+  void setStopping(bool on) {
+    std::lock_guard<std::mutex> guard(_mutex);
+    _stopping = on;
+    _changed.notify_all();
+  }
+
+ private:
+  // A thread the library started has a native thread block in its entry of
+  // the thread table; a host's thread has none (or no entry).
+  static bool isLibraryThread() {
+    void *thread = kivThreadTableFind();
+    return thread != nullptr && kivThreadHasNativeBlock(thread);
+  }
+
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  uint64_t _owner = 0;
+  int _depth = 0;
+  bool _stopping = false;
+};
+
+StartLock &startLock() {
+  static StartLock lock;
   return lock;
 }
 
-// The thread key of the last destroy while it stops the library's threads
-// (0 otherwise): such a thread that calls init or destroy then would wait
-// for ever for the lock that the joining thread holds.
-std::atomic<uint64_t> gJoiner{0};
+// Holds the start-up lock for a scope; held () is false when the call was
+// refused.
+class StartGuard {
+ public:
+  explicit StartGuard(char const *what) : _held(startLock().enter(what)) {}
+  ~StartGuard() {
+    if (_held) startLock().leave();
+  }
+  StartGuard(StartGuard const &) = delete;
+  StartGuard &operator=(StartGuard const &) = delete;
+  bool held() const { return _held; }
 
-// Whether the calling thread is one the library started and must not wait
-// for the lock now: logged, and the call returns.
-bool refusedWhileJoining(char const *what) {
-  uint64_t joiner = gJoiner.load(std::memory_order_acquire);
-  if (joiner == 0 || joiner == kiv::threadKey()) return false;
-  void *thread = kivThreadTableFind();
-  if (thread == nullptr || !kivThreadHasNativeBlock(thread)) return false;
-  kivLogf(KIV_LOG_WARNING, "Kiv::%s called by a library thread while the library stops: ignored",
-          what);
-  return true;
-}
+ private:
+  bool _held;
+};
 
 void loadConfiguration(char *fileName) {
   // The same file the start-up options came from, now as the configuration
@@ -97,8 +157,8 @@ void Kiv::init(long reserved) { init(reserved, 1, nullptr); }
 void Kiv::init(long reserved, long loggerMode) { init(reserved, loggerMode, nullptr); }
 
 void Kiv::init(long reserved, long loggerMode, char *fileName) {
-  if (refusedWhileJoining("init")) return;
-  std::lock_guard<std::recursive_mutex> guard(startLock());
+  StartGuard guard("init");
+  if (!guard.held()) return;
   KivGlobalsInit();
   long count = KivStartupRecordInit(kStartup);
   bool first = count == 1;
@@ -128,21 +188,21 @@ void Kiv::init(long reserved, long loggerMode, char *fileName) {
 }
 
 void Kiv::destroy() {
-  if (refusedWhileJoining("destroy")) return;
-  std::lock_guard<std::recursive_mutex> guard(startLock());
+  StartGuard guard("destroy");
+  if (!guard.held()) return;
   long count = KivStartupRecordDestroy(kStartup);
   if (count < 0) return;  // unmatched: logged by the record
   bool last = count == 0;
 
   if (last) {
+    startLock().setStopping(true);
     if (!KivDispatcher::waitAsyncIdle(kAsyncIdleWaitMs))
       kivLogf(KIV_LOG_WARNING,
               "Asynchronous deliveries still queued or running after %ld ms: the library stops "
               "anyway",
               kAsyncIdleWaitMs);
-    gJoiner.store(kiv::threadKey(), std::memory_order_release);
     KivProcess::notifyKivDestroy();
-    gJoiner.store(0, std::memory_order_release);
+    startLock().setStopping(false);
     // LATER(logger window): KivLogger::notifyKivDestroy () keeps the window's
     // placement in the configuration's "Settings"; nothing to keep yet.
   }

@@ -17,11 +17,13 @@
 
 #include "core/KivProcessUpper.h"
 #include "io/KivRPath.h"
+#include "native/_KivIO.h"
 #include "native/_KivIOPath.h"
 #include "services/KivConfigurationServices.h"
 #include "services/KivRConfiguration.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivProcessValues.h"
+#include "xml/KivSaxParse.h"
 
 KIV_BRIDGE_DEFINE(KivConfiguration)
 
@@ -46,6 +48,52 @@ enum : long {
 };
 
 constexpr char kSource[] = "KivRConfiguration";
+// The parser's code for input that ends before its root element is closed, or has none.
+constexpr long kivParserNoElements = 3;
+
+// Whether an element starts anywhere in the file (true as well when it cannot be read).
+struct RootScan {
+  _KivIOBuffer file;
+  bool sawElement;
+};
+
+long scanRead(void *context, signed char *buffer, long offset, long count) {
+  RootScan *s = static_cast<RootScan *>(context);
+  long total = 0;
+  while (total < count) {
+    long const want = count - total < 32000 ? count - total : 32000;
+    unsigned short got = 0;
+    long const code =
+        _KivIORead(&s->file, static_cast<unsigned short>(want), buffer + offset + total, &got);
+    total += got;
+    if (code != KIV_IO_OK || got == 0) break;
+  }
+  return total == 0 ? -1 : total;
+}
+
+void scanStart(void *context, char const *, char const **) {
+  static_cast<RootScan *>(context)->sawElement = true;
+}
+
+bool kivConfigHasElement(char const *path) {
+  RootScan scan{};
+  if (_KivIOOpen(path, KIV_IO_MODE_READ_ONLY, 4096, &scan.file) != KIV_IO_OK) return true;
+  kivSaxParse(&scan, &scanRead, &scanStart, nullptr, nullptr);
+  _KivIOClose(&scan.file);
+  return scan.sawElement;
+}
+
+// After a failed parse of path: a file that is well-formed up to its end but holds no element
+// is no configuration file, which says more than the parser's "no element found".
+void kivConfigNoRootElement(char const *path) {
+  KivDOMElement error = kivThreadErrorObject();
+  if (error.getRealObj() == nullptr || error.getNodeName().equals(KivString("XMLParserError")) == 0)
+    return;
+  if (kivElementChild(error, KivString("Code")).getInteger() != kivParserNoElements) return;
+  if (kivConfigHasElement(path)) return;
+  KivProcess::getCurrThread().popError();
+  kivThreadSetError("InvalidConfigurationFile", kSource, kivLineNoRootElement);
+}
 
 // The direct element children of parent, in order (taken before any of them moves).
 std::vector<KivDOMElement> elementChildren(KivDOMNode const &parent) {
@@ -128,6 +176,7 @@ int KivRConfiguration::load(KivString const &name) {
     KivXMLParser parser(getObject(static_cast<long>(kivClassXMLParser)));
     KivDOMDocument document = parser.buildObjects(file);
     file.close();
+    if (document.getRealObj() == nullptr) kivConfigNoRootElement(path);
     if (scope.ok() && document.getRealObj() != nullptr) {
       KivDOMElement root = document.getDocumentElement();
       if (root.getRealObj() != nullptr) {

@@ -83,7 +83,7 @@ int KivConfiguration::getStartupConfigPath(char const *name, char *result, long 
 void KivConfiguration::mergeConfigurationFiles(KivPath &target, KivPath &source) {
   char native[KIV_IO_PATH_MAX];
   if (target.getRealObj() == nullptr || source.getRealObj() == nullptr || target.length() == 0 ||
-      source.length() == 0 || !kivPathToNative(KivString(target), native) || native[0] == 0) {
+      source.length() == 0 || !kivPathToNative(target.toString(), native) || native[0] == 0) {
     kivThreadSetError("InvalidArgument", "KivRConfiguration", kivLineMergeFilesEmpty);
     return;
   }

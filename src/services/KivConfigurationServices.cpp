@@ -5,17 +5,21 @@
 #include <KivProcess.h>
 #include <KivService.h>
 
+#include "services/KivServiceInternals.h"
+
 void kivConfigDoActions(KivDOMElement &service) {
-  // LATER(services): doKivActions (0) of the service class; until then only its subscriptions.
-  service.registerKnownInterest();
+  KivService s(service);
+  kivServiceDoActions(s, 0);
 }
 
-void kivConfigTransfer(KivDOMElement &, KivDOMElement &) {
-  // LATER(services): transferService of the service class; until then nothing is handed over.
+void kivConfigTransfer(KivDOMElement &oldService, KivDOMElement &newService) {
+  KivService from(oldService);
+  KivService to(newService);
+  kivServiceTransfer(from, to);
 }
 
-void kivConfigUnsubscribe(KivDOMElement &) {
-  // LATER(dispatcher): the dispatcher's unsubscribe; until then the subscriptions stay.
+void kivConfigUnsubscribe(KivDOMElement &service) {
+  KivProcess::getDispatcher().unsubscribe(service);
 }
 
 void kivConfigUnload(KivDOMElement &) {

@@ -182,6 +182,8 @@ void withList(long) {}
 
 void makeWriter(long) { kivDOMWriterRegister(); }
 
+void makeDispatcher(long) { kivDispatcherClassRegister(); }
+
 // The services' registration registers the service list (row 35) and the
 // credential (row 48) too, and marks the three local for "dt".
 void makeServices(long) { kivServiceClassesRegister(); }
@@ -220,7 +222,7 @@ void withServices(long) {}
   X(27, 0x4004c, KivSublistThread, nullptr, 38)                                                    \
   X(28, 0x40003, KivCompoundList, nullptr, 37)                                                     \
   X(29, 0x400d6, KivConfiguration, (plain<KivConfiguration, KivRConfiguration>), 36)               \
-  X(30, 0x40006, KivDispatcher, (plain<KivDispatcher, KivRDispatcher>), 35)                        \
+  X(30, 0x40006, KivDispatcher, makeDispatcher, 35)                                                \
   X(31, 0x400e4, KivEvent, (plain<KivEvent, KivREvent>), 33)                                       \
   X(32, 0x40021, KivFilter, (plain<KivFilter, KivRFilter>), 34)                                    \
   X(33, 0x40023, KivList, makeList, 32)                                                            \

@@ -488,7 +488,7 @@ void KivRService::eventHandler(KivEvent &event) {
     javaClass = _javaClass;
     classPath = _classPath;
     tunnel = _tunnelEvent;
-    if (kind == kivServiceJava) {
+    if (kind == kivServiceJava && !loadedNow) {
       newClass = _newClass;
       _newClass = 0;
     }
@@ -570,9 +570,7 @@ void KivRService::_publishOrRemote(KivEvent &event, KivString const &address, in
       publish.publish();
     }
   } else {
-    (void)address;
-    (void)port; /* TEMPDISP KivProcess::getDispatcher().publish(address, static_cast<long>(port),
-                   event); */
+    KivProcess::getDispatcher().publish(address, static_cast<long>(port), event);
   }
   if (swapped) event.setOwner(ownID);
 }

@@ -1,6 +1,7 @@
 // Kiv: counted start-up and shut-down, the registration table, the
 // pre-interned names, the error table, the monitor data and the version.
 #include <Kiv.h>
+#include <KivC.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivDispatcher.h>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -300,6 +303,49 @@ TEST_F(KivStarted, ErrorTableReadKeepsOlderErrors) {
   EXPECT_EQ(thread.errorOK(), 1);
 }
 
+// Runs a copy of the error-table program in its own folder beside the
+// table text (none: no table); answers its output.
+std::string runErrorTableProgram(char const *table, char const *names) {
+  std::string dir = makeTempDir("/tmp", "kiverr");
+  std::string prog = dir + "/kiv_errtable_prog";
+  std::filesystem::copy_file(KIV_TEST_PROGS_DIR "/kiv_errtable_prog", prog);
+  if (table != nullptr) writeWholeFile(dir + "/KivErr.xml", table);
+  std::string command = prog + " " + names + " 2>/dev/null";
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+  }
+  std::filesystem::remove_all(dir);
+  return out;
+}
+
+TEST(KivErrorTable, RegisteredFromTheFileNextToTheProgram) {
+  std::string out = runErrorTableProgram(
+      "<?xml version=\"1.0\"?><KivErrors>"
+      "<ProgOne><Message>First message</Message><Level>Fatal</Level></ProgOne>"
+      "<ProgTwo><Message>Second</Message></ProgTwo>"
+      // The table is trusted: "dt" may name a local class.
+      "<ProgFile dt=\"File\"/>"
+      "</KivErrors>",
+      "ProgOne ProgTwo ProgFile ProgNone");
+  EXPECT_EQ(out,
+            "ProgOne|First message|Fatal|0\n"
+            "ProgTwo|Second|-|0\n"
+            "ProgFile|-|-|1\n"
+            "ProgNone|-|-|-\n"
+            "ok 1\n");
+}
+
+TEST(KivErrorTable, BrokenOrMissingTableStartsAllTheSame) {
+  // Cut mid-element: nothing registered, the parse error logged and
+  // cleared.
+  EXPECT_EQ(runErrorTableProgram("<KivErrors><ProgOne><Message>Fir", "ProgOne"),
+            "ProgOne|-|-|-\nok 1\n");
+  EXPECT_EQ(runErrorTableProgram(nullptr, "ProgOne"), "ProgOne|-|-|-\nok 1\n");
+}
+
 TEST(KivErrorTablePath, NextToTheExecutable) {
   char exe[240];
   ASSERT_EQ(kivExecutableName(exe, sizeof exe), 0);
@@ -470,6 +516,13 @@ TEST(KivVersionNumbers, OneZero) {
   Kiv::version(major, minor);
   EXPECT_EQ(major, 1);
   EXPECT_EQ(minor, 0);
+  // The C form skips a null pointer.
+  long onlyMinor = 7;
+  KivVersion(nullptr, &onlyMinor);
+  EXPECT_EQ(onlyMinor, 0);
+  long onlyMajor = 7;
+  KivVersion(&onlyMajor, nullptr);
+  EXPECT_EQ(onlyMajor, 1);
 }
 
 TEST(KivAffinity, TwoProcessorsFromMaskThree) {
