@@ -199,12 +199,16 @@ TEST_F(Services, InitialiseFunctionsByNameAndVersion) {
     event.publish();
     KivService echo = service("Echo");
     EXPECT_TRUE(log.contains(c.present));
-    if (*c.absent != '\0') EXPECT_FALSE(log.contains(c.absent));
+    if (*c.absent != '\0') {
+      EXPECT_FALSE(log.contains(c.absent));
+    }
     EXPECT_EQ(kindOf(echo), c.loaded ? kivServiceLibrary : kivServiceUnloaded);
     EXPECT_EQ(echo.getHandler().getRealObj() != nullptr, c.loaded);
     EXPECT_EQ(event.getResponse().getRealObj() != nullptr, c.loaded);
     EXPECT_EQ(echoProbe("EchoLastVersion"), c.version);
-    if (c.version == 1) EXPECT_EQ(echoProbe("EchoLastService"), tag("Echo"));
+    if (c.version == 1) {
+      EXPECT_EQ(echoProbe("EchoLastService"), tag("Echo"));
+    }
     if (!c.loaded) {
       // The library stays loaded: the next event reuses it, logging the same.
       EXPECT_TRUE(KivDOMElement(echo).get(KivString("LibraryHandle")).getRealObj() != nullptr);
