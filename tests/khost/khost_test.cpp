@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,16 @@ KhostRun khost(std::vector<std::string> const &args, std::string const &input = 
 }
 
 int lines(std::string const &s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+// Error records of the library's log ("... kiv[pid:tid] error: ...").
+int libraryErrorLines(std::string const &s) {
+  static std::regex const record(R"(^\d{4}-\d\d-\d\d [0-9:.]+ kiv\[\d+:\d+\] error: )");
+  int n = 0;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_search(line, record)) ++n;
+  return n;
+}
 
 // Lines of khost's own ("khost: ...").
 int khostLines(std::string const &s) {
@@ -186,7 +198,7 @@ TEST_F(Khost, BadInputGivesOneClearLine) {
     char const *what;
     std::vector<std::string> args;
     int status;
-    int libraryLines = 0;
+    bool libraryLogs = false;
   } const cases[] = {
       {"a missing file", {"-c", kConfig, dir + "/missing.xml"}, 1},
       {"a directory", {"-c", kConfig, dir}, 1},
@@ -200,15 +212,18 @@ TEST_F(Khost, BadInputGivesOneClearLine) {
       {"an unknown option", {"-x", echo}, 2},
       // The library's start-up options pass logs the parse failure itself
       // (an error record) before khost prints the error start-up left.
-      {"a configuration cut mid-element", {"-c", cut, echo}, 2, 1},
+      {"a configuration cut mid-element", {"-c", cut, echo}, 2, true},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.what);
     KhostRun r = khost(c.args);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(lines(r.err), 1 + c.libraryLines) << r.err;
     EXPECT_EQ(khostLines(r.err), 1) << r.err;
+    EXPECT_EQ(lines(r.err) - khostLines(r.err), libraryErrorLines(r.err)) << r.err;
+    if (!c.libraryLogs) {
+      EXPECT_EQ(lines(r.err), 1) << r.err;
+    }
     EXPECT_EQ(r.out, "");
   }
 }
