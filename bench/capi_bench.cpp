@@ -75,7 +75,9 @@ struct Direct {
   Direct() {
     roundTrip();
     KivService echo = KivProcess::getServiceFromID(KivNameToTag("Echo"));
-    handler = echo.getHandler();
+    // The service answers its handler as a dispatcher handle; the echo
+    // handler is no dispatcher, so it is called through the object's handle.
+    handler = KivObject(echo.getHandler());
     KivDOMElement action(KivFactory::getObjectStatic(kivClassDomElement, 0L));
     action.setNodeName(KivString("Action"));
     KivDOMElement echoTag(KivFactory::getObjectStatic(kivClassDomElement, 0L));
@@ -88,8 +90,13 @@ struct Direct {
     event.setAction(action);
     event.setEventObject(message);
   }
-  KivDispatcher handler;
+  KivObject handler;
   KivEvent event;
+  // True when a call answers the event with the echo service's response.
+  bool answers() {
+    handler.eventHandler(event);
+    return event.hasResponse() != 0;
+  }
 };
 
 void CRoundTrip(benchmark::State &state) {
@@ -102,7 +109,7 @@ BENCHMARK(CRoundTrip);
 void EchoHandlerDirect(benchmark::State &state) {
   Started s;
   Direct d;
-  if (d.handler.getRealObj() == nullptr) state.SkipWithError("echo handler not loaded");
+  if (!d.answers()) state.SkipWithError("echo handler not loaded");
   for (auto _ : state) {
     d.handler.eventHandler(d.event);
     benchmark::ClobberMemory();
@@ -113,7 +120,7 @@ BENCHMARK(EchoHandlerDirect);
 void ExpatParseAndEcho(benchmark::State &state) {
   Started s;
   Direct d;
-  if (d.handler.getRealObj() == nullptr) state.SkipWithError("echo handler not loaded");
+  if (!d.answers()) state.SkipWithError("echo handler not loaded");
   std::string const &r = request();
   for (auto _ : state) {
     XML_Parser p = XML_ParserCreate(nullptr);
