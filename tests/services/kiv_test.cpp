@@ -415,6 +415,7 @@ struct EchoProbes {
     if (module != nullptr) {
       destroyCalls = reinterpret_cast<long (*)()>(dlsym(module, "EchoDestroyCalls"));
       reset = reinterpret_cast<void (*)()>(dlsym(module, "EchoReset"));
+      echoDestroy = reinterpret_cast<void (*)(KivService &, int)>(dlsym(module, "EchoDestroy"));
     }
   }
   ~EchoProbes() {
@@ -423,6 +424,7 @@ struct EchoProbes {
   void *module = nullptr;
   long (*destroyCalls)() = nullptr;
   void (*reset)() = nullptr;
+  void (*echoDestroy)(KivService &, int) = nullptr;
 };
 
 class KivUnload : public KivStarted {
@@ -476,6 +478,9 @@ TEST_F(KivUnload, DestroyFunctionByVersion) {
     LogCapture again;
     Kiv::unloadService(service);
     EXPECT_TRUE(again.lines().empty());
+    // The library's record of a version-1 start that no destroy function
+    // ended is ended here, as its destroy function would have.
+    if (c.calls == 0 && std::string(c.initName) == "EchoInit") probes.echoDestroy(service, 1);
   }
 }
 
