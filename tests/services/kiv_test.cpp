@@ -7,6 +7,7 @@
 #include <KivDispatcher.h>
 #include <KivEvent.h>
 #include <KivFactory.h>
+#include <KivLogger.h>
 #include <KivProcess.h>
 #include <KivService.h>
 #include <KivString.h>
@@ -100,8 +101,10 @@ TEST(KivCounts, NestedInitFromInsideAStartedLibrary) {
   // A caller that starts the library while it runs only counts.
   Kiv::init(0, 0);
   LogCapture log;
-  Kiv::init(0, 0);
+  Kiv::init(0, 4);
   EXPECT_TRUE(log.contains(kStart2));
+  // Only the first start reads the options.
+  EXPECT_EQ(gKivLoggerMode, 130u);
   EXPECT_EQ(log.count("rows skipped"), 0);
   Kiv::destroy();
   EXPECT_FALSE(log.contains("Unregistering classes"));
@@ -162,6 +165,28 @@ TEST(KivCounts, EchoLoadedUnloadedOnceByTheLastDestroy) {
     if (next > at) at = next;
   }
   EXPECT_EQ(log.count("Calling EchoDestroy"), 1);
+}
+
+TEST(KivLoggerMode, TheCallersModeWithoutLoggerOptions) {
+  // No configuration file names logger modes here.
+  struct Case {
+    int form;  // arguments of init
+    long mode;
+    uint32_t expected;
+  } const cases[] = {{1, 0, 1}, {2, 0, 130}, {2, 4, 4}, {3, 0, 130}, {3, 5, 5}};
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.form * 100 + c.mode);
+    gKivLoggerMode = 0;
+    if (c.form == 1)
+      Kiv::init(0);
+    else if (c.form == 2)
+      Kiv::init(0, c.mode);
+    else
+      Kiv::init(0, c.mode, nullptr);
+    EXPECT_EQ(gKivLoggerMode, c.expected);
+    Kiv::destroy();
+  }
+  gKivLoggerMode = 0;
 }
 
 class KivStarted : public ::testing::Test {
