@@ -189,6 +189,23 @@ TEST(KivLoggerMode, TheCallersModeWithoutLoggerOptions) {
   gKivLoggerMode = 0;
 }
 
+TEST(KivLoggerMode, WindowBitsNotedOnce) {
+  LogCapture log;
+  Kiv::init(0, 1);
+  Kiv::destroy();
+  Kiv::init(0, 8);
+  Kiv::destroy();
+  Kiv::init(0, 4);
+  Kiv::destroy();
+  // Once per process (an earlier test of this process may have seen it).
+  EXPECT_LE(log.count("the debugger and trace windows are not available"), 1);
+  LogCapture again;
+  Kiv::init(0, 1);
+  Kiv::destroy();
+  EXPECT_EQ(again.count("the debugger and trace windows are not available"), 0);
+  gKivLoggerMode = 0;
+}
+
 class KivStarted : public ::testing::Test {
  protected:
   void SetUp() override { Kiv::init(0, 0); }
