@@ -145,7 +145,7 @@ TEST(KivCounts, EchoLoadedUnloadedOnceByTheLastDestroy) {
   bool answered = echoAnswered();
   if (!answered)
     for (auto &l : log.lines()) printf("LOG %s\n", l.c_str());
-  ASSERT_TRUE(answered);
+  EXPECT_TRUE(answered);  // the destroys below run all the same
   Kiv::destroy();
   std::vector<std::string> afterFirst = log.lines();
   Kiv::destroy();
