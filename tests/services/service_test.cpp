@@ -199,12 +199,16 @@ TEST_F(Services, InitialiseFunctionsByNameAndVersion) {
     event.publish();
     KivService echo = service("Echo");
     EXPECT_TRUE(log.contains(c.present));
-    if (*c.absent != '\0') EXPECT_FALSE(log.contains(c.absent));
+    if (*c.absent != '\0') {
+      EXPECT_FALSE(log.contains(c.absent));
+    }
     EXPECT_EQ(kindOf(echo), c.loaded ? kivServiceLibrary : kivServiceUnloaded);
     EXPECT_EQ(echo.getHandler().getRealObj() != nullptr, c.loaded);
     EXPECT_EQ(event.getResponse().getRealObj() != nullptr, c.loaded);
     EXPECT_EQ(echoProbe("EchoLastVersion"), c.version);
-    if (c.version == 1) EXPECT_EQ(echoProbe("EchoLastService"), tag("Echo"));
+    if (c.version == 1) {
+      EXPECT_EQ(echoProbe("EchoLastService"), tag("Echo"));
+    }
     if (!c.loaded) {
       // The library stays loaded: the next event reuses it, logging the same.
       EXPECT_TRUE(KivDOMElement(echo).get(KivString("LibraryHandle")).getRealObj() != nullptr);
@@ -240,6 +244,21 @@ TEST_F(Services, VersionOneKeepsItsRecord) {
   EXPECT_EQ(record->refCount, 2);
   EXPECT_EQ(echoProbe("EchoInitCalls"), 2);
   EXPECT_EQ(gOpens.load(), 1);  // the module record is kept by destroy
+}
+
+TEST_F(Services, EventsToAServiceBeingLoadedByItsOwnThreadAreDropped) {
+  // The initialise function publishes to its own service: init, entered
+  // again on the loading thread, returns at once (the event goes nowhere)
+  // instead of loading again.
+  configure("<Echo dt=\"Service\">" + echoLibrary() +
+            "<Fname version=\"1\">EchoInit</Fname><PublishOnInit/></Echo>");
+  LogCapture log;
+  KivEvent event = eventFor("Echo", "Echo");
+  event.publish();
+  EXPECT_NE(event.getResponse().getRealObj(), nullptr);
+  EXPECT_EQ(echoProbe("EchoEarlyAnswered"), 0);
+  EXPECT_EQ(echoProbe("EchoInitCalls"), 1);
+  EXPECT_EQ(log.count("Loading service: Echo"), 1);
 }
 
 TEST_F(Services, MissingLibraryFailsOnEveryEvent) {
