@@ -1,6 +1,7 @@
 // The C interface from many host threads at once, each starting and
 // stopping the library around its own requests, and shut-down while an
 // asynchronous subscriber is still at work.
+#include <KivArray.h>
 #include <KivC.h>
 #include <KivDOMElement.h>
 #include <KivDispatcher.h>
@@ -115,6 +116,13 @@ TEST(CInterfaceThreads, AsynchronousSubscriberEndsBeforeServicesUnload) {
     KivLogger::setLogFile(nullptr);
     std::remove(name);
     GTEST_SKIP() << "the library has no dispatcher";
+  }
+  // The worker pool, which asynchronous deliveries need.
+  if (KivProcess::getWorkerThreads().size() == 0) {
+    KivDestroy();
+    KivLogger::setLogFile(nullptr);
+    std::remove(name);
+    GTEST_SKIP() << "the library has no worker pool";
   }
   std::atomic<int> started{0};
   KivObject handler(new SlowHandler(&started));

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,16 +28,16 @@ std::string const kSource = KIV_SOURCE_DIR;
 std::string const kKhost = KIV_KHOST;
 std::string const kConfig = kSource + "/examples/khost.xml";
 
-struct Run {
+struct KhostRun {
   int status = -1;  // the exit status, or -1
   int signal = 0;   // the signal that ended it, or 0
   std::string out, err;
 };
 
 // Runs khost with args, feeding input to its standard input.
-Run khost(std::vector<std::string> const &args, std::string const &input = "") {
+KhostRun khost(std::vector<std::string> const &args, std::string const &input = "") {
   int in[2], out[2], err[2];
-  Run r;
+  KhostRun r;
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -91,6 +93,26 @@ Run khost(std::vector<std::string> const &args, std::string const &input = "") {
 
 int lines(std::string const &s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
+// Error records of the library's log ("... kiv[pid:tid] error: ...").
+int libraryErrorLines(std::string const &s) {
+  static std::regex const record(R"(^\d{4}-\d\d-\d\d [0-9:.]+ kiv\[\d+:\d+\] error: )");
+  int n = 0;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_search(line, record)) ++n;
+  return n;
+}
+
+// Lines of khost's own ("khost: ...").
+int khostLines(std::string const &s) {
+  int n = 0;
+  for (size_t at = 0; at < s.size(); at = s.find('\n', at) + 1) {
+    if (s.compare(at, 7, "khost: ") == 0) ++n;
+    if (s.find('\n', at) == std::string::npos) break;
+  }
+  return n;
+}
+
 class Khost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,7 +146,7 @@ TEST_F(Khost, SamplesGiveTheirOutputAndStatus) {
   for (std::string const &s : samples) {
     SCOPED_TRACE(s);
     std::string const path = requests + "/" + s + ".xml";
-    Run r = khost({"-c", kConfig, path});
+    KhostRun r = khost({"-c", kConfig, path});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.out, readWholeFile(requests + "/" + s + ".expected"));
     EXPECT_EQ(r.status, std::atoi(readWholeFile(requests + "/" + s + ".status").c_str()));
@@ -140,7 +162,7 @@ TEST_F(Khost, SamplesGiveTheirOutputAndStatus) {
 TEST_F(Khost, StandardInputSeveralRequestsAndTheDefaultConfiguration) {
   std::string const echo = readWholeFile(kSource + "/examples/requests/echo.xml");
   std::string const expected = readWholeFile(kSource + "/examples/requests/echo.expected");
-  Run r = khost({"-c", kConfig}, echo);
+  KhostRun r = khost({"-c", kConfig}, echo);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, expected);
   r = khost({"-c", kConfig, "-"}, echo);
@@ -176,6 +198,7 @@ TEST_F(Khost, BadInputGivesOneClearLine) {
     char const *what;
     std::vector<std::string> args;
     int status;
+    bool libraryLogs = false;
   } const cases[] = {
       {"a missing file", {"-c", kConfig, dir + "/missing.xml"}, 1},
       {"a directory", {"-c", kConfig, dir}, 1},
@@ -187,15 +210,20 @@ TEST_F(Khost, BadInputGivesOneClearLine) {
       {"a configuration that is a directory", {"-c", folder, echo}, 2},
       {"-c without a name", {"-c"}, 2},
       {"an unknown option", {"-x", echo}, 2},
-      {"a configuration cut mid-element", {"-c", cut, echo}, 2},
+      // The library's start-up options pass logs the parse failure itself
+      // (an error record) before khost prints the error start-up left.
+      {"a configuration cut mid-element", {"-c", cut, echo}, 2, true},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.what);
-    Run r = khost(c.args);
+    KhostRun r = khost(c.args);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(lines(r.err), 1) << r.err;
-    EXPECT_EQ(r.err.rfind("khost: ", 0), 0u) << r.err;
+    EXPECT_EQ(khostLines(r.err), 1) << r.err;
+    EXPECT_EQ(lines(r.err) - khostLines(r.err), libraryErrorLines(r.err)) << r.err;
+    if (!c.libraryLogs) {
+      EXPECT_EQ(lines(r.err), 1) << r.err;
+    }
     EXPECT_EQ(r.out, "");
   }
 }
