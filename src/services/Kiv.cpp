@@ -16,6 +16,7 @@
 #include <KivServices.h>
 #include <KivString.h>
 
+#include <atomic>
 #include <cinttypes>
 #include <condition_variable>
 #include <mutex>
@@ -133,6 +134,23 @@ void loadConfiguration(char *fileName) {
     configuration.load();
 }
 
+// The logger mode's window bits: 0x01 the debugger window, 0x08 the trace
+// window.
+constexpr uint32_t kWindowModes = 0x01u | 0x08u;
+std::atomic<bool> gWindowsNoted{false};
+
+void noteWindowModes() {
+  uint32_t const mode = __atomic_load_n(&gKivLoggerMode, __ATOMIC_RELAXED);
+  if ((mode & kWindowModes) == 0 || gWindowsNoted.exchange(true)) return;
+  // LATER(logger window): the debugger window and the trace window; until
+  // then their bits stay in the mode word and show nothing.
+  kivLogf(KIV_LOG_WARNING,
+          "Logger mode 0x%" PRIx32
+          ": the debugger and trace windows are not available; "
+          "their bits show nothing",
+          mode);
+}
+
 // Asynchronous deliveries still queued when the last destroy begins get
 // this long to finish.
 constexpr long kAsyncIdleWaitMs = 5000;
@@ -169,6 +187,7 @@ void Kiv::init(long reserved, long loggerMode, char *fileName) {
   }
 
   KivLogger::init();
+  if (first) noteWindowModes();
   KivDebuggerInit();
   kivLogf(KIV_LOG_INFO, "Initializating KIV, invocation #%d, for current process",
           static_cast<int>(count));

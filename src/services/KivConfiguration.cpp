@@ -23,6 +23,7 @@
 #include "services/KivRConfiguration.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivProcessValues.h"
+#include "xml/KivRXMLParser.h"
 #include "xml/KivSaxParse.h"
 
 KIV_BRIDGE_DEFINE(KivConfiguration)
@@ -174,6 +175,9 @@ int KivRConfiguration::load(KivString const &name) {
   file.setPath(KivString(path));
   if (scope.ok()) {
     KivXMLParser parser(getObject(static_cast<long>(kivClassXMLParser)));
+    // The host's own file: its "dt" may name the library's local classes (services).
+    KivRXMLParser *real = kivDOMReal<KivRXMLParser>(parser);
+    if (real != nullptr) real->_setTrusted(1);
     KivDOMDocument document = parser.buildObjects(file);
     file.close();
     if (document.getRealObj() == nullptr) kivConfigNoRootElement(path);

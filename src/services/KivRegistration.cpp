@@ -233,6 +233,7 @@ void withServices(long) {}
   X(37, 0x40034, KivView, nullptr, 28)                                                             \
   X(38, 0x40025, KivParameters, (plain<KivParameters, KivRParameters>), 27)                        \
   X(39, 0x40038, KivRunnable, (plain<KivRunnable, KivRRunnable>), 26)                              \
+  /* LATER(tcp): the TCP classes' prototypes (rows 40 to 42, 45). */                               \
   X(40, 0x4005e, KivTCPBufferStream, nullptr, 20)                                                  \
   X(41, 0x4005d, KivTCPPacketStream, nullptr, 21)                                                  \
   X(42, 0x40044, KivTCPClient, nullptr, 25)                                                        \

@@ -16,7 +16,6 @@
 #include <KivFactory.h>
 #include <KivFilter.h>
 #include <KivProcess.h>
-#include <KivRunnable.h>
 #include <KivService.h>
 #include <KivThread.h>
 #include <KivWorkerThread.h>
@@ -33,9 +32,8 @@
 #include "events/KivRDispatcher.h"
 #include "events/KivREvent.h"
 #include "io/KivIOInternals.h"
-#include "native/_KivThread.h"
 #include "support/DOMTest.h"
-#include "threads/_KivWork.h"
+#include "threads/KivRWorkerThread.h"
 #include "xml/KivRDOMElement.h"
 
 // One call of a recording subscriber.
@@ -105,17 +103,6 @@ inline KivObject recorder(std::string name, bool terminate = false, Recorder **r
   return KivObject(static_cast<KivBridgeToObject *>(r));
 }
 
-// Workers of the tests' pool: take items until told to stop.
-class LoopWorker : public KivRRunnable {
- public:
-  KivObject createAnother() override { return KivObject(new LoopWorker()); }
-  int run() override {
-    while ((KivProcess::getCurrThread().getCommand() & KIV_THREAD_CMD_STOP) == 0)
-      if (_KivWork *w = KivProcess::getWork()) w->execute();
-    return 1;
-  }
-};
-
 class DispatcherTest : public DOMTest {
  protected:
   void SetUp() override {
@@ -125,8 +112,7 @@ class DispatcherTest : public DOMTest {
     kivDispatcherClassRegister();
     kivDateClassesRegister();
     kivStreamClassesRegister();
-    KivFactory::registerInternalClass(kivClassWorkerThread, new KivWorkerThread(),
-                                      new LoopWorker());
+    kivWorkerClassRegister();
     KivProcess::init();
     KivDispatcher::init();
     dispatcher = KivProcess::getDispatcher();

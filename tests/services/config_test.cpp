@@ -4,9 +4,12 @@
 #include <KivDispatcher.h>
 #include <KivEvent.h>
 #include <KivFactory.h>
+#include <KivFile.h>
 #include <KivPath.h>
 #include <KivProcess.h>
+#include <KivServices.h>
 #include <KivThread.h>
+#include <KivXMLParser.h>
 #include <KivXPointer.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,8 +30,6 @@
 #include "support/LogCapture.h"
 #include "support/StringText.h"
 #include "support/TempFiles.h"
-#include "xml/KivRDOMWriter.h"
-#include "xml/KivRXMLParser.h"
 
 namespace {
 
@@ -49,10 +50,8 @@ class ConfigTest : public DOMTest {
   void SetUp() override {
     DOMTest::SetUp();
     kivEventClassesRegister();
-    kivXMLParserClassRegister();
     kivStreamClassesRegister();
     kivFileClassesRegister();
-    kivDOMWriterRegister();
     kivServiceClassesRegister();
     KivFactory::registerInternalClass(new KivConfiguration(), new KivRConfiguration());
     KivFactory::registerInternalClass(kivClassDispatcher, new KivDispatcher(),
@@ -70,9 +69,9 @@ class ConfigTest : public DOMTest {
     KivProcess::notifyKivDestroy();
     KivProcess::destroy();
     for (long id : {kivClassDispatcher, kivClassConfiguration, kivClassService, kivClassServices,
-                    kivClassDomWriter, kivClassFile, kivClassPath, kivClassBinary, kivClassIOStream,
-                    kivClassStringBufferIOStream, kivClassXMLParser, kivClassEvent,
-                    kivClassParameters, kivClassFilter, kivClassCollection})
+                    kivClassFile, kivClassPath, kivClassBinary, kivClassIOStream,
+                    kivClassStringBufferIOStream, kivClassEvent, kivClassParameters, kivClassFilter,
+                    kivClassCollection})
       KivFactory::unregisterClass(id);
     std::filesystem::remove_all(dir);
     DOMTest::TearDown();
@@ -180,14 +179,26 @@ TEST_F(ConfigTest, AnOlderErrorDoesNotCount) {
 }
 
 TEST_F(ConfigTest, ReadConfigReplacesTheContent) {
+  // Each delivery is announced by "PublishingToSubscriber".
+  int announced = 0;
+  subscribe(KivProcess::nameToTag(KivString("PublishingToSubscriber")),
+            [&](KivEvent &) { ++announced; });
+  auto pings = [&] {
+    announced = 0;
+    KivEvent ping(KivString("Ping"));
+    ping.publish();
+    return announced;
+  };
   std::string given;
+  int withTheFilesService = 0;
   subscribe(0x40109, [&](KivEvent &event) {
     given = text(event.getParameters().getString(KivString("File")));
+    withTheFilesService = pings();
     KivDOMElement replacement = event.getEventObject();
     replacement.set(KivString("WorkerCount"), 7L);
     event.handledBy(1);
   });
-  KivConfiguration c = fresh();
+  KivConfiguration c = KivProcess::getConfiguration();
   std::string const path =
       file("host.xml",
            "<R><Services dt=\"Services\"><Echo dt=\"Service\"><Subscribe><Action><Ping/>"
@@ -197,6 +208,8 @@ TEST_F(ConfigTest, ReadConfigReplacesTheContent) {
   EXPECT_EQ(children(c), (Strings{"Services", "WorkerCount"}));
   EXPECT_EQ(c.get(KivString("WorkerCount")).getInteger(), 7);
   EXPECT_FALSE(c.get(KivString("Services")).hasChildNodes());
+  // The file's service was unsubscribed.
+  EXPECT_EQ(pings(), withTheFilesService - 1);
 }
 
 TEST_F(ConfigTest, ReadConfigWithAnErrorOrUnhandledKeepsTheFile) {
@@ -356,6 +369,38 @@ TEST_F(ConfigFiles, NothingMergedLeavesTheFile) {
   KivProcess::getCurrThread().clearErrors();
   KivConfiguration::mergeConfigurationFiles(empty, s);
   EXPECT_EQ(errors(), (Strings{"InvalidArgument"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigTest, ASecondLoadActsOnEachServiceOnce) {
+  KivConfiguration process = KivProcess::getConfiguration();
+  ASSERT_EQ(
+      load(process, file("one.xml",
+                         "<R><Services dt=\"Services\"><Svc dt=\"Service\"><Subscribe><Action>"
+                         "<Ping/></Action></Subscribe></Svc></Services></R>")),
+      1);
+  EXPECT_EQ(children(process), (Strings{"Services"}));
+  EXPECT_EQ(process.get(KivString("Services")).isOfType(kivClassServices), 1);
+  EXPECT_EQ(process.get(KivString("Services")).getNodeID(), kivClassServices);
+  ASSERT_EQ(children(KivProcess::getServices()), (Strings{"Svc"}));
+  ASSERT_EQ(KivProcess::getServices().get(KivString("Svc")).isOfType(kivClassService), 1);
+  // Each delivery is announced by "PublishingToSubscriber".
+  int announced = 0;
+  subscribe(KivProcess::nameToTag(KivString("PublishingToSubscriber")),
+            [&](KivEvent &) { ++announced; });
+  auto deliveries = [&] {
+    announced = 0;
+    KivEvent ping(KivString("Ping"));
+    ping.publish();
+    return announced;
+  };
+  int const once = deliveries();
+  EXPECT_GE(once, 1);
+  ASSERT_EQ(load(process, file("two.xml", "<R><WorkerCount>2</WorkerCount></R>")), 1);
+  EXPECT_EQ(deliveries(), once);
 }
 
 }  // namespace

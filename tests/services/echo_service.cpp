@@ -6,7 +6,8 @@
 // version-1 ones, which keep the service's KivServiceBase record: the
 // first start registers the class "EchoNote", the last stop unregisters
 // it. EchoInit answers null when the service element holds a "Refuse"
-// child. The Echo* probes let a test see what the entry points were given.
+// child, and publishes an "Echo" event to its own service first when it
+// holds a "PublishOnInit" child. The Echo* probes let a test see what the entry points were given.
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
 #include <KivEvent.h>
@@ -26,6 +27,7 @@ std::atomic<long> gLastService{0};
 std::atomic<long> gEchoes{0};
 std::atomic<long> gValidations{0};
 std::atomic<long> gDestroyCalls{0};
+std::atomic<long> gEarlyAnswered{-1};
 
 // The handler: one object for the process, never freed (handles made on it
 // count it, releasing them never deletes it).
@@ -86,6 +88,13 @@ __attribute__((visibility("default"))) KivObject *EchoInit(KivService &service, 
   long const id = service.getNodeID();
   gLastService.store(id);
   if (service.get(KivString("Refuse")).getRealObj() != nullptr) return nullptr;
+  if (service.get(KivString("PublishOnInit")).getRealObj() != nullptr) {
+    // An event to this service while it is being loaded.
+    KivEvent early(KivString("Echo"));
+    early.setOwner(id);
+    early.publish();
+    gEarlyAnswered.store(early.getResponse().getRealObj() != nullptr ? 1 : 0);
+  }
   if (KivServiceBase_ServiceInit(id) == 1) {
     long const note = noteClass();
     KivFactory::registerInternalClass(note, new KivObject(), new EchoNote(note));
@@ -113,6 +122,7 @@ __attribute__((visibility("default"))) long EchoLastService() { return gLastServ
 __attribute__((visibility("default"))) long EchoEchoes() { return gEchoes.load(); }
 __attribute__((visibility("default"))) long EchoValidations() { return gValidations.load(); }
 __attribute__((visibility("default"))) long EchoDestroyCalls() { return gDestroyCalls.load(); }
+__attribute__((visibility("default"))) long EchoEarlyAnswered() { return gEarlyAnswered.load(); }
 __attribute__((visibility("default"))) void EchoReset() {
   gInitCalls.store(0);
   gLastVersion.store(-1);
@@ -120,5 +130,6 @@ __attribute__((visibility("default"))) void EchoReset() {
   gEchoes.store(0);
   gValidations.store(0);
   gDestroyCalls.store(0);
+  gEarlyAnswered.store(-1);
 }
 }

@@ -7,6 +7,7 @@
 #include <KivDispatcher.h>
 #include <KivEvent.h>
 #include <KivFactory.h>
+#include <KivLogger.h>
 #include <KivProcess.h>
 #include <KivService.h>
 #include <KivString.h>
@@ -100,8 +101,10 @@ TEST(KivCounts, NestedInitFromInsideAStartedLibrary) {
   // A caller that starts the library while it runs only counts.
   Kiv::init(0, 0);
   LogCapture log;
-  Kiv::init(0, 0);
+  Kiv::init(0, 4);
   EXPECT_TRUE(log.contains(kStart2));
+  // Only the first start reads the options.
+  EXPECT_EQ(gKivLoggerMode, 130u);
   EXPECT_EQ(log.count("rows skipped"), 0);
   Kiv::destroy();
   EXPECT_FALSE(log.contains("Unregistering classes"));
@@ -142,7 +145,7 @@ TEST(KivCounts, EchoLoadedUnloadedOnceByTheLastDestroy) {
   bool answered = echoAnswered();
   if (!answered)
     for (auto &l : log.lines()) printf("LOG %s\n", l.c_str());
-  ASSERT_TRUE(answered);
+  EXPECT_TRUE(answered);  // the destroys below run all the same
   Kiv::destroy();
   std::vector<std::string> afterFirst = log.lines();
   Kiv::destroy();
@@ -162,6 +165,45 @@ TEST(KivCounts, EchoLoadedUnloadedOnceByTheLastDestroy) {
     if (next > at) at = next;
   }
   EXPECT_EQ(log.count("Calling EchoDestroy"), 1);
+}
+
+TEST(KivLoggerMode, TheCallersModeWithoutLoggerOptions) {
+  // No configuration file names logger modes here.
+  struct Case {
+    int form;  // arguments of init
+    long mode;
+    uint32_t expected;
+  } const cases[] = {{1, 0, 1}, {2, 0, 130}, {2, 4, 4}, {3, 0, 130}, {3, 5, 5}};
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.form * 100 + c.mode);
+    gKivLoggerMode = 0;
+    if (c.form == 1)
+      Kiv::init(0);
+    else if (c.form == 2)
+      Kiv::init(0, c.mode);
+    else
+      Kiv::init(0, c.mode, nullptr);
+    EXPECT_EQ(gKivLoggerMode, c.expected);
+    Kiv::destroy();
+  }
+  gKivLoggerMode = 0;
+}
+
+TEST(KivLoggerMode, WindowBitsNotedOnce) {
+  LogCapture log;
+  Kiv::init(0, 1);
+  Kiv::destroy();
+  Kiv::init(0, 8);
+  Kiv::destroy();
+  Kiv::init(0, 4);
+  Kiv::destroy();
+  // Once per process (an earlier test of this process may have seen it).
+  EXPECT_LE(log.count("the debugger and trace windows are not available"), 1);
+  LogCapture again;
+  Kiv::init(0, 1);
+  Kiv::destroy();
+  EXPECT_EQ(again.count("the debugger and trace windows are not available"), 0);
+  gKivLoggerMode = 0;
 }
 
 class KivStarted : public ::testing::Test {
@@ -415,6 +457,7 @@ struct EchoProbes {
     if (module != nullptr) {
       destroyCalls = reinterpret_cast<long (*)()>(dlsym(module, "EchoDestroyCalls"));
       reset = reinterpret_cast<void (*)()>(dlsym(module, "EchoReset"));
+      echoDestroy = reinterpret_cast<void (*)(KivService &, int)>(dlsym(module, "EchoDestroy"));
     }
   }
   ~EchoProbes() {
@@ -423,6 +466,7 @@ struct EchoProbes {
   void *module = nullptr;
   long (*destroyCalls)() = nullptr;
   void (*reset)() = nullptr;
+  void (*echoDestroy)(KivService &, int) = nullptr;
 };
 
 class KivUnload : public KivStarted {
@@ -476,6 +520,9 @@ TEST_F(KivUnload, DestroyFunctionByVersion) {
     LogCapture again;
     Kiv::unloadService(service);
     EXPECT_TRUE(again.lines().empty());
+    // The library's record of a version-1 start that no destroy function
+    // ended is ended here, as its destroy function would have.
+    if (c.calls == 0 && std::string(c.initName) == "EchoInit") probes.echoDestroy(service, 1);
   }
 }
 

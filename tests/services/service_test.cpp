@@ -246,6 +246,21 @@ TEST_F(Services, VersionOneKeepsItsRecord) {
   EXPECT_EQ(gOpens.load(), 1);  // the module record is kept by destroy
 }
 
+TEST_F(Services, EventsToAServiceBeingLoadedByItsOwnThreadAreDropped) {
+  // The initialise function publishes to its own service: init, entered
+  // again on the loading thread, returns at once (the event goes nowhere)
+  // instead of loading again.
+  configure("<Echo dt=\"Service\">" + echoLibrary() +
+            "<Fname version=\"1\">EchoInit</Fname><PublishOnInit/></Echo>");
+  LogCapture log;
+  KivEvent event = eventFor("Echo", "Echo");
+  event.publish();
+  EXPECT_NE(event.getResponse().getRealObj(), nullptr);
+  EXPECT_EQ(echoProbe("EchoEarlyAnswered"), 0);
+  EXPECT_EQ(echoProbe("EchoInitCalls"), 1);
+  EXPECT_EQ(log.count("Loading service: Echo"), 1);
+}
+
 TEST_F(Services, MissingLibraryFailsOnEveryEvent) {
   configure("<None dt=\"Service\"><Library>libkivnone.so</Library></None>");
   LogCapture log;
