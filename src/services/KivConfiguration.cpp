@@ -15,8 +15,11 @@
 #include <KivXMLParser.h>
 #include <KivXPointer.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/KivProcessUpper.h"
-#include "io/KivRPath.h"
 #include "native/_KivIO.h"
 #include "native/_KivIOPath.h"
 #include "services/KivConfigurationServices.h"
@@ -113,6 +116,39 @@ bool sameObject(KivObject const &a, KivObject const &b) {
   return a.getRealObj() != nullptr && a.getRealObj() == b.getRealObj();
 }
 
+// The name's bytes as the start-up options read them: a unit up to 0xFF is one byte (a name
+// given as 8-bit text comes back unchanged), a larger one the UTF-8 of its character. False
+// for an empty name, or one with a lone surrogate or a NUL.
+bool kivConfigNameBytes(KivString const &name, std::string *out) {
+  long const n = name.getRealObj() != nullptr ? name.length() : 0;
+  for (long i = 0; i < n; ++i) {
+    uint32_t c = name.charAt(i);
+    if (c == 0) return false;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      uint32_t const low = i + 1 < n ? name.charAt(i + 1) : 0;
+      if (c > 0xDBFF || low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    }
+    if (c <= 0xFF) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return !out->empty();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -160,13 +196,12 @@ int KivRConfiguration::load() { return load(KivString()); }
 int KivRConfiguration::load(KivString const &name) {
   KivProcess::logDebugString("Load configuration - begin\n");
   KivErrorScope scope;
-  char given[KIV_IO_PATH_MAX];
+  std::string given;
+  bool const named = kivConfigNameBytes(name, &given);
+  if (!named && name.getRealObj() != nullptr && name.length() > 0) return 0;  // names no file
   char path[KIV_IO_PATH_MAX];
-  // A name too long for a path can't be a candidate: the search goes on without it, as the
-  // start-up options' search does for the same name.
-  bool const named = name.getRealObj() != nullptr && name.length() > 0 &&
-                     kivPathToNative(name, given) && given[0] != 0;
-  if (KivConfiguration::getStartupConfigPath(named ? given : nullptr, path, KIV_IO_PATH_MAX) == 0)
+  if (KivConfiguration::getStartupConfigPath(named ? given.c_str() : nullptr, path,
+                                             KIV_IO_PATH_MAX) == 0)
     return 0;
 
   KivDOMElement self = kivDOMHandle<KivDOMElement>(this);

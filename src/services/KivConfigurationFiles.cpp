@@ -136,9 +136,9 @@ void KivConfiguration::mergeConfigurationFiles(KivPath &target, KivPath &source)
   }
   bytes.close();
   std::vector<char> text;
-  signed char piece[4096];
-  for (long n; (n = bytes.read(piece, 0, sizeof piece)) > 0;)
-    text.insert(text.end(), piece, piece + n);
+  signed char chunk[4096];
+  for (long n; (n = bytes.read(chunk, 0, sizeof chunk)) > 0;)
+    text.insert(text.end(), chunk, chunk + n);
   long const code = kivConfigReplaceFile(native, text.data(), text.size());
   if (code != KIV_IO_OK)
     kivLogf(KIV_LOG_WARNING, "Merging configuration files: error %ld, rewriting %s", code, native);

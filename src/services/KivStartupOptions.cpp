@@ -36,7 +36,7 @@ enum State : int32_t {
 
 constexpr size_t kWords = 1024;
 constexpr size_t kAffinityText = 64;
-constexpr long kPieceRead = 32000;
+constexpr long kReadAtMost = 32000;
 constexpr char kSeparator[] = "|";
 
 // A text buffer that never writes past its capacity: what does not fit, the terminator
@@ -98,12 +98,12 @@ void collect(Text<kWords> *words, char const *name) {
   words->append(kSeparator);
 }
 
-// Fills the parse's piece by reads of at most 32,000 bytes until it is full or a read fails.
+// Fills the parse's buffer by reads of at most 32,000 bytes until it is full or a read fails.
 long kivStartupOptionsRead(void *context, signed char *buffer, long offset, long count) {
   Reader *r = static_cast<Reader *>(context);
   long total = 0;
   while (total < count) {
-    long const want = count - total < kPieceRead ? count - total : kPieceRead;
+    long const want = count - total < kReadAtMost ? count - total : kReadAtMost;
     unsigned short got = 0;
     long const code =
         _KivIORead(&r->file, static_cast<unsigned short>(want), buffer + offset + total, &got);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "services/KivConfigurationSystem.h"
 #include "support/TempFiles.h"
 
 namespace {
@@ -80,6 +81,22 @@ TEST(KivGetPath, ExecutableFolderWithoutTheModule) {
   EXPECT_EQ(std::string(reinterpret_cast<char *>(path)),
             std::filesystem::path(executable()).parent_path().string());
   EXPECT_EQ(KivGetPath(), path);  // one process-wide buffer
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigModulePath, FindsALoadedModuleByItsFileName) {
+  char path[4096];
+  ASSERT_EQ(kivConfigModulePath("libc.so.6", path, sizeof path), 0);
+  std::filesystem::path const found(path);
+  EXPECT_EQ(found.filename(), "libc.so.6");
+  EXPECT_TRUE(std::filesystem::exists(found));
+  EXPECT_NE(kivConfigModulePath("libc.so.6", path, 5), 0);  // does not fit: nothing cut
+  EXPECT_STREQ(path, "");
+  EXPECT_NE(kivConfigModulePath("libkiv10.so", path, sizeof path), 0);
+  EXPECT_STREQ(path, "");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "support/LogCapture.h"
 #include "support/StringText.h"
 #include "support/TempFiles.h"
+#include "xml/KivRXMLParser.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ class ConfigTest : public DOMTest {
     KivFile f(KivFactory::getObjectStatic(kivClassFile, 0L));
     f.setPath(KivString(path.c_str()));
     KivXMLParser parser(KivFactory::getObjectStatic(kivClassXMLParser, 0L));
+    kivDOMReal<KivRXMLParser>(parser)->_setTrusted(1);  // services are services
     KivDOMDocument d = parser.buildObjects(f);
     f.close();
     return d.getRealObj() ? d.getDocumentElement() : KivDOMElement();
@@ -144,6 +146,17 @@ TEST_F(ConfigTest, LoadTakesTheRootsChildren) {
   // A second load appends.
   EXPECT_EQ(load(c, path), 1);
   EXPECT_EQ(children(c), (Strings{"WorkerCount", "Foo", "WorkerCount", "Foo"}));
+}
+
+TEST_F(ConfigTest, ALongNameFindsWhatTheStartupOptionsFind) {
+  std::string const path = file("host.xml", "<R><WorkerCount>3</WorkerCount></R>");
+  std::string const name = dir + "/host." + std::string(300, 'c');
+  char found[240];
+  ASSERT_EQ(KivConfiguration::getStartupConfigPath(name.c_str(), found, sizeof found), 1);
+  EXPECT_EQ(found, path);
+  KivConfiguration c = fresh();
+  EXPECT_EQ(load(c, name), 1);
+  EXPECT_EQ(c.get(KivString("WorkerCount")).getInteger(), 3);
 }
 
 TEST_F(ConfigTest, LoadFailures) {
@@ -401,6 +414,39 @@ TEST_F(ConfigTest, ASecondLoadActsOnEachServiceOnce) {
   EXPECT_GE(once, 1);
   ASSERT_EQ(load(process, file("two.xml", "<R><WorkerCount>2</WorkerCount></R>")), 1);
   EXPECT_EQ(deliveries(), once);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigTest, CommittingAWholeConfigurationHandsServicesOver) {
+  KivConfiguration process = KivProcess::getConfiguration();
+  ASSERT_EQ(
+      load(process, file("one.xml",
+                         "<R><Services dt=\"Services\"><Echo dt=\"Service\"><Subscribe><Action>"
+                         "<Ping/></Action></Subscribe></Echo><Other dt=\"Service\"><Subscribe>"
+                         "<Action><Ping/></Action></Subscribe></Other></Services></R>")),
+      1);
+  int announced = 0;
+  subscribe(KivProcess::nameToTag(KivString("PublishingToSubscriber")),
+            [&](KivEvent &) { ++announced; });
+  auto pings = [&] {
+    announced = 0;
+    KivEvent ping(KivString("Ping"));
+    ping.publish();
+    return announced;
+  };
+  int const both = pings();
+  // The new configuration keeps Echo (handed over, subscribed anew) and drops Other.
+  KivConfiguration next = fresh();
+  KivDOMElement other = element(
+      "<C><Services dt=\"Services\"><Echo dt=\"Service\"><Subscribe><Action><Ping/></Action>"
+      "</Subscribe></Echo></Services></C>");
+  next.merge(other);
+  EXPECT_EQ(process.commitUserSettings(KivXPointer(), next), 1);
+  EXPECT_EQ(children(KivProcess::getServices()), (Strings{"Echo"}));
+  EXPECT_EQ(pings(), both - 1);
 }
 
 }  // namespace
