@@ -43,6 +43,7 @@ class KivRService : public KivRCollection {
 
   // The loaded library: its module and the token that "LibraryHandle" shows.
   struct Module {
+    KIV_CLASS_ALLOCATOR
     KivModule module;
     uint32_t token;
   };
@@ -58,7 +59,8 @@ class KivRService : public KivRCollection {
   void _loadLibrary(KivDOMElement &self, KivDOMElement &library, KivString const &name);
   // Opens the library text as given, then from the kiv library's folder.
   bool _openModule(char const *text, char *message, size_t size);
-  void _setModule(KivModule module);
+  // Keeps module in a new record; false (the module freed) without memory.
+  bool _setModule(KivModule module);
   // Sets the "LibraryHandle" child to the module's token.
   void _showModule(KivDOMElement &self);
   void _initOther(KivDOMElement &self, KivString const &name);
@@ -79,8 +81,6 @@ class KivRService : public KivRCollection {
   Module *_module;
   uint64_t _loader;  // thread key of the thread inside init, 0 for none
   std::atomic<bool> _loopWarned;
-
-  friend int kivServiceTransfer(KivService &from, KivService &to);
 };
 
 #endif

@@ -195,10 +195,8 @@ bool KivRService::_openModule(char const *text, char *message, size_t size) {
   KivModule module = nullptr;
   // As given (the loader's search), when the text fits a native path.
   if (std::strlen(text) < KIV_IO_PATH_MAX) {
-    if (open(text, kLoadOptions, &module, message, size) == KIV_NATIVE_OK && module != nullptr) {
-      _setModule(module);
-      return true;
-    }
+    if (open(text, kLoadOptions, &module, message, size) == KIV_NATIVE_OK && module != nullptr)
+      return _setModule(module);
   } else {
     std::snprintf(message, size, "library name longer than %d bytes", KIV_IO_PATH_MAX - 1);
   }
@@ -212,21 +210,20 @@ bool KivRService::_openModule(char const *text, char *message, size_t size) {
   if (path.size() >= KIV_IO_PATH_MAX) return false;  // never cut
   char second[256];
   if (open(path.c_str(), kLoadOptions, &module, second, sizeof second) == KIV_NATIVE_OK &&
-      module != nullptr) {
-    _setModule(module);
-    return true;
-  }
+      module != nullptr)
+    return _setModule(module);
   return false;
 }
 
-void KivRService::_setModule(KivModule module) {
+bool KivRService::_setModule(KivModule module) {
   Module *record = new (std::nothrow) Module{module, 0};
   if (record == nullptr) {
     kivLibraryFree(module);
-    return;
+    return false;
   }
   record->token = kivTokenPut(record, kTokenKindModule);
   _module = record;
+  return true;
 }
 
 void KivRService::_showModule(KivDOMElement &self) {
@@ -254,6 +251,7 @@ void KivRService::_loadLibrary(KivDOMElement &self, KivDOMElement &library, KivS
     else
       std::snprintf(message, sizeof message, "the library name is no 8-bit file name");
     if (!opened) {
+      if (message[0] == '\0') std::snprintf(message, sizeof message, "no memory");
       kivLogf(KIV_LOG_WARNING, "Failed to load: %s, error=%u (%s)", shown.c_str(), 0u, message);
       return;
     }

@@ -63,8 +63,7 @@ class ServiceTest : public DOMTest {
     kivServiceClassesRegister();
     KivFactory::registerInternalClass(kivClassOrderedSet, new KivOrderedSet(),
                                       new KivROrderedSet());
-    KivFactory::registerInternalClass(kivClassDispatcher, new KivDispatcher(),
-                                      new KivRDispatcher());
+    KivFactory::registerInternalClass(kivClassDispatcher, new KivDispatcher(), newDispatcher());
     KivProcess::init();
     KivDispatcher::init();
     echoReset();
@@ -77,6 +76,9 @@ class ServiceTest : public DOMTest {
     kivServiceRecordsFree();
     DOMTest::TearDown();
   }
+
+  // The prototype of the process dispatcher.
+  virtual KivRDispatcher *newDispatcher() { return new KivRDispatcher(); }
 
   // The document element of xml, parsed trusted with the given flags
   // (setKivActions when kivActions); empty on error.

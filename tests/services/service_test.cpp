@@ -517,6 +517,54 @@ TEST_F(Services, RemoteServiceGetsTheDispatchersAnswer) {
   KivProcess::getCurrThread().clearErrors();
 }
 
+// A dispatcher that keeps the owner of each "Echo" event sent to a remote
+// host (the dispatcher's announcements of deliveries may go there too).
+std::vector<long> gRemoteOwners;
+class RemoteRecorder : public KivRDispatcher {
+ public:
+  KivObject createAnother() override { return KivObject(new RemoteRecorder()); }
+  void publish(KivString const &host, long port, KivEvent &event) override {
+    if (event.getActionID() == KivProcess::nameToTag(KivString("Echo")))
+      gRemoteOwners.push_back(event.getOwner());
+    KivRDispatcher::publish(host, port, event);
+  }
+  using KivRDispatcher::publish;
+};
+
+class RemoteServices : public Services {
+ protected:
+  KivRDispatcher *newDispatcher() override { return new RemoteRecorder(); }
+  void TearDown() override {
+    gRemoteOwners.clear();
+    Services::TearDown();
+  }
+};
+
+TEST_F(RemoteServices, OwnEventGoesOutUnderTheRemoteNameAndComesBackOwned) {
+  configure(
+      "<R dt=\"Service\"><Ipa>10.0.0.1</Ipa><Ipp>77</Ipp>"
+      "<RemoteServiceName><Far/></RemoteServiceName></R><Other dt=\"Service\"/>");
+  KivEvent own(KivString("Echo"));
+  own.setOwner(tag("R"));
+  own.publish();
+  // Owned by another service, it goes out as it is.
+  KivEvent foreign(KivString("Echo"));
+  foreign.setOwner(tag("R"));
+  KivService r = service("R");
+  foreign.setOwner(tag("Other"));
+  r.eventHandler(foreign);
+  ASSERT_EQ(gRemoteOwners.size(), 2u);
+  EXPECT_EQ(gRemoteOwners[0], tag("Far"));
+  EXPECT_EQ(own.getOwner(), tag("R"));
+  EXPECT_EQ(gRemoteOwners[1], tag("Other"));
+  EXPECT_EQ(foreign.getOwner(), tag("Other"));
+  KivDOMElement response = own.getResponse();
+  ASSERT_NE(response.getRealObj(), nullptr);
+  EXPECT_EQ(response.getString(KivString("Host")).equals(KivString("10.0.0.1")), 1);
+  EXPECT_EQ(response.get(KivString("Port")).getInteger(), 77);
+  KivProcess::getCurrThread().clearErrors();
+}
+
 TEST_F(Services, PublisherNamingItselfEndsAsALoop) {
   configure("<P dt=\"Service\"><Publisher><P/></Publisher></P>");
   LogCapture log;
