@@ -10,11 +10,11 @@
 /* Reads the whole file name (standard input for null) into a new buffer of
    *size bytes (free it with khostFree). Answers 0, or 1 with why holding a
    short reason (at most whyLength - 1 bytes and a NUL): the system's error
-   text, "is a directory", "not a regular file" or "larger than LIMIT
-   bytes" for more than limit bytes. */
+   text, "is a directory", or "larger than LIMIT bytes" for more than limit
+   bytes. */
 int khostReadAll(char const *name, size_t limit, unsigned char **data, size_t *size, char *why,
                  size_t whyLength);
-/* 0 when name is a regular file that can be opened for reading, else 1 with
+/* 0 when name can be opened for reading and is no directory, else 1 with
    why as above. */
 int khostCheckReadable(char const *name, char *why, size_t whyLength);
 void khostFree(void *p);

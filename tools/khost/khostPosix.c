@@ -15,8 +15,8 @@ static void reason(char *why, size_t whyLength, char const *text) {
   snprintf(why, whyLength, "%s", text);
 }
 
-/* Opens name for reading and checks that it is a regular file (a pipe or a
-   terminal is fine for standard input); -1 with why on failure. */
+/* Opens name for reading and checks that it is no directory; -1 with why
+   on failure. */
 static int openChecked(char const *name, char *why, size_t whyLength) {
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -31,11 +31,6 @@ static int openChecked(char const *name, char *why, size_t whyLength) {
   }
   if (S_ISDIR(st.st_mode)) {
     reason(why, whyLength, "is a directory");
-    close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    reason(why, whyLength, "not a regular file");
     close(fd);
     return -1;
   }
