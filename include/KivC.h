@@ -101,7 +101,8 @@ KIV_API int KivCEventConfigure(kivCEvent *event, int ignored1, int ignored2, int
    byte, so an event may be published again) on the calling thread, after
    emptying the output, and writes the response; answers 1 when no error was
    pushed during the call, else 0 (the response is still written when a
-   handler pushed the error). */
+   handler pushed the error); 0 and nothing done once the library has
+   stopped. */
 KIV_API int KivCEventPublish(kivCEvent *event);
 
 #ifdef __cplusplus

@@ -283,7 +283,8 @@ void writeResponse(KivBinary &out, KivEvent &event) {
 }  // namespace
 
 int KivCEventPublish(kivCEvent *event) {
-  if (!kivCEventIsLive(event)) return 0;
+  // Nothing to publish with once the library has stopped.
+  if (!kivCEventIsLive(event) || !kivCEventLibraryRunning()) return 0;
   // Only this call's errors count (the parser fails on any pending one).
   KivErrorScope pending;
   // The previous response goes first, whatever this request gives.

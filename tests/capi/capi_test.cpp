@@ -401,8 +401,13 @@ TEST(CInterfaceOutside, VersionSessionsAndEventsOnlyWhileStarted) {
   KivCEventFree(e);
   EXPECT_NE(e = KivCEventCreate(), nullptr);
   KivCEventFree(e);
+  // An event that outlives the library is still freed safely.
+  EXPECT_NE(e = KivCEventCreate(), nullptr);
   KivCSessionFree(0);
   EXPECT_EQ(KivCEventCreate(), nullptr);
+  EXPECT_EQ(KivCEventPublish(e), 0);
+  KivCEventFree(e);
+  KivCEventFree(e);
 }
 
 }  // namespace
