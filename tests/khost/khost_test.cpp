@@ -159,6 +159,22 @@ TEST_F(Khost, SamplesGiveTheirOutputAndStatus) {
   }
 }
 
+TEST_F(Khost, TheReadmeShowsWhatItsFirstCommandPrints) {
+  std::string const readme = readWholeFile(kSource + "/README.md");
+  std::string const command = "scripts/khost -c examples/khost.xml examples/requests/echo.xml";
+  std::string expected = readWholeFile(kSource + "/examples/requests/echo.expected");
+  ASSERT_FALSE(expected.empty());
+  expected.pop_back();
+  size_t const at = readme.find("    " + command + "\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(at, readme.find("    scripts/check\n")) << "the README's first command";
+  EXPECT_NE(readme.find("    " + expected + "\n", at), std::string::npos);
+  // scripts/khost runs this khost with the same arguments (from the source folder).
+  KhostRun r = khost({"-c", kConfig, kSource + "/examples/requests/echo.xml"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected + "\n");
+}
+
 TEST_F(Khost, StandardInputSeveralRequestsAndTheDefaultConfiguration) {
   std::string const echo = readWholeFile(kSource + "/examples/requests/echo.xml");
   std::string const expected = readWholeFile(kSource + "/examples/requests/echo.expected");
