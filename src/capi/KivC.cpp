@@ -237,7 +237,28 @@ class ResponseWriter {
   explicit ResponseWriter(KivBinary &out)
       : _out(out), _writer(KivFactory::getObjectStatic(kivClassDomWriter, 0L)) {}
   void node(KivDOMNode node) {
-    if (node.getRealObj() != nullptr) _writer.serializeAsXML(node, _out);
+    if (node.getRealObj() == nullptr) return;
+    if (node.isOfType(kivClassEvent) == 0) {
+      _writer.serializeAsXML(node, _out);
+      return;
+    }
+    // An event written as the node of a write puts an XML declaration
+    // before itself; inside the response that would not be well-formed, so
+    // it is written aside and copied without it.
+    KivBinary aside(KivFactory::getObjectStatic(kivClassBinary, 0L));
+    _writer.serializeAsXML(node, aside);
+    aside.close();
+    long const n = aside.length();
+    if (n <= 0) return;
+    std::vector<signed char> bytes(static_cast<size_t>(n));
+    long const got = aside.read(bytes.data(), 0, n);
+    if (got <= 0) return;
+    static char const declaration[] = "<?xml version=\"1.0\"?>";
+    long const skip = got >= static_cast<long>(sizeof declaration - 1) &&
+                              std::memcmp(bytes.data(), declaration, sizeof declaration - 1) == 0
+                          ? static_cast<long>(sizeof declaration - 1)
+                          : 0;
+    _out.write(bytes.data(), skip, got - skip);
   }
   // An event as its action element, then its object when it has one, then
   // (only with an object) its parameters when it has them.

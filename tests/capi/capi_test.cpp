@@ -134,6 +134,13 @@ TEST_F(CInterface, EventWithoutSubscriberComesBackAsItWent) {
       {"<R><B><Action><Ping/></Action><Obj>1</Obj><P><X>2</X></P></B><Ignored/></R>",
        "<?xml version=\"1.0\"?><Response><Action><Ping/></Action><Obj>1</Obj><P><X>2</X></P>"
        "</Response>"},
+      // Events among the parts print in their XML form, without a second
+      // XML declaration.
+      {"<R><B><Action><Ping/></Action><X dt=\"Event\"/><P dt=\"Event\"/></B></R>",
+       "<?xml "
+       "version=\"1.0\"?><Response><Action><Ping/></Action><Synchronous><Action>NullTerminator"
+       "</Action><KivNull/></Synchronous><Synchronous><Action>NullTerminator</Action><KivNull/>"
+       "</Synchronous></Response>"},
       // Text and later children are skipped; the names of root and body are free.
       {"<?xml version=\"1.0\"?>\n<Any>\n <Body> t <Action> <Ping/> </Action> <O/> </Body>\n</Any>",
        "<?xml version=\"1.0\"?><Response><Action><Ping/></Action><O/></Response>"},
