@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "capi/KivCEvent.h"
@@ -333,7 +332,8 @@ int KivCEventPublish(kivCEvent *event) {
     parts[i] = KivDOMElement(parts[i - 1].getNextSibling(kivNodeTypeElement));
 
   KivEvent published(KivFactory::getObjectStatic(kivClassEvent, 0L, 0L));
-  if (published.getRealObj() == nullptr) return kivThreadErrorOK();
+  // No event could be made (memory ran out): nothing was published.
+  if (published.getRealObj() == nullptr) return 0;
   published.setAction(parts[0]);
   if (parts[1].getRealObj() != nullptr) published.setEventObject(parts[1]);
   if (parts[2].getRealObj() != nullptr) published.setParameters(parts[2]);
