@@ -1,6 +1,7 @@
 // The configuration's calls into the services, the dispatcher and the library's start-up.
 #include "services/KivConfigurationServices.h"
 
+#include <Kiv.h>
 #include <KivDispatcher.h>
 #include <KivProcess.h>
 #include <KivService.h>
@@ -22,6 +23,7 @@ void kivConfigUnsubscribe(KivDOMElement &service) {
   KivProcess::getDispatcher().unsubscribe(service);
 }
 
-void kivConfigUnload(KivDOMElement &) {
-  // LATER(start-up): Kiv::unloadService; until then no library is unloaded here.
+void kivConfigUnload(KivDOMElement &service) {
+  KivService s(service);
+  Kiv::unloadService(s);
 }

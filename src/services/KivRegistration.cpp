@@ -77,6 +77,7 @@
 #include "io/KivRIOStream.h"
 #include "io/KivRPath.h"
 #include "io/KivRStringBufferIOStream.h"
+#include "net/KivTCPStreamInternals.h"
 #include "services/KivRConfiguration.h"
 #include "services/KivServiceInternals.h"
 #include "services/KivStartup.h"
@@ -87,6 +88,7 @@
 #include "text/KivRStringBuffer.h"
 #include "text/KivRStringTokenizer.h"
 #include "threads/KivRThread.h"
+#include "threads/KivRWorkerThread.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMAttribute.h"
 #include "xml/KivRDOMAttributeList.h"
@@ -175,12 +177,20 @@ void makeNodeList(long classID) {
 void makeParser(long) { kivXMLParserClassRegister(); }
 
 // The list's registration also registers the repeating node list (row 59)
-// and lets the node tree walk a list's entries.
+// and the sort specification (row 36), and lets the node tree walk a list's
+// entries.
 void makeList(long) { kivListClassesRegister(); }
 // Registered with the list (row 33).
 void withList(long) {}
 
 void makeWriter(long) { kivDOMWriterRegister(); }
+
+// The TCP registration makes all four TCP stream and client classes (rows 40
+// to 42, 45), each marked local for "dt".
+void makeTcp(long) { kivTcpClassesRegister(); }
+void withTcp(long) {}
+
+void makeWorker(long) { kivWorkerClassRegister(); }
 
 void makeDispatcher(long) { kivDispatcherClassRegister(); }
 
@@ -228,18 +238,16 @@ void withServices(long) {}
   X(33, 0x40023, KivList, makeList, 32)                                                            \
   X(34, 0x40028, KivService, makeServices, 31)                                                     \
   X(35, 0x40029, KivServices, withServices, 30)                                                    \
-  /* LATER(sort specifications): the sort's prototype. */                                          \
-  X(36, 0x4002a, KivSort, nullptr, 29)                                                             \
+  X(36, 0x4002a, KivSort, withList, 29)                                                            \
   X(37, 0x40034, KivView, nullptr, 28)                                                             \
   X(38, 0x40025, KivParameters, (plain<KivParameters, KivRParameters>), 27)                        \
   X(39, 0x40038, KivRunnable, (plain<KivRunnable, KivRRunnable>), 26)                              \
-  /* LATER(tcp): the TCP classes' prototypes (rows 40 to 42, 45). */                               \
-  X(40, 0x4005e, KivTCPBufferStream, nullptr, 20)                                                  \
-  X(41, 0x4005d, KivTCPPacketStream, nullptr, 21)                                                  \
-  X(42, 0x40044, KivTCPClient, nullptr, 25)                                                        \
+  X(40, 0x4005e, KivTCPBufferStream, makeTcp, 20)                                                  \
+  X(41, 0x4005d, KivTCPPacketStream, withTcp, 21)                                                  \
+  X(42, 0x40044, KivTCPClient, withTcp, 25)                                                        \
   X(43, 0x40054, KivTCPListenerThread, nullptr, 4)                                                 \
   X(44, 0x40046, KivTCPServer, nullptr, 24)                                                        \
-  X(45, 0x40045, KivTCPStream, nullptr, 23)                                                        \
+  X(45, 0x40045, KivTCPStream, withTcp, 23)                                                        \
   X(46, 0x40005, KivURL, nullptr, 22)                                                              \
   X(47, 0x40001, KivBinary, (plain<KivBinary, KivRBinary>), 19)                                    \
   X(48, 0x40004, KivCredential, withServices, 18)                                                  \
@@ -260,8 +268,7 @@ void withServices(long) {}
   X(61, 0x40048, KivListener, nullptr, 5)                                                          \
   X(62, 0x4004e, KivLong, (plain<KivLong, KivRLong>), 1)                                           \
   X(63, 0x4006e, KivReaderThread, nullptr, 2)                                                      \
-  /* LATER(worker pool): the worker thread's prototype. */                                         \
-  X(64, 0x40055, KivWorkerThread, nullptr, 3)                                                      \
+  X(64, 0x40055, KivWorkerThread, makeWorker, 3)                                                   \
   X(65, 0x4005b, KivDateFields, (plain<KivDateFields, KivRDateFields>), 65)                        \
   X(66, 0x4005a, KivDateFormat, (plain<KivDateFormat, KivRDateFormat>), 66)                        \
   X(67, 0x4005c, KivTimeZone, (plain<KivTimeZone, KivRTimeZone>), 67)                              \

@@ -23,7 +23,9 @@ class ConfigSearch : public ::testing::Test {
   std::string find(char const *name, long size = 240) {
     char result[4096] = {'x'};
     int const found = KivConfiguration::getStartupConfigPath(name, result, size);
-    if (size > 0) EXPECT_EQ(found != 0, result[0] != 0) << name;
+    if (size > 0) {
+      EXPECT_EQ(found != 0, result[0] != 0) << name;
+    }
     return result;
   }
   std::string dir;
