@@ -225,6 +225,35 @@ TEST_F(ConfigTest, ReadConfigReplacesTheContent) {
   EXPECT_EQ(pings(), withTheFilesService - 1);
 }
 
+TEST_F(ConfigTest, ReadConfigUnloadsTheFilesLoadedService) {
+  // The file's echo service is loaded by the event its handler sends, then
+  // the replacement unsubscribes it and unloads its library.
+  bool answered = false;
+  subscribe(0x40109, [&](KivEvent &event) {
+    KivDOMElement object(KivFactory::getObjectStatic(kivClassDomElement, 0));
+    object.setNodeName(KivString("Ping"));
+    KivEvent echo(KivString("Echo"), object);
+    echo.publish();
+    KivDOMElement response = echo.getResponse();
+    answered = response.getRealObj() != nullptr && text(response.getNodeName()) == "Echo";
+    event.getEventObject().set(KivString("WorkerCount"), 7L);
+    event.handledBy(1);
+  });
+  KivConfiguration c = KivProcess::getConfiguration();
+  std::string const path =
+      file("host.xml", std::string("<R><Services dt=\"Services\"><Echo dt=\"Service\"><Library>") +
+                           KIV_TEST_SERVICES_DIR +
+                           "/libkivecho.so</Library><Fname version=\"1\">EchoInit</Fname>"
+                           "<DestroyFunctionName version=\"1\">EchoDestroy</DestroyFunctionName>"
+                           "<Subscribe><Action><Echo/></Action></Subscribe></Echo></Services></R>");
+  LogCapture log;
+  EXPECT_EQ(load(c, path), 1);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(log.contains("Echo unloaded"));
+  EXPECT_EQ(children(c), (Strings{"Services", "WorkerCount"}));
+  EXPECT_EQ(c.get(KivString("WorkerCount")).getInteger(), 7);
+}
+
 TEST_F(ConfigTest, ReadConfigWithAnErrorOrUnhandledKeepsTheFile) {
   bool withError = true;
   subscribe(0x40109, [&](KivEvent &event) {
