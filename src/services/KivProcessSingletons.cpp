@@ -51,8 +51,10 @@ void KivProcess::setConfiguration(KivConfiguration const &c) {
                   c.getRealObj() != nullptr ? c.newBridge() : nullptr);
 }
 
+// The configuration's lock is held only to copy its handle: the look-up
+// below takes the element's own lock, which a commit holds while it asks for
+// the services.
 KivServices KivProcess::getServices() {
-  kiv::NumberedLock lock(kivLockConfiguration);
   KivConfiguration c = storedConfiguration();
   KivDOMElement services = kivElementChild(c, static_cast<long>(kivClassServices));
   if (services.getRealObj() == nullptr) return KivServices();
@@ -64,7 +66,6 @@ KivServices KivProcess::getServices() {
 }
 
 KivService KivProcess::getServiceFromID(long serviceID) {
-  kiv::NumberedLock lock(kivLockConfiguration);
   KivServices services = getServices();
   return KivService(kivElementChild(services, serviceID));
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "events/KivRDispatcher.h"
@@ -298,6 +299,21 @@ TEST_F(ConfigTest, Merge) {
   KivDOMElement none;
   c.merge(none);
   EXPECT_EQ(errors(), (Strings{"InvalidArgument"}));
+}
+
+TEST_F(ConfigTest, CommitsAndServiceLookUpsRunTogether) {
+  // A commit holds the configuration while it asks for the services; a
+  // look-up of the services from another thread must not wait for it while
+  // holding what the commit waits for.
+  KivConfiguration process = KivProcess::getConfiguration();
+  std::thread lookups([] {
+    for (int i = 0; i < 2000; ++i) KivProcess::getServices();
+  });
+  for (int i = 0; i < 500; ++i) {
+    KivDOMElement x = element("<X>1</X>");
+    EXPECT_EQ(process.commitDynamicSettings(KivXPointer(KivString("A.B")), x), 1);
+  }
+  lookups.join();
 }
 
 TEST_F(ConfigTest, CommitsApplyAfterTheEvent) {
