@@ -368,7 +368,7 @@ void Publisher::deliver(KivSubscriberRecord *r) {
 }
 
 void Publisher::toWildcards(KivDOMNode const &object, KivDOMNode const &parameters) {
-  KivSubscriberList *wildcards = _map ? _map->wildcards : nullptr;
+  KivSubscriberList *wildcards = _map->wildcards;
   if (!wildcards) return;
   _access.setCallingWildcards();
   KivSubscriberArray *a = kivSubscriberListTake(wildcards);
@@ -388,8 +388,11 @@ void Publisher::run() {
   bool const restore = object.getRealObj() && object.disablePublish() != 0;
   _action = _access.getActionID();
   KivDispatcherState *state = _action != 0 ? kivDispatcherState() : nullptr;
-  _map = state ? state->map.load(std::memory_order_acquire) : nullptr;
-  if (_map) {
+  if (state) {
+    // No subscription yet: an empty map (the owner may still be called).
+    static KivSubscriberMap const kEmpty{};
+    _map = state->map.load(std::memory_order_acquire);
+    if (!_map) _map = const_cast<KivSubscriberMap *>(&kEmpty);
     _stack = kivDeliveryStackOfThread();
     // Filters see the parameters as they are now, all along the publish.
     KivDOMNode const parameters = _access.getParameters();
