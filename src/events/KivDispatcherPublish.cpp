@@ -451,8 +451,9 @@ void KivRDispatcher::publish(KivDOMElement &action, KivDOMElement &eventObject,
 
 void KivRDispatcher::publish(KivString const &host, long port, KivEvent &event) {
   // LATER(remote publishing): the event goes to host:port over a pooled
-  // connection and the reply is copied back; until then nothing is sent and
-  // the event gets the failure as its response.
+  // connection (the dispatcher's TCP client opens new ones) and the reply is
+  // copied back; until then nothing is sent and the event gets the failure
+  // as its response.
   KivDOMElement response(getObject(kivClassDomElement));
   if (response.getRealObj()) {
     response.setNodeName(KivString("RemotePublishFailed"));
