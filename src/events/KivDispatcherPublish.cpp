@@ -361,7 +361,12 @@ void Publisher::deliver(KivSubscriberRecord *r) {
   } else if (r->guaranteed != 0) {
     publishGuaranteed(_ev);
   } else {
-    r->subscriber->eventHandler(_ev);
+    // The object's own handler, as the object's plain bridge calls it.
+    KivBridgeToObject *target = r->subscriber->getRealObj();
+    if (target && kivIsRealObject(target))
+      static_cast<KivRObject *>(target)->eventHandler(_ev);
+    else
+      r->subscriber->eventHandler(_ev);
   }
   if (pushed) _stack->_pop();
   kivEventTimingEnd(&mark);
