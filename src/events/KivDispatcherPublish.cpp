@@ -255,6 +255,8 @@ class EventAccess {
   KIV_EVENT_ACCESS_(long, getOwner)
   KIV_EVENT_ACCESS_(long, getService)
   KIV_EVENT_ACCESS_(int, terminated)
+  KIV_EVENT_ACCESS_(int, hasObject)
+  KIV_EVENT_ACCESS_(int, hasParameters)
   KIV_EVENT_ACCESS_(void, setCallingWildcards)
   KIV_EVENT_ACCESS_(void, setCallingOwner)
   KIV_EVENT_ACCESS_(void, setCallingSubscriber)
@@ -388,7 +390,9 @@ void Publisher::toWildcards(KivDOMNode const &object, KivDOMNode const &paramete
 }
 
 void Publisher::run() {
-  KivDOMElement const object = _access.getEventObject();
+  // (Asked first: an empty part is not copied.)
+  KivDOMElement const object =
+      _access.hasObject() != 0 ? _access.getEventObject() : KivDOMElement();
   // The object's publishing is off for the delivery, then as it was.
   bool const restore = object.getRealObj() && object.disablePublish() != 0;
   _action = _access.getActionID();
@@ -400,7 +404,8 @@ void Publisher::run() {
     if (!_map) _map = const_cast<KivSubscriberMap *>(&kEmpty);
     _stack = kivDeliveryStackOfThread();
     // Filters see the parameters as they are now, all along the publish.
-    KivDOMNode const parameters = _access.getParameters();
+    KivDOMNode const parameters =
+        _access.hasParameters() != 0 ? KivDOMNode(_access.getParameters()) : KivDOMNode();
     KivSubscriberList *list = KivRDispatcher::_findSubscribers(_map, _action);
     if (!list) {
       toWildcards(object, parameters);
