@@ -3,10 +3,8 @@
 #include <Kiv.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
-#include <KivRunnable.h>
 #include <KivString.h>
 #include <KivThread.h>
-#include <KivWorkerThread.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,17 +47,6 @@ TEST(KivThreads, ConcurrentStartsAndStops) {
   Kiv::destroy();
 }
 
-// A worker of the test pool: runs work items until told to stop.
-class TestWorker : public KivRRunnable {
- public:
-  KivObject createAnother() override { return KivObject(new TestWorker()); }
-  int run() override {
-    while ((KivProcess::getCurrThread().getCommand() & KIV_THREAD_CMD_STOP) == 0)
-      if (_KivWork *w = KivProcess::getWork()) w->execute();
-    return 1;
-  }
-};
-
 // Waits until shut-down has begun (bounded), then calls init and destroy.
 struct LateCall : _KivWork {
   std::atomic<int> *started;
@@ -77,7 +64,6 @@ struct LateCall : _KivWork {
 
 TEST(KivThreads, LibraryThreadCallingDuringTheLastDestroyReturnsAtOnce) {
   Kiv::init(0, 0);
-  KivFactory::registerInternalClass(kivClassWorkerThread, new KivWorkerThread(), new TestWorker());
   std::atomic<int> started{0};
   std::atomic<int> returned{0};
   LateCall *work = new LateCall();
