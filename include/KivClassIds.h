@@ -72,9 +72,12 @@
   X(TCPClient, 0x40044)                                                    \
   X(TCPPacketStream, 0x4005D)                                              \
   X(TCPStream, 0x40045)                                                    \
-  /* events */                                                             \
+  /* events (the subscriber carriers are also their record-token kinds) */ \
+  X(DeliveryStack, 0x40126)                                                \
   X(Event, 0x400E4)                                                        \
   X(Filter, 0x40021)                                                       \
+  X(SubscriberCursor, 0x40125)                                             \
+  X(SubscriberIterator, 0x40124)                                           \
   /* element classes of collections */                                     \
   X(Parameters, 0x40025)                                                   \
   /* threads, pools and process services */                                \

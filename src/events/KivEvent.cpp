@@ -9,11 +9,8 @@
 #include <KivProcess.h>
 #include <KivString.h>
 
-#include <mutex>
-#include <unordered_map>
-
+#include "events/KivRDispatcher.h"
 #include "events/KivREvent.h"
-#include "threads/_KivWork.h"
 #include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMWriter.h"
 
@@ -116,14 +113,8 @@ KivDOMElement kivEventActionElement(KivRObject *event, long tag) {
 void KivREvent::publish() {
   KivDispatcher dispatcher = KivProcess::getDispatcher();
   if (dispatcher.getRealObj() == nullptr) return;
-  // LATER(dispatcher): the event goes as its action element, object and
-  // parameters through the three-part publish; the flags (a validation
-  // request among them) reach handlers once the dispatcher takes events.
-  KivDOMElement action = _actionID != 0 ? kivEventActionElement(this, _actionID) : _action;
-  KivDOMElement object = _object;
-  KivDOMElement parameters = _parameters;
-  dispatcher.publish(action, object, parameters);
-  if (parameters.getRealObj() != nullptr) _parameters = parameters;
+  KivEvent self = kivDOMHandle<KivEvent>(this);
+  dispatcher.publish(self);
 }
 
 void KivREvent::validate() {
@@ -133,41 +124,7 @@ void KivREvent::validate() {
 
 void KivREvent::validate(KivEvent &event) { event.validate(); }
 
-// The asynchronous copy and its work item.
-
-namespace {
-
-std::mutex gDroppedLock;
-std::unordered_map<int32_t, long> *gDropped = nullptr;
-
-void kivEventCountDropped(int32_t action) {
-  std::lock_guard<std::mutex> guard(gDroppedLock);
-  if (gDropped == nullptr) gDropped = new std::unordered_map<int32_t, long>();
-  ++(*gDropped)[action];
-}
-
-// A worker's publish of an asynchronous copy. Freed unrun (refused, or
-// left in the queue at shut-down), it counts the copy as dropped.
-class KivAsyncPublishWork : public _KivWork {
- public:
-  explicit KivAsyncPublishWork(KivEvent const &copy)
-      : _copy(copy), _action(static_cast<int32_t>(copy.getActionID())), _ran(false) {}
-  void execute() override {
-    _ran = true;
-    _copy.publish();
-    delete this;
-  }
-  ~KivAsyncPublishWork() override {
-    if (!_ran) kivEventCountDropped(_action);
-  }
-
- private:
-  KivEvent _copy;
-  int32_t _action;
-  bool _ran;
-};
-
-}  // namespace
+// The asynchronous copy.
 
 KivEvent KivREvent::_asyncCopy() {
   KivEvent copy(getObject(kivClassEvent));
@@ -193,24 +150,9 @@ KivEvent kivEventAsyncCopy(KivEvent const &event) {
   return copy;
 }
 
-int kivEventQueueAsync(KivEvent const &copy) {
-  if (copy.getRealObj() == nullptr) return 0;
-  KivAsyncPublishWork *work = new (std::nothrow) KivAsyncPublishWork(copy);
-  if (work == nullptr) {
-    kivEventCountDropped(static_cast<int32_t>(copy.getActionID()));
-    return 0;
-  }
-  if (KivProcess::setWork(work) == 1) return 1;
-  delete work;
-  return 0;
-}
+int kivEventQueueAsync(KivEvent const &copy) { return kivDispatcherQueueAsync(copy, KivObject()); }
 
-long kivEventDroppedCount(long action) {
-  std::lock_guard<std::mutex> guard(gDroppedLock);
-  if (gDropped == nullptr) return 0;
-  auto found = gDropped->find(static_cast<int32_t>(action));
-  return found == gDropped->end() ? 0 : found->second;
-}
+long kivEventDroppedCount(long action) { return kivDispatcherDroppedCount(action); }
 
 void KivREvent::asyncPublish() { kivEventQueueAsync(_asyncCopy()); }
 

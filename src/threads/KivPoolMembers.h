@@ -1,7 +1,8 @@
 // The calls that the pools and listeners make on the objects they create:
-// worker, reader and listener runnables and their channels. The classes of
-// those objects install them when they come; until then each call does
-// nothing, and tests install their own.
+// reader and listener runnables and their channels (workers of the worker
+// class take theirs through that class). The classes of those objects
+// install them when they come; until then each call does nothing, and tests
+// install their own.
 #ifndef KIV_THREADS_KIVPOOLMEMBERS_H
 #define KIV_THREADS_KIVPOOLMEMBERS_H
 

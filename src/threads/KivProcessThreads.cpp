@@ -4,6 +4,7 @@
 #include <KivArray.h>
 #include <KivConfiguration.h>
 #include <KivDOMElement.h>
+#include <KivDispatcher.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivReaderThread.h>
@@ -19,12 +20,14 @@
 #include "collections/KivRArray.h"
 #include "core/KivGlobals.h"
 #include "core/KivLogSink.h"
+#include "core/KivObjectToken.h"
 #include "core/KivProcessUpper.h"
 #include "core/KivSlots.h"
 #include "core/KivThreadTable.h"
 #include "native/_KivThread.h"
 #include "threads/KivPoolMembers.h"
 #include "threads/KivRThread.h"
+#include "threads/KivRWorkerThread.h"
 #include "threads/_KivRunnableWrapper.h"
 #include "threads/_KivWork.h"
 #include "xml/KivProcessValues.h"
@@ -40,14 +43,26 @@ std::atomic<KivPoolMemberOps const *> gMemberOps{nullptr};
 
 KivPoolMemberOps const *memberOps() { return gMemberOps.load(std::memory_order_acquire); }
 
-// LATER(worker, reader, listener and channel classes): until their classes
-// install the member calls, members get no channel and no thread, readers
-// are not interrupted and listeners keep their defaults.
+// Workers take their channel and thread through their own class.
+// LATER(reader, listener and channel classes): until their classes install
+// the member calls, readers and listeners get no channel and no thread,
+// readers are not interrupted, listeners keep their defaults, and every
+// channel is empty.
 void memberSetIPC(KivObject const &member, KivObject const &ipc) {
+  if (KivRWorkerThread *worker = KivRWorkerThread::of(member)) {
+    KivIPC channel(ipc);
+    worker->setIPC(channel);
+    return;
+  }
   KivPoolMemberOps const *ops = memberOps();
   if (ops && ops->setIPC) ops->setIPC(member, ipc);
 }
 void memberSetThread(KivObject const &member, KivThread const &thread) {
+  if (KivRWorkerThread *worker = KivRWorkerThread::of(member)) {
+    KivThread copy(thread);
+    worker->setThread(copy);
+    return;
+  }
   KivPoolMemberOps const *ops = memberOps();
   if (ops && ops->setThread) ops->setThread(member, thread);
 }
@@ -193,13 +208,29 @@ void releaseWork(long times) {
   for (long i = 0; sem && i < times; ++i) kivLocalSemRelease(&sem);
 }
 
+// Takes the oldest item, waiting up to ms (-1: no limit) for one.
+_KivWork *takeWork(long ms) {
+  if (kivProcessShuttingDown()) return nullptr;
+  KivSemHandle sem = workSemaphore();
+  if (!sem || kivLocalSemWait(&sem, ms) != KIV_NATIVE_OK) return nullptr;
+  // Woken for shut-down: what is queued is deleted unrun.
+  if (kivProcessShuttingDown()) return nullptr;
+  kiv::NumberedLock guard(kivLockWorkerQueue);
+  WorkRing *r = guard.held() ? ring<WorkRing>(kivSlotWorkerQueue, false) : nullptr;
+  _KivWork *w = nullptr;
+  if (r) r->pop(&w);
+  return w;
+}
+
 // ---------------------------------------------------------------------------
 // Pools: the members (the array that callers get) and the threads the pool
-// started for them, in member order.
+// started for them, in member order; the threads of members taken out of the
+// pool (deleted workers) wait in retired until they are joined.
 
 struct Pool {
   KivArray members;
   KivArray threads;
+  KivArray retired;
   KIV_CLASS_ALLOCATOR
 };
 
@@ -211,16 +242,27 @@ struct PoolKind {
   char const *countName;
   long absentCount;
   char const *threadName;
+  // The pool's commands, to which its last member subscribes: the list,
+  // add, suspend, resume and delete actions.
+  long commands[5];
 };
 
-PoolKind const kWorkers = {kivSlotWorkerPool, kivSlotWorkerRoundRobin,
-                           kivLockWorkerPool, kivClassWorkerThread,
-                           "WorkerCount",     10,
-                           "Worker"};
-PoolKind const kReaders = {kivSlotReaderPool, kivSlotReaderRoundRobin,
-                           kivLockReaderPool, kivClassReaderThread,
-                           "ReaderCount",     1,
-                           "Reader"};
+PoolKind const kWorkers = {kivSlotWorkerPool,
+                           kivSlotWorkerRoundRobin,
+                           kivLockWorkerPool,
+                           kivClassWorkerThread,
+                           "WorkerCount",
+                           10,
+                           "Worker",
+                           {kivTagGetThreadList, kivTagAddWorkerThread, kivTagSuspendWorkerThread,
+                            kivTagResumeWorkerThread, kivTagDeleteWorkerThread}};
+// "GetThreadList", "AddReaderThread", "SuspendReaderThread",
+// "ResumeReaderThread", "DeleteReaderThread".
+PoolKind const kReaders = {
+    kivSlotReaderPool, kivSlotReaderRoundRobin,
+    kivLockReaderPool, kivClassReaderThread,
+    "ReaderCount",     1,
+    "Reader",          {kivTagGetThreadList, 0x400c6, 0x400c7, 0x400c9, 0x400c8}};
 
 Pool *storedPool(KivProcessSlot slot) {
   return reinterpret_cast<Pool *>(KivGlobalGet(KIV_SCOPE_PROCESS, slot));
@@ -247,61 +289,111 @@ long poolCount(char const *name, long absent) {
   return count;
 }
 
-// Makes the pool once (lock held); nothing while shutting down.
-Pool *makePool(PoolKind const &kind) {
+// Makes a member with its channel, appends it and starts its thread (lock
+// held); an empty handle when the class makes none.
+KivObject addMember(Pool *pool, PoolKind const &kind) {
+  KivObject member = KivFactory::getObjectStatic(kind.classID, 0, 0L);
+  if (!member.getRealObj()) return member;
+  KivObject ipc = KivFactory::getObjectStatic(kivClassIPC, 0, 0L);
+  memberSetIPC(member, ipc);
+  pool->members.addElement(member);
+  KivRunnable runnable(member);
+  KivThread thread =
+      KivProcess::createThread(0, KivString(kind.threadName), runnable, kPoolStackSize);
+  memberSetThread(member, thread);
+  pool->threads.addElement(thread);
+  return member;
+}
+
+// Makes the pool once (lock held); nothing while shutting down. The new
+// pool's last member is given to *subscriber, for subscribeCommands once
+// the lock is released.
+Pool *makePool(PoolKind const &kind, KivObject *subscriber) {
   if (Pool *pool = storedPool(kind.slot)) return pool;
   if (kivProcessShuttingDown()) return nullptr;
-  Pool *pool = new Pool{newArray(), newArray()};
+  Pool *pool = new Pool{newArray(), newArray(), newArray()};
   if (!pool) return nullptr;
   long count = poolCount(kind.countName, kind.absentCount);
-  KivString name(kind.threadName);
+  KivObject last;
   for (long i = 0; i < count; ++i) {
-    KivObject member = KivFactory::getObjectStatic(kind.classID, 0, 0L);
+    KivObject member = addMember(pool, kind);
     if (!member.getRealObj()) {
       kivLogf(KIV_LOG_ERROR, "No %s can be made (class 0x%lX is not registered): the pool has %ld",
               kind.threadName, kind.classID, i);
       break;
     }
-    KivObject ipc = KivFactory::getObjectStatic(kivClassIPC, 0, 0L);
-    memberSetIPC(member, ipc);
-    pool->members.addElement(member);
-    KivRunnable runnable(member);
-    KivThread thread = KivProcess::createThread(0, name, runnable, kPoolStackSize);
-    memberSetThread(member, thread);
-    pool->threads.addElement(thread);
+    last = member;
   }
-  // LATER(dispatcher): the last member subscribes to the pool's actions
-  // ("GetThreadList" and the add, suspend, resume and delete actions) once
-  // the dispatcher has subscriptions.
+  *subscriber = last;
   KivGlobalSet(KIV_SCOPE_PROCESS, kind.slot, reinterpret_cast<KivWord>(pool));
   return pool;
+}
+
+// The last member of a new pool receives the pool's commands (a dispatcher
+// that is not there subscribes nothing). Called without the pool's lock: the
+// dispatcher has locks of its own.
+void subscribeCommands(PoolKind const &kind, KivObject &subscriber) {
+  if (!subscriber.getRealObj()) return;
+  KivDispatcher dispatcher = KivProcess::getDispatcher();
+  for (long action : kind.commands) dispatcher.subscribe(subscriber, action);
+}
+
+// Joins the retired threads that have ended (lock held).
+void reapRetired(Pool *pool) {
+  for (long i = pool->retired.size() - 1; i >= 0; --i) {
+    KivThread thread(pool->retired.at(i));
+    long status = thread.getStatus();
+    if (status != 0 && !(status & KIV_THREAD_VALUE_ENDED)) continue;
+    KivProcess::destroyThread(thread);
+    pool->retired.remove(i);
+  }
 }
 
 // The pool's size (made if needed), and its first member when asked: read
 // under the pool's lock, which shut-down takes to remove the pool.
 long poolSize(PoolKind const &kind, KivObject *first = nullptr) {
-  kiv::NumberedLock guard(kind.lock);
-  Pool *p = guard.held() ? makePool(kind) : nullptr;
-  if (!p) return 0;
-  if (first) *first = p->members.at(0);
-  return p->members.size();
+  KivObject subscriber;
+  long size = 0;
+  {
+    kiv::NumberedLock guard(kind.lock);
+    Pool *p = guard.held() ? makePool(kind, &subscriber) : nullptr;
+    if (p) {
+      if (first) *first = p->members.at(0);
+      size = p->members.size();
+    }
+  }
+  subscribeCommands(kind, subscriber);
+  return size;
 }
 
 KivObject nextMember(PoolKind const &kind) {
-  kiv::NumberedLock guard(kind.lock);
-  Pool *p = guard.held() ? makePool(kind) : nullptr;
-  if (!p) return KivObject();
-  long size = p->members.size();
-  long index = static_cast<long>(KivGlobalGet(KIV_SCOPE_PROCESS, kind.roundRobin)) + 1;
-  if (index >= size) index = 0;
-  KivGlobalSet(KIV_SCOPE_PROCESS, kind.roundRobin, static_cast<KivWord>(index));
-  return p->members.at(index);
+  KivObject subscriber;
+  KivObject next;
+  {
+    kiv::NumberedLock guard(kind.lock);
+    Pool *p = guard.held() ? makePool(kind, &subscriber) : nullptr;
+    if (p) {
+      long size = p->members.size();
+      long index = static_cast<long>(KivGlobalGet(KIV_SCOPE_PROCESS, kind.roundRobin)) + 1;
+      if (index >= size) index = 0;
+      KivGlobalSet(KIV_SCOPE_PROCESS, kind.roundRobin, static_cast<KivWord>(index));
+      next = p->members.at(index);
+    }
+  }
+  subscribeCommands(kind, subscriber);
+  return next;
 }
 
 KivArray poolMembers(PoolKind const &kind) {
-  kiv::NumberedLock guard(kind.lock);
-  Pool *p = guard.held() ? makePool(kind) : nullptr;
-  return p ? p->members : KivArray();
+  KivObject subscriber;
+  KivArray members;
+  {
+    kiv::NumberedLock guard(kind.lock);
+    Pool *p = guard.held() ? makePool(kind, &subscriber) : nullptr;
+    if (p) members = p->members;
+  }
+  subscribeCommands(kind, subscriber);
+  return members;
 }
 
 // Takes the pool out of its slot (lock held by the caller's guard).
@@ -312,15 +404,22 @@ Pool *takePool(KivProcessSlot slot, KivProcessSlot roundRobin) {
   return p;
 }
 
-// Stops every thread of a pool taken out of its slot, then frees it.
+// Stops every thread of a pool taken out of its slot, the retired ones
+// after the members', then frees it.
 void stopPool(Pool *p, bool interrupt) {
   if (!p) return;
   long size = p->threads.size();
+  long retired = p->retired.size();
   // All are told at once, then each is waited for.
   for (long i = 0; i < size; ++i) KivThread(p->threads.at(i)).setCommand(KIV_THREAD_CMD_STOP);
+  for (long i = 0; i < retired; ++i) KivThread(p->retired.at(i)).setCommand(KIV_THREAD_CMD_STOP);
   for (long i = 0; i < size; ++i) {
     if (interrupt) memberInterrupt(p->members.at(i));
     KivThread thread(p->threads.at(i));
+    KivProcess::destroyThread(thread);
+  }
+  for (long i = 0; i < retired; ++i) {
+    KivThread thread(p->retired.at(i));
     KivProcess::destroyThread(thread);
   }
   delete p;
@@ -417,18 +516,9 @@ int KivProcess::setWork(_KivWork *w) {
   return 1;
 }
 
-_KivWork *KivProcess::getWork() {
-  if (kivProcessShuttingDown()) return nullptr;
-  KivSemHandle sem = workSemaphore();
-  if (!sem || kivLocalSemWait(&sem, -1) != KIV_NATIVE_OK) return nullptr;
-  // Woken for shut-down: what is queued is deleted unrun.
-  if (kivProcessShuttingDown()) return nullptr;
-  kiv::NumberedLock guard(kivLockWorkerQueue);
-  WorkRing *r = guard.held() ? ring<WorkRing>(kivSlotWorkerQueue, false) : nullptr;
-  _KivWork *w = nullptr;
-  if (r) r->pop(&w);
-  return w;
-}
+_KivWork *KivProcess::getWork() { return takeWork(-1); }
+
+_KivWork *kivProcessGetWorkWithin(long ms) { return takeWork(ms < 0 ? 0 : ms); }
 
 int KivProcess::setReaderWork(long item) {
   if (kivProcessShuttingDown()) return 0;
@@ -466,6 +556,64 @@ KivWorkerThread KivProcess::getWorkerThread() { return KivWorkerThread(nextMembe
 
 KivArray KivProcess::getWorkerThreads() { return poolMembers(kWorkers); }
 
+KivWorkerThread kivWorkerPoolAdd() {
+  KivObject subscriber;
+  KivObject member;
+  bool made = false;
+  {
+    kiv::NumberedLock guard(kWorkers.lock);
+    Pool *p = guard.held() ? makePool(kWorkers, &subscriber) : nullptr;
+    if (p) {
+      reapRetired(p);
+      member = addMember(p, kWorkers);
+      made = true;
+    }
+  }
+  subscribeCommands(kWorkers, subscriber);
+  if (made && !member.getRealObj())
+    kivLogf(KIV_LOG_ERROR, "No Worker can be added (class 0x%lX is not registered)",
+            static_cast<long>(kivClassWorkerThread));
+  return KivWorkerThread(member);
+}
+
+bool kivWorkerPoolSend(uint32_t token, long command, bool remove) {
+  kiv::NumberedLock guard(kWorkers.lock);
+  Pool *p = guard.held() ? storedPool(kWorkers.slot) : nullptr;
+  if (!p) return false;
+  reapRetired(p);
+  if (token == 0) return false;
+  for (long i = p->members.size() - 1; i >= 0; --i) {
+    KivObject member = p->members.at(i);
+    if (!member.getRealObj() || kivTokenOf(member) != token) continue;
+    KivThread thread = KivWorkerThread(member).getThread();
+    thread.setCommand(command);
+    if (remove) {
+      p->members.remove(i);
+      long at = thread.getRealObj() ? p->threads.indexOf(thread) : -1;
+      if (at >= 0) {
+        p->threads.remove(at);
+        p->retired.addElement(thread);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+KivArray kivWorkerPoolSnapshot() {
+  kiv::NumberedLock guard(kWorkers.lock);
+  Pool *p = guard.held() ? storedPool(kWorkers.slot) : nullptr;
+  if (!p) return KivArray();
+  reapRetired(p);
+  return KivArray(p->members.clone());
+}
+
+long kivWorkerPoolRetiredCount() {
+  kiv::NumberedLock guard(kWorkers.lock);
+  Pool *p = guard.held() ? storedPool(kWorkers.slot) : nullptr;
+  return p ? p->retired.size() : 0;
+}
+
 KivReaderThread KivProcess::getReaderThread() { return KivReaderThread(nextMember(kReaders)); }
 
 KivArray KivProcess::getReaderThreads() { return poolMembers(kReaders); }
@@ -493,7 +641,7 @@ KivThread KivProcess::startListenerThread(long port, long streamType, long publi
     kiv::NumberedLock guard(kivLockListeners);
     listeners = guard.held() ? storedPool(kivSlotListeners) : nullptr;
     if (guard.held() && !listeners) {
-      listeners = new Pool{newArray(), newArray()};
+      listeners = new Pool{newArray(), newArray(), newArray()};
       if (listeners)
         KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotListeners, reinterpret_cast<KivWord>(listeners));
     }

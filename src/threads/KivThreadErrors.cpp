@@ -5,6 +5,7 @@
 #include <KivByteArray.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
+#include <KivEvent.h>
 #include <KivFactory.h>
 #include <KivProcess.h>
 #include <KivString.h>
@@ -117,8 +118,12 @@ void KivRThread::clearErrors() {
 KivDOMElement KivRThread::getErrors() { return _errorStack; }
 
 void KivRThread::logErrors() {
-  // LATER(dispatcher): every call publishes the event "LogError" (no event
-  // object, no parameters) here; until then nothing is published.
+  // Every call announces itself: "LogError", no event object, no parameters.
+  KivEvent announce(KivFactory::getObjectStatic(kivClassEvent, 0, 0L));
+  if (announce.getRealObj() != nullptr) {
+    announce.setAction(KivString("LogError"));
+    announce.publish();
+  }
   if (_errorStack.getRealObj() == nullptr || !_errorStack.hasChildNodes()) return;
   KivProcess::logDebugString("Unexpected Error:");
   for (KivDOMNode entry = _errorStack.getFirstChild(); entry.getRealObj() != nullptr;
