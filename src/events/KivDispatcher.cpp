@@ -637,3 +637,10 @@ void KivRDispatcher::changeSubscriberOrder(KivDOMElement &order) {
     garbage.add(listSwap(list, a));
   }
 }
+
+// ---------------------------------------------------------------------------
+// The prototype.
+
+void kivDispatcherClassRegister() {
+  KivFactory::registerInternalClass(new KivDispatcher(), new KivRDispatcher());
+}

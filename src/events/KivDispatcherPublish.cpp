@@ -30,6 +30,7 @@
 #include "events/KivEventTiming.h"
 #include "events/KivRDispatcher.h"
 #include "events/KivREvent.h"
+#include "events/KivRFilter.h"
 #include "native/_KivIO.h"
 #include "threads/_KivWork.h"
 #include "xml/KivRDOMWriter.h"
@@ -252,16 +253,17 @@ class Publisher {
   KivDeliveryStack *_stack = nullptr;
 };
 
+// A filter given as a plain element (read from XML without its class)
+// filters by its content like a filter object.
+bool filterPasses(KivObject const *filter, KivDOMNode const &target) {
+  if (filter->isOfType(kivClassFilter) != 0) return KivFilter(*filter).passes(target) != 0;
+  return kivFilterPasses(KivDOMNode(*filter), target) != 0;
+}
+
 bool Publisher::passes(KivSubscriberRecord *r, KivDOMNode const &object,
                        KivDOMNode const &parameters) {
-  if (r->objectFilter) {
-    KivFilter f(*r->objectFilter);
-    if (f.getRealObj() && f.passes(object) == 0) return false;
-  }
-  if (r->paramFilter) {
-    KivFilter f(*r->paramFilter);
-    if (f.getRealObj() && f.passes(parameters) == 0) return false;
-  }
+  if (r->objectFilter && !filterPasses(r->objectFilter, object)) return false;
+  if (r->paramFilter && !filterPasses(r->paramFilter, parameters)) return false;
   return true;
 }
 

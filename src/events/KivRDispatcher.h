@@ -121,6 +121,10 @@ KIV_INTERNAL void kivDeliveryStacksFree();
 // were dropped since the previous report.
 KIV_INTERNAL void kivDispatcherLogDropped();
 
+// Registers the dispatcher's prototype (class kivClassDispatcher, a local
+// class) with the factory; start-up calls it with the other built-in classes.
+KIV_INTERNAL void kivDispatcherClassRegister();
+
 // Asynchronous deliveries. Queues a work item that calls subscriber's
 // eventHandler with copy, or, with an empty subscriber, publishes copy; an
 // item refused by the queue, or freed unrun at shut-down, is counted as
