@@ -32,6 +32,8 @@ class KivRTCPServer : public KivRObject {
   // Binds on 127.0.0.1 whatever the configuration names (the reader pool's
   // wake-up server); until the next setPort.
   void _setLoopbackOnly() { _loopbackOnly = 1; }
+  // Binds now unless bound: whether the server is bound.
+  bool _bindNow() { return ensureServerIsBound(); }
   // The listening record (bound or not).
   _KIV_TCP_CONNBLK *_listeningRecord() { return &_listening; }
 
