@@ -48,6 +48,8 @@ class KivRReaderThread : public KivRRunnable {
 
   // The wake-up listener hands the reader its own wake-up connection here.
   void _setWakeUpItem(_KivTCPStreamWork *item);
+  // Whether the wake-up listener handed over a connection not yet taken.
+  bool _hasWakeUpItem() const { return _wakeUpItem.load(std::memory_order_acquire) != nullptr; }
   // Whether the reader left collecting (for tests).
   bool _serving() const { return _isServing.load(std::memory_order_acquire); }
   // The connections collected so far (for tests: read on the reader's

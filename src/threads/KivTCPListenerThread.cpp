@@ -193,6 +193,7 @@ int KivRTCPListenerThread::handler() {
 
 int KivRTCPListenerThread::_readerHandler(KivThread &self) {
   KivRReaderThread *reader = KivRReaderThread::of(_reader);
+  _wakeServer.setTCPStreamType(_streamType);
   long command = 0;
   while (reader && !stopIn(command) && !kivProcessShuttingDown()) {
     command = self.getCommand();
