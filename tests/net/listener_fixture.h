@@ -13,6 +13,7 @@
 #include <KivTCPServer.h>
 
 #include "collections/elements/KivRDOMRepeatingNodeList.h"
+#include "core/KivObjectToken.h"
 #include "events/DispatcherTest.h"
 #include "native/_KivThread.h"
 #include "net/KivRTCPServer.h"
