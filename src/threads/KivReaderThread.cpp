@@ -190,7 +190,25 @@ int KivRReaderThread::run() {
     if (_wakeUpStream.getRealObj()) _wakeUpStream.close();
     _wakeUpStream = KivTCPStream();
   }
+  _leave();
   return result;
+}
+
+void KivRReaderThread::_leave() {
+  // Nobody serves this reader's connections any more: another reader takes
+  // them over (a deleted reader's), or they close (at shut-down). The
+  // wake-up connection and the server go with the reader.
+  delete _wakeUpItem.exchange(nullptr, std::memory_order_acq_rel);
+  if (_streams) {
+    for (void **p = _streams->begin; p != _streams->end; ++p) {
+      auto *item = static_cast<_KivTCPStreamWork *>(*p);
+      bool handedOn = !item->stream.isReaderInterrupt() && !kivProcessShuttingDown() &&
+                      KivProcess::setReaderWork(reinterpret_cast<long>(item)) != 0;
+      if (!handedOn) delete item;
+    }
+    _streams->end = _streams->begin;
+  }
+  _server = KivTCPServer();
 }
 
 int KivRReaderThread::handler() {
