@@ -82,7 +82,7 @@ TEST_F(ReaderLoad, EveryEchoEqualsItsRequestInOrder) {
 #endif
   constexpr int kClients = 200;
   std::atomic<int> done{0};
-  std::atomic<int> failures{0};
+  std::atomic<int> connectFailures{0}, sendFailures{0}, mismatches{0}, shortEchoes{0};
   std::atomic<bool> othersDone{false};
   auto start = std::chrono::steady_clock::now();
 
@@ -99,17 +99,23 @@ TEST_F(ReaderLoad, EveryEchoEqualsItsRequestInOrder) {
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
-      int fd = tcptest::connectTo(port_);
+      int fd = -1;
+      tcptest::waitFor([&] { return (fd = tcptest::connectTo(port_)) >= 0; }, 20000);
       if (fd < 0) {
-        ++failures;
+        ++connectFailures;
         return;
       }
       std::mt19937 random(static_cast<unsigned>(c));
       for (int s = 0; s < kPackets; ++s) {
         std::string req =
             request(static_cast<uint32_t>(c), static_cast<uint32_t>(s), 8 + random() % 1993);
-        if (!tcptest::sendAll(fd, req) || tcptest::recvUpTo(fd, req.size(), 30000) != req) {
-          ++failures;
+        if (!tcptest::sendAll(fd, req)) {
+          ++sendFailures;
+          break;
+        }
+        std::string echo = tcptest::recvUpTo(fd, req.size(), 30000);
+        if (echo != req) {
+          ++(echo.size() == req.size() ? mismatches : shortEchoes);
           break;
         }
       }
@@ -120,8 +126,12 @@ TEST_F(ReaderLoad, EveryEchoEqualsItsRequestInOrder) {
   for (auto &t : clients) t.join();
   othersDone = true;
   double seconds = tcptest::secondsSince(start);
-  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(connectFailures.load(), 0);
+  EXPECT_EQ(sendFailures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(shortEchoes.load(), 0);
   EXPECT_EQ(done.load(), kClients);
+  EXPECT_EQ(log.countAtMost(KIV_LOG_WARNING), 1) << "the cut packet only: " << log.dump();
   std::printf("%d clients x %d packets: %.2f s\n", kClients, kPackets, seconds);
   // The stalled client finishes its packet and gets its echo too.
   ASSERT_TRUE(tcptest::sendAll(stalled, stalledRequest.substr(58)));
