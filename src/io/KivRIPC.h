@@ -20,6 +20,8 @@ class KivRIPC : public KivRIOStream {
 
   KivObject createAnother() override;
   int isOfType(long classID) override;
+  // The channel's descriptor, 0 before the first write (for tests).
+  uintptr_t _channelDescriptor() const { return _descriptor; }
 
  private:
   // Opens the receiving side from the descriptor: 0 or the native code.
