@@ -52,7 +52,8 @@ class KivRIPC : public KivRIOStream {
   uint32_t _spillCapacity;
 };
 
-// Registers the channel stream's prototype with the factory.
+// Registers the channel stream's prototype with the factory, local for "dt"
+// (built from XML only by a trusted parse).
 KIV_INTERNAL void kivIpcClassRegister();
 
 #endif
