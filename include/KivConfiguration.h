@@ -1,7 +1,8 @@
 // KivConfiguration: the process configuration element (KivProcess::getConfiguration), named
 // "Configuration" whatever the root element of its file was called. Its children configure the
 // library: "Services" (the service list), "WorkerCount", "ReaderCount", "Timezone", "Settings",
-// "SubscriberOrder" and the services' own settings.
+// "SubscriberOrder", "TcpListenAddress" (the address TCP servers bind: a dotted address of this
+// machine or "0.0.0.0"; 127.0.0.1 when absent or empty) and the services' own settings.
 //
 // load finds the configuration file (getStartupConfigPath), parses it (trusted input: the
 // host's own file) and moves its root element's children, in order, to the end of this

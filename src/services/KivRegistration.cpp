@@ -75,8 +75,10 @@
 #include "io/KivRBinary.h"
 #include "io/KivRFile.h"
 #include "io/KivRIOStream.h"
+#include "io/KivRIPC.h"
 #include "io/KivRPath.h"
 #include "io/KivRStringBufferIOStream.h"
+#include "net/KivRTCPServer.h"
 #include "net/KivTCPStreamInternals.h"
 #include "services/KivRConfiguration.h"
 #include "services/KivServiceInternals.h"
@@ -87,6 +89,8 @@
 #include "text/KivRString.h"
 #include "text/KivRStringBuffer.h"
 #include "text/KivRStringTokenizer.h"
+#include "threads/KivRReaderThread.h"
+#include "threads/KivRTCPListenerThread.h"
 #include "threads/KivRThread.h"
 #include "threads/KivRWorkerThread.h"
 #include "xml/KivDOMInternals.h"
@@ -192,6 +196,13 @@ void withTcp(long) {}
 
 void makeWorker(long) { kivWorkerClassRegister(); }
 
+// The channel stream, the TCP server and the listener and reader threads:
+// each registration marks its class local for "dt".
+void makeIpc(long) { kivIpcClassRegister(); }
+void makeTcpServer(long) { kivTcpServerClassRegister(); }
+void makeListener(long) { kivListenerClassRegister(); }
+void makeReader(long) { kivReaderClassRegister(); }
+
 void makeDispatcher(long) { kivDispatcherClassRegister(); }
 
 // The services' registration registers the service list (row 35) and the
@@ -220,7 +231,7 @@ void withServices(long) {}
   X(15, 0x40008, KivDOMAttributeList, (plain<KivDOMAttributeList, KivRDOMAttributeList>), 42)      \
   X(16, 0x40036, KivFile, (plain<KivFile, KivRFile>), 53)                                          \
   X(17, 0x40037, KivPath, (plain<KivPath, KivRPath>), 52)                                          \
-  X(18, 0x4004d, KivIPC, nullptr, 49)                                                              \
+  X(18, 0x4004d, KivIPC, makeIpc, 49)                                                              \
   X(19, 0x40035, KivXMLParser, makeParser, 47)                                                     \
   X(20, 0x4000f, KivDOMDocumentType, (onEmptyString<KivDOMDocumentType, KivRDOMDocumentType>), 46) \
   X(21, 0x40015, KivDOMImplementation, (plain<KivDOMImplementation, KivRDOMImplementation>), 45)   \
@@ -245,8 +256,8 @@ void withServices(long) {}
   X(40, 0x4005e, KivTCPBufferStream, makeTcp, 20)                                                  \
   X(41, 0x4005d, KivTCPPacketStream, withTcp, 21)                                                  \
   X(42, 0x40044, KivTCPClient, withTcp, 25)                                                        \
-  X(43, 0x40054, KivTCPListenerThread, nullptr, 4)                                                 \
-  X(44, 0x40046, KivTCPServer, nullptr, 24)                                                        \
+  X(43, 0x40054, KivTCPListenerThread, makeListener, 4)                                            \
+  X(44, 0x40046, KivTCPServer, makeTcpServer, 24)                                                  \
   X(45, 0x40045, KivTCPStream, withTcp, 23)                                                        \
   X(46, 0x40005, KivURL, nullptr, 22)                                                              \
   X(47, 0x40001, KivBinary, (plain<KivBinary, KivRBinary>), 19)                                    \
@@ -267,7 +278,7 @@ void withServices(long) {}
   X(60, 0x4001c, KivDOMParentNode, (plain<KivDOMParentNode, KivRDOMParentNode>), 6)                \
   X(61, 0x40048, KivListener, nullptr, 5)                                                          \
   X(62, 0x4004e, KivLong, (plain<KivLong, KivRLong>), 1)                                           \
-  X(63, 0x4006e, KivReaderThread, nullptr, 2)                                                      \
+  X(63, 0x4006e, KivReaderThread, makeReader, 2)                                                   \
   X(64, 0x40055, KivWorkerThread, makeWorker, 3)                                                   \
   X(65, 0x4005b, KivDateFields, (plain<KivDateFields, KivRDateFields>), 65)                        \
   X(66, 0x4005a, KivDateFormat, (plain<KivDateFormat, KivRDateFormat>), 66)                        \

@@ -88,7 +88,9 @@ TEST_F(Readers, OneReaderWithAWakeUpListenerOfItsOwnOnAnEphemeralPort) {
   EXPECT_GT(listener.getPort(), 0);
   EXPECT_EQ(log.countAtMost(KIV_LOG_WARNING), 0) << log.dump();
   EXPECT_EQ(log.dump().find("wake-up"), std::string::npos) << log.dump();
-  if (took2020) EXPECT_EQ(tcptest::connectTo(2020) >= 0, true) << "2020 is still the test's";
+  if (took2020) {
+    EXPECT_EQ(tcptest::connectTo(2020) >= 0, true) << "2020 is still the test's";
+  }
   close(fd);
 }
 

@@ -215,11 +215,27 @@ class KivStarted : public ::testing::Test {
 // Classes whose "dt" mark is local: XML builds them only in a trusted parse.
 bool expectedLocal(long id) {
   static long const local[] = {
-      kivClassConfiguration,   kivClassDispatcher,   kivClassIOStream,          kivClassIPC,
-      kivClassReaderThread,    kivClassService,      kivClassServices,          kivClassTagManager,
-      kivClassThread,          kivClassWorkerThread, kivClassTCPListenerThread, kivClassDomNodeList,
-      kivClassXPointer,        kivClassFile,         kivClassXMLParser,         kivClassCredential,
-      kivClassTCPBufferStream, kivClassTCPClient,    kivClassTCPPacketStream,   kivClassTCPStream,
+      kivClassConfiguration,
+      kivClassDispatcher,
+      kivClassIOStream,
+      kivClassIPC,
+      kivClassReaderThread,
+      kivClassService,
+      kivClassServices,
+      kivClassTagManager,
+      kivClassThread,
+      kivClassWorkerThread,
+      kivClassTCPListenerThread,
+      kivClassDomNodeList,
+      kivClassXPointer,
+      kivClassFile,
+      kivClassXMLParser,
+      kivClassCredential,
+      kivClassTCPBufferStream,
+      kivClassTCPClient,
+      kivClassTCPServer,
+      kivClassTCPPacketStream,
+      kivClassTCPStream,
   };
   for (long l : local)
     if (l == id) return true;
