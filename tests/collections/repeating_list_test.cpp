@@ -136,6 +136,28 @@ TEST_F(RepeatingListTest, ElementFormsAreTheListsAndLeaveTheClassAlone) {
   EXPECT_EQ(list.size(), 4);
 }
 
+TEST_F(RepeatingListTest, ItemsHoldNoDocument) {
+  // The document holds the list in its tree: an Item holding the document
+  // back would keep both alive for good.
+  ASSERT_NE(doc.appendChild(list).getRealObj(), nullptr);
+  KivRObject *const d = doc.getRealKivObj();
+  auto references = [](KivRObject *r) {
+    r->addRef();
+    return r->release();
+  };
+  long const before = references(d);
+  EXPECT_EQ(addObject(KivString("s1")), 1);
+  KivString s0("s0");
+  EXPECT_EQ(list.add(0, s0), 1);
+  EXPECT_EQ(references(d), before);
+  ASSERT_EQ(list.size(), 2);
+  for (long i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list.elementAt(i).getParentNode().getRealObj(), nullptr) << i;
+    EXPECT_EQ(list.elementAt(i).getOwnerDocument().getRealObj(), nullptr) << i;
+  }
+  EXPECT_EQ(text(list.getStringAt(0)), "s0");
+}
+
 TEST_F(RepeatingListTest, DeepCloneIsARepeatingListOfItemClones) {
   addObject(KivString("a"));
   addObject(KivString("b"));

@@ -12,7 +12,6 @@
 #include "collections/elements/KivRSort.h"
 #include "text/KivRString.h"
 #include "xml/KivDOMInternals.h"
-#include "xml/KivDOMMaker.h"
 #include "xml/KivRDOMElement.h"
 #include "xml/KivRDOMNode.h"
 #include "xml/KivRDOMText.h"
@@ -40,14 +39,18 @@ int KivRDOMRepeatingNodeList::add(long index, KivObject &object) {
   long const classID = object.getClassID();
   if (_memberClass == -1) _memberClass = static_cast<int32_t>(classID);
   if (classID != _memberClass) return 0;  // one class per list, the first one's
-  KivDOMMaker maker(this);
+  // The Item is the list's alone, parentless as the Items that the parser
+  // reads: a detached node holds a counted reference on its document, and
+  // the document that holds this list in its tree would then be held by its
+  // own list's entry, a cycle that nothing would ever release.
+  KivDOMOwner const none{nullptr};
   KivDOMElement item = kivDOMHandle<KivDOMElement>(
-      new KivRDOMElement(KivProcess::nameToTag(KivString("Item")), maker.owner()));
+      new KivRDOMElement(KivProcess::nameToTag(KivString("Item")), none));
   if (item.getRealObj() == nullptr) return 0;
   if (KivBridgeCore::asReal<KivRDOMElement>(real) != nullptr) {
     item.appendChild(KivDOMNode(object));
   } else if (KivBridgeCore::asReal<KivRString>(real) != nullptr) {
-    item.appendChild(kivDOMHandle<KivDOMNode>(new KivRDOMText(KivString(object), maker.owner())));
+    item.appendChild(kivDOMHandle<KivDOMNode>(new KivRDOMText(KivString(object), none)));
   }
   return add(index, item);
 }

@@ -1,7 +1,8 @@
 // KivRDOMRepeatingNodeList: the real object of a repeating node list.
 //
-// Items are made by the list's maker document (its owner document, else the
-// factory's default document; parentless without one). The member class is
+// The Items that the object forms of add make are parentless, owned by no
+// document (as the Items the parser reads): a list inside a document would
+// otherwise hold that document through its own entries. The member class is
 // -1 until an object form of add fixes it.
 #ifndef KIV_COLLECTIONS_ELEMENTS_KIVRDOMREPEATINGNODELIST_H
 #define KIV_COLLECTIONS_ELEMENTS_KIVRDOMREPEATINGNODELIST_H
