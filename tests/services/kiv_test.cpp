@@ -220,6 +220,7 @@ bool expectedLocal(long id) {
       kivClassThread,          kivClassWorkerThread, kivClassTCPListenerThread, kivClassDomNodeList,
       kivClassXPointer,        kivClassFile,         kivClassXMLParser,         kivClassCredential,
       kivClassTCPBufferStream, kivClassTCPClient,    kivClassTCPPacketStream,   kivClassTCPStream,
+      kivClassCollectorThread, kivClassSublistThread, kivClassCompoundList,
   };
   for (long l : local)
     if (l == id) return true;
