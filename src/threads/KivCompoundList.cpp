@@ -273,7 +273,7 @@ KivRCompoundList *KivRCompoundList::of(KivObject const &list) {
 int KivRCompoundList::addList(long index, KivList const &list) {
   return KivRList::add(index, list);
 }
-int KivRCompoundList::addList(KivList const &list) { return KivRList::add(list); }
+int KivRCompoundList::addList(KivList const &list) { return KivRList::add(getSize(), list); }
 void KivRCompoundList::removeListAt(long index) { KivRList::remove(index); }
 KivList KivRCompoundList::getListAt(long index) { return KivList(KivRList::elementAt(index)); }
 long KivRCompoundList::getListCount() { return KivRList::size(); }

@@ -76,6 +76,16 @@ class KivRCompoundList : public KivRList {
 
   static KivRCompoundList *of(KivObject const &list);
 
+  // For tests: the thread array and the collector's thread (handles).
+  KivArray _threadArray() {
+    KivBridgeCore::Guard<KivRObject> guard(this);
+    return _threads;
+  }
+  KivThread _collectorThreadObject() {
+    KivBridgeCore::Guard<KivRObject> guard(this);
+    return _collectorThread;
+  }
+
  private:
   // The mapping of a flat position (creating a sub-list when there is none)
   // to a sub-list and the visible position in it.
