@@ -63,6 +63,8 @@ class KivRReaderThread : public KivRRunnable {
   void _append(void *item);
   void _drainQueue();
   bool _takeWakeUpItem();
+  // At the end of run: the connections collected are handed on or closed.
+  void _leave();
 
   uint32_t _passes;
   KivIPC _ipc;
