@@ -21,6 +21,7 @@
 
 #include "core/KivLogSink.h"
 #include "core/KivThreadKey.h"
+#include "io/KivRIPC.h"
 #include "native/_KivIODelay.h"
 #include "native/_KivThread.h"
 #include "threads/KivRCollectorThread.h"
@@ -622,6 +623,11 @@ void KivRCompoundList::stop(long index) {
 // Registration.
 
 void kivCompoundClassesRegister() {
+  // The channel class has no row of its own: the compound list and its
+  // runnables make their channels through the factory, so it comes with
+  // them (and goes with the factory's end).
+  if (KivFactory::getObjectStatic(kivClassIPC, 0L).getRealKivObj() == nullptr)
+    kivIpcClassRegister();
   KivFactory::registerInternalClass(new KivCollectorThread(), new KivRCollectorThread());
   KivFactory::registerInternalClass(new KivSublistThread(), new KivRSublistThread());
   KivFactory::registerInternalClass(new KivCompoundList(), new KivRCompoundList());

@@ -83,7 +83,7 @@ class ScriptedList : public KivRList {
     std::unique_lock<std::mutex> g(m_);
     return cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return blocked_ > 0; });
   }
-  void release() {
+  void unblock() {
     std::lock_guard<std::mutex> g(m_);
     released_ = true;
     cv_.notify_all();
