@@ -81,6 +81,18 @@ bool isCurrentThread(KivThread const &t) {
   return t.getRealKivObj() != nullptr && t.getThreadID() == kiv::threadKey();
 }
 
+// Whether the calling thread is one that a compound list started: it never
+// waits for such threads (two collectors, each in a subscriber dropping
+// the other's list, would wait for each other).
+bool onCompoundThread() {
+  uint64_t const me = kiv::threadKey();
+  Registry &r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  for (Registered const &e : r.threads)
+    if (e.thread.getThreadID() == me) return true;
+  return false;
+}
+
 void registerThread(KivThread const &t, std::string const &name) {
   Registry &r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
@@ -230,9 +242,9 @@ void kivCompoundThreadsShutdown() {
 KivRCompoundList::KivRCompoundList() {}
 
 KivRCompoundList::~KivRCompoundList() {
-  // The list's threads end with it. On one of them (a subscriber dropped
-  // the last reference) nothing can wait for them: they get the command,
-  // and the sweep joins them.
+  // The list's threads end with it. On one of them, or on another compound
+  // list's thread (a subscriber dropped the last reference), nothing waits
+  // for them: they get the command, and the sweep joins them.
   std::vector<KivThread> threads;
   bool own = false;
   if (_threads.getRealKivObj() != nullptr) {
@@ -247,7 +259,8 @@ KivRCompoundList::~KivRCompoundList() {
     own = own || isCurrentThread(_collectorThread);
     threads.push_back(_collectorThread);
   }
-  if (!threads.empty()) stopThreads(threads, !own, KIV_LOG_WARNING, kDidNotStop);
+  if (!threads.empty())
+    stopThreads(threads, !own && !onCompoundThread(), KIV_LOG_WARNING, kDidNotStop);
   threads.clear();
   kivCompoundThreadsSweep();
   _threads = KivArray();
@@ -599,9 +612,7 @@ void KivRCompoundList::_stopRange(long from, long to) {
   }
   kivCompoundThreadsSweep();
   if (threads.empty()) return;
-  bool own = false;
-  for (KivThread const &t : threads) own = own || isCurrentThread(t);
-  stopThreads(threads, !own, KIV_LOG_WARNING, kDidNotStop);
+  stopThreads(threads, !onCompoundThread(), KIV_LOG_WARNING, kDidNotStop);
 }
 
 void KivRCompoundList::stop() {

@@ -26,8 +26,9 @@ inline std::atomic<long> gChunksGone{0};
 
 class CountedChunk : public KivRList {
  public:
-  CountedChunk() { gChunksMade.fetch_add(1); }
+  CountedChunk() : serial(gChunksMade.fetch_add(1)) {}
   ~CountedChunk() override { gChunksGone.fetch_add(1); }
+  long const serial;  // unique over the process
 };
 
 class ScriptedList : public KivRList {
