@@ -61,6 +61,8 @@ class StressSubscriber : public KivRDOMElement {
 };
 
 TEST(CompoundStress, ManyListsStartedReadStoppedAndDropped) {
+  // A sanitizer's own thread starts with the first thread: it is counted too.
+  std::thread([] {}).join();
   long const tasks = taskCount();
   long const running = kivThreadRunningCount();
   long const made = gChunksMade.load(), gone = gChunksGone.load();
@@ -119,19 +121,25 @@ TEST(CompoundStress, ManyListsStartedReadStoppedAndDropped) {
   subscriber->dropLeft();
   KivProcess::getDispatcher().unsubscribe(handle);
   Kiv::destroy();
+  long events = 0;
   {
     std::lock_guard<std::mutex> g(subscriber->m);
     EXPECT_EQ(subscriber->twice, 0);
     EXPECT_GT(subscriber->events, 0);
+    events = subscriber->events;
   }
-  handle = KivObject();
+  handle = KivObject();  // the subscriber goes
   EXPECT_GT(lists.load(), 8);
   EXPECT_TRUE(waitFor([&] { return kivThreadRunningCount() == running; }));
   EXPECT_EQ(kivCompoundThreadsSweep(), 0);
   EXPECT_TRUE(waitFor([&] { return gChunksGone.load() - gone == gChunksMade.load() - made; }));
-  EXPECT_TRUE(waitFor([&] { return taskCount() == tasks; }));
-  std::printf("compound stress: %ld lists, %ld events, %ld chunks\n", lists.load(),
-              subscriber->events, gChunksMade.load() - made);
+  EXPECT_TRUE(waitFor([&] { return taskCount() == tasks; })) << [] {
+    std::string names;
+    for (std::string const &n : threadNames()) names += n + " ";
+    return names;
+  }();
+  std::printf("compound stress: %ld lists, %ld events, %ld chunks\n", lists.load(), events,
+              gChunksMade.load() - made);
 }
 
 }  // namespace

@@ -272,6 +272,8 @@ TEST_F(Release, DroppedByASubscriberOnTheCollectorThread) {
 }
 
 TEST(CompoundShutdown, TheLastDestroyEndsTheThreadsBeforeTheDispatcher) {
+  // A sanitizer's own thread starts with the first thread: it is counted too.
+  std::thread([] {}).join();
   long const tasks = taskCount();
   long const before = kivThreadRunningCount();
   {
