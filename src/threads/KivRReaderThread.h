@@ -77,7 +77,8 @@ class KivRReaderThread : public KivRRunnable {
   std::atomic<bool> _isServing;
 };
 
-// Registers the reader's prototype with the factory.
+// Registers the reader's prototype with the factory, local for "dt" (built
+// from XML only by a trusted parse).
 KIV_INTERNAL void kivReaderClassRegister();
 
 // ---------------------------------------------------------------------------

@@ -289,4 +289,6 @@ void KivRReaderThread::dispatch(KivDOMElement &holder, KivDOMElement &eventObjec
 
 void kivReaderClassRegister() {
   KivFactory::registerInternalClass(new KivReaderThread(), new KivRReaderThread());
+  // Local: built from XML only by a trusted parse.
+  KivFactory::setXmlLocal(kivClassReaderThread);
 }
