@@ -131,6 +131,21 @@ TEST_F(Chunks, TheCollectorWaitsForEverySubList) {
   EXPECT_EQ(counter_->count(), 2u);
 }
 
+TEST_F(Chunks, AGivenCollectorIsCopiedAndTheRunningOneAsked) {
+  KivCollectorThread given(KivFactory::getObjectStatic(kivClassCollectorThread, 0L));
+  KivCompoundList c = newCompound();
+  KivList a = ScriptedList::make({{kChunk, 1}, {kBlock, 0}});
+  c.addList(a);
+  c.setCollectorThread(given);
+  c.start(0);
+  ASSERT_TRUE(ScriptedList::of(a)->waitBlocked(10000));
+  EXPECT_EQ(c.isDone(), 0);
+  EXPECT_EQ(given.isDone(), 1);  // the prototype never runs
+  ScriptedList::of(a)->unblock();
+  EXPECT_TRUE(waitFor([&] { return c.isDone() == 1 && collectorEnded(c); }));
+  EXPECT_EQ(counter_->count(), 1u);
+}
+
 class Stopping : public CompoundThreads {};
 
 TEST_F(Stopping, StopEmptiesItsPositionOnly) {
@@ -319,8 +334,20 @@ TEST_F(Tokens, ChannelValuesAreTokens) {
     EXPECT_EQ(r.handler(), 1);
     EXPECT_EQ(r.handler(), 0);
   }
-  EXPECT_EQ(gChunksMade.load() - made, 3);
-  EXPECT_EQ(gChunksGone.load() - gone, 3);
+  // Once its run began, setList is ignored.
+  {
+    LogCapture log;
+    KivSublistThread r(KivFactory::getObjectStatic(kivClassSublistThread, 0L));
+    KivList a = ScriptedList::make({{kChunk, 0}});
+    r.setList(a);
+    EXPECT_EQ(r.run(), 0);
+    KivList b = ScriptedList::make({});
+    r.setList(b);
+    EXPECT_EQ(r.getList().getRealKivObj(), a.getRealKivObj());
+    EXPECT_EQ(log.count("setList after the thread started is ignored"), 1);
+  }
+  EXPECT_EQ(gChunksMade.load() - made, 4);
+  EXPECT_EQ(gChunksGone.load() - gone, 4);
 
   // A made-up value in the collector's channel is skipped.
   KivCollectorThread collector(KivFactory::getObjectStatic(kivClassCollectorThread, 0L));
