@@ -23,11 +23,13 @@ KIV_BRIDGE_DEFINE(KivCollectorThread)
 
 KivRCollectorThread::KivRCollectorThread() : _passes(0), _active(0), _ending(false) {
   _ipc = KivIPC(getObject(kivClassIPC));
+  kivCompoundChannelEnter(this, kivClassSublistThread);
 }
 
 KivRCollectorThread::KivRCollectorThread(KivRCollectorThread const &other)
     : KivRRunnable(), _passes(0), _active(0), _ending(false) {
   *this = other;
+  kivCompoundChannelEnter(this, kivClassSublistThread);
 }
 
 KivRCollectorThread &KivRCollectorThread::operator=(KivRCollectorThread const &other) {
@@ -51,6 +53,7 @@ KivRCollectorThread &KivRCollectorThread::operator=(KivRCollectorThread const &o
 }
 
 KivRCollectorThread::~KivRCollectorThread() {
+  kivCompoundChannelLeave(this);
   // Announcements that were never read go with the collector.
   kivCompoundMessageDrain(_ipc, kivClassSublistThread);
 }

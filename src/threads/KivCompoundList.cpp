@@ -231,9 +231,13 @@ void kivCompoundThreadsShutdown() {
     std::lock_guard<std::mutex> guard(r.lock);
     for (Registered const &e : r.threads) all.push_back(e.thread);
   }
-  if (all.empty()) return;
-  stopThreads(all, true, KIV_LOG_ERROR,
-              "Compound list: thread %s still runs after %ld ms at shut-down: it is left running");
+  if (!all.empty())
+    stopThreads(all, true, KIV_LOG_ERROR,
+                "Compound list: thread %s still runs after %ld ms at shut-down: it is left "
+                "running");
+  // Messages still queued hold references through the token table, which
+  // goes with the library: with no thread left to read them, they go now.
+  if (kivCompoundThreadsSweep() == 0) kivCompoundChannelsDrain();
 }
 
 // ---------------------------------------------------------------------------

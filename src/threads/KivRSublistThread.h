@@ -65,4 +65,11 @@ KIV_INTERNAL bool kivCompoundMessageWrite(KivIPC const &channel, KivObject const
 KIV_INTERNAL KivObject *kivCompoundMessageTake(long value, uint32_t kind);
 KIV_INTERNAL void kivCompoundMessageDrain(KivIPC const &channel, uint32_t kind);
 
+// Every live sub-list runnable and collector enters its channel here (and
+// leaves on destruction); the last shut-down, once their threads ended,
+// drains them all before the token table goes.
+KIV_INTERNAL void kivCompoundChannelEnter(KivRRunnable *runnable, uint32_t kind);
+KIV_INTERNAL void kivCompoundChannelLeave(KivRRunnable *runnable);
+KIV_INTERNAL void kivCompoundChannelsDrain();
+
 #endif

@@ -10,11 +10,15 @@
 #include <KivThread.h>
 
 #include <chrono>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/KivLogSink.h"
 #include "core/KivRecordToken.h"
 #include "native/_KivIODelay.h"
 #include "native/_KivThread.h"
+#include "threads/KivRCollectorThread.h"
 #include "threads/KivRSublistThread.h"
 
 KIV_BRIDGE_DEFINE(KivSublistThread)
@@ -28,10 +32,56 @@ int64_t nowMs() {
          1;  // never 0, which means "not reading"
 }
 
+struct LiveRunnables {
+  std::mutex lock;
+  std::vector<std::pair<KivRRunnable *, uint32_t>> entries;
+};
+
+// Never destroyed: runnables may outlive the library.
+LiveRunnables &live() {
+  static LiveRunnables *l = new LiveRunnables();
+  return *l;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Channel messages.
+
+void kivCompoundChannelEnter(KivRRunnable *runnable, uint32_t kind) {
+  LiveRunnables &l = live();
+  std::lock_guard<std::mutex> guard(l.lock);
+  l.entries.emplace_back(runnable, kind);
+}
+
+void kivCompoundChannelLeave(KivRRunnable *runnable) {
+  LiveRunnables &l = live();
+  std::lock_guard<std::mutex> guard(l.lock);
+  for (size_t i = 0; i < l.entries.size(); ++i) {
+    if (l.entries[i].first != runnable) continue;
+    l.entries.erase(l.entries.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+void kivCompoundChannelsDrain() {
+  // Copies of the channels first: freeing a message may destroy a runnable,
+  // which leaves the list.
+  std::vector<std::pair<KivIPC, uint32_t>> channels;
+  {
+    LiveRunnables &l = live();
+    std::lock_guard<std::mutex> guard(l.lock);
+    for (auto const &e : l.entries) {
+      KivIPC ipc;
+      if (e.second == kivClassList)
+        ipc = static_cast<KivRSublistThread *>(e.first)->getIPC();
+      else
+        ipc = static_cast<KivRCollectorThread *>(e.first)->getIPC();
+      channels.emplace_back(ipc, e.second);
+    }
+  }
+  for (auto &c : channels) kivCompoundMessageDrain(c.first, c.second);
+}
 
 bool kivCompoundMessageWrite(KivIPC const &channel, KivObject const &object, uint32_t kind) {
   KivObject *heap = KivFactory::newBridge(object);
@@ -76,6 +126,7 @@ void kivCompoundMessageDrain(KivIPC const &channel, uint32_t kind) {
 KivRSublistThread::KivRSublistThread()
     : _finished(false), _chunks(0), _started(false), _ended(false), _readSince(0) {
   _ipc = KivIPC(getObject(kivClassIPC));
+  kivCompoundChannelEnter(this, kivClassList);
 }
 
 KivRSublistThread::KivRSublistThread(KivRSublistThread const &other)
@@ -87,7 +138,9 @@ KivRSublistThread::KivRSublistThread(KivRSublistThread const &other)
       _name(other._name),
       _started(false),
       _ended(false),
-      _readSince(0) {}
+      _readSince(0) {
+  kivCompoundChannelEnter(this, kivClassList);
+}
 
 KivRSublistThread &KivRSublistThread::operator=(KivRSublistThread const &other) {
   if (this != &other) {
@@ -100,6 +153,7 @@ KivRSublistThread &KivRSublistThread::operator=(KivRSublistThread const &other) 
 }
 
 KivRSublistThread::~KivRSublistThread() {
+  kivCompoundChannelLeave(this);
   // Chunks that no collector took go with their runnable.
   kivCompoundMessageDrain(_ipc, kivClassList);
 }
