@@ -45,6 +45,8 @@
 //   KIV_SAFE_LINE(X, C, result, name, (parameters), (arguments))
 //       a method whose lock shape differs from its class's: its bridge takes
 //       the object's lock in a PLAIN class (KivArray's clone);
+//   KIV_PLAIN_LINE(X, C, result, name, (parameters), (arguments))
+//       a method whose bridge never locks in a SAFE class (KivList's readNext);
 //   KIV_OPERATOR_LINE(X, C, result, declared result, operator, suffix,
 //                     (parameters), (arguments))
 //       an operator, whose bridge is named by the suffix (KivString's
@@ -380,6 +382,13 @@ struct KivBridgeCore {
 #define KIV_SAFE_LINE(X, C, Ret, name, params, args) X(KIV_C_SAFE(C), Ret, name, params, args)
 #define KIV_C_SAFE(C) KIV_C_SAFE_ C
 #define KIV_C_SAFE_(h, hb, r, rb, id, s) (h, hb, r, rb, id, SAFE)
+
+// KIV_PLAIN_LINE(X, C, result, name, (parameters), (arguments)): the other
+// way round, a method whose bridge never takes the object's lock in a SAFE
+// class (it locks what it needs itself, or needs no lock).
+#define KIV_PLAIN_LINE(X, C, Ret, name, params, args) X(KIV_C_PLAIN(C), Ret, name, params, args)
+#define KIV_C_PLAIN(C) KIV_C_PLAIN_ C
+#define KIV_C_PLAIN_(h, hb, r, rb, id, s) (h, hb, r, rb, id, PLAIN)
 
 // Method lines for operators. An operator (operator+, operator char *) cannot
 // lend its name to a bridge function, so its line names the bridge by a

@@ -54,6 +54,7 @@
   X(XPointer, 0x400DC)                                                     \
   /* element classes of collections */                                     \
   X(Collection, 0x40002)                                                   \
+  X(CompoundList, 0x40003)                                                 \
   X(List, 0x40023)                                                         \
   X(RepeatingList, 0x400D4)                                                \
   X(Sort, 0x4002A)                                                         \
@@ -82,6 +83,7 @@
   /* element classes of collections */                                     \
   X(Parameters, 0x40025)                                                   \
   /* threads, pools and process services */                                \
+  X(CollectorThread, 0x4004B)                                              \
   X(Configuration, 0x400D6)                                                \
   X(Credential, 0x40004)                                                   \
   X(Dispatcher, 0x40006)                                                   \
@@ -90,6 +92,7 @@
   X(Runnable, 0x40038)                                                     \
   X(Service, 0x40028)                                                      \
   X(Services, 0x40029)                                                     \
+  X(SublistThread, 0x4004C)                                                \
   X(TCPListenerThread, 0x40054)                                            \
   X(Thread, 418)                                                           \
   X(WorkerThread, 0x40055)

@@ -39,6 +39,9 @@
 // hasChildren and isRootMost answer the flag's own value (4, 16, 8).
 // capacity is size; ensureCapacity, setSize and trimToSize do nothing;
 // readNext and readPrevious answer an empty list. hasChildNodes is always 1.
+// readNext and readPrevious never take the list's lock: a derived class
+// that reads chunks in them must allow every other list call (an append by
+// another thread) while one of them runs, and lock what it touches itself.
 // cloneNode (1) copies the node name and a deep clone of each visible
 // element, with flags 0 (a list met again inside its own clone gets no
 // entries); any other argument copies the name only. getParentCollection
@@ -113,8 +116,8 @@ class KivSort;
   X(C, long, size, (), ())                                                                  \
   X(C, KivList, subList, (long from, long to), (from, to))                                  \
   X(C, void, trimToSize, (), ())                                                            \
-  X(C, KivList, readNext, (long count), (count))                                            \
-  X(C, KivList, readPrevious, (long count), (count))                                        \
+  KIV_PLAIN_LINE(X, C, KivList, readNext, (long count), (count))                            \
+  KIV_PLAIN_LINE(X, C, KivList, readPrevious, (long count), (count))                        \
   X(C, void, applyResults, (KivList & results), (results))                                  \
   X(C, void, collapseElementAt, (long index), (index))                                      \
   X(C, void, expandElementAt, (long index), (index))                                        \

@@ -32,6 +32,7 @@
 #include "services/KivStartup.h"
 #include "services/KivStartupLinux.h"
 #include "services/KivStartupOptions.h"
+#include "threads/KivRCompoundList.h"
 #include "xml/KivProcessValues.h"
 
 namespace {
@@ -215,6 +216,9 @@ void Kiv::destroy() {
 
   if (last) {
     startLock().setStopping(true);
+    // Compound lists' threads first: a publishing collector keeps the
+    // asynchronous deliveries busy, and its dispatcher goes below.
+    kivCompoundThreadsShutdown();
     if (!KivDispatcher::waitAsyncIdle(kAsyncIdleWaitMs))
       kivLogf(KIV_LOG_WARNING,
               "Asynchronous deliveries still queued or running after %ld ms: the library stops "

@@ -89,6 +89,7 @@
 #include "text/KivRString.h"
 #include "text/KivRStringBuffer.h"
 #include "text/KivRStringTokenizer.h"
+#include "threads/KivRCompoundList.h"
 #include "threads/KivRReaderThread.h"
 #include "threads/KivRTCPListenerThread.h"
 #include "threads/KivRThread.h"
@@ -203,6 +204,11 @@ void makeTcpServer(long) { kivTcpServerClassRegister(); }
 void makeListener(long) { kivListenerClassRegister(); }
 void makeReader(long) { kivReaderClassRegister(); }
 
+// The compound list's registration makes its two runnables' classes too
+// (rows 26 to 28), each marked local for "dt".
+void makeCompound(long) { kivCompoundClassesRegister(); }
+void withCompound(long) {}
+
 void makeDispatcher(long) { kivDispatcherClassRegister(); }
 
 // The services' registration registers the service list (row 35) and the
@@ -239,9 +245,9 @@ void withServices(long) {}
   X(23, 0x40007, KivDOMAttribute, (plain<KivDOMAttribute, KivRDOMAttribute>), 43)                  \
   X(24, 0x4001f, KivDOMText, (onEmptyString<KivDOMText, KivRDOMText>), 41)                         \
   X(25, 0x40002, KivCollection, (plain<KivCollection, KivRCollection>), 40)                        \
-  X(26, 0x4004b, KivCollectorThread, nullptr, 39)                                                  \
-  X(27, 0x4004c, KivSublistThread, nullptr, 38)                                                    \
-  X(28, 0x40003, KivCompoundList, nullptr, 37)                                                     \
+  X(26, 0x4004b, KivCollectorThread, makeCompound, 39)                                             \
+  X(27, 0x4004c, KivSublistThread, withCompound, 38)                                               \
+  X(28, 0x40003, KivCompoundList, withCompound, 37)                                                \
   X(29, 0x400d6, KivConfiguration, (plain<KivConfiguration, KivRConfiguration>), 36)               \
   X(30, 0x40006, KivDispatcher, makeDispatcher, 35)                                                \
   X(31, 0x400e4, KivEvent, (plain<KivEvent, KivREvent>), 33)                                       \

@@ -236,6 +236,9 @@ bool expectedLocal(long id) {
       kivClassTCPServer,
       kivClassTCPPacketStream,
       kivClassTCPStream,
+      kivClassCollectorThread,
+      kivClassSublistThread,
+      kivClassCompoundList,
   };
   for (long l : local)
     if (l == id) return true;
