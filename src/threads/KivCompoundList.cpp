@@ -21,7 +21,6 @@
 
 #include "core/KivLogSink.h"
 #include "core/KivThreadKey.h"
-#include "io/KivRIPC.h"
 #include "native/_KivIODelay.h"
 #include "native/_KivThread.h"
 #include "threads/KivRCollectorThread.h"
