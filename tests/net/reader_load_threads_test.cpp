@@ -4,7 +4,9 @@
 // and idle connections together.
 #include <dirent.h>
 
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "net/listener_fixture.h"
 #include "support/Sanitizers.h"
@@ -36,10 +38,24 @@ class EchoOnce : public KivRObject {
   static inline std::atomic<long> answered{0};
 };
 
+// The threads of this process named apart from the main thread: the
+// library names each of its threads, while a sanitizer's helper thread
+// keeps the program's name.
+std::string commOf(std::string const &path) {
+  std::ifstream in(path);
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
 int countTasks() {
+  std::string const program = commOf("/proc/self/comm");
   int n = 0;
   if (DIR *d = opendir("/proc/self/task")) {
-    while (dirent *e = readdir(d)) n += e->d_name[0] != '.';
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.' &&
+          commOf(std::string("/proc/self/task/") + e->d_name + "/comm") != program)
+        ++n;
     closedir(d);
   }
   return n;
