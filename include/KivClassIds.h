@@ -71,6 +71,7 @@
   X(TCPBufferStream, 0x4005E)                                              \
   X(TCPClient, 0x40044)                                                    \
   X(TCPPacketStream, 0x4005D)                                              \
+  X(TCPServer, 0x40046)                                                    \
   X(TCPStream, 0x40045)                                                    \
   /* events (the subscriber carriers are also their record-token kinds) */ \
   X(DeliveryStack, 0x40126)                                                \

@@ -23,6 +23,7 @@ class KivRTCPPacketStream : public KivRTCPStream {
 
   KivObject createAnother() override;
   int isOfType(long classID) override;
+  long _bufferedInput() override { return _reading != 0 ? static_cast<long>(_end) - _position : 0; }
 
  protected:
   // What _readPacket met: a packet (its payload length), nothing before a
