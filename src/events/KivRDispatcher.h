@@ -55,6 +55,10 @@ struct KivSubscriberList {
 // new list are kept (on the retired chain) until the last destroy.
 struct KivSubscriberMap {
   KivSubscriberMap *retired;
+  // The lists that every publish asks for, found once when the map is made.
+  KivSubscriberList *wildcards;
+  KivSubscriberList *publishingEvent;
+  KivSubscriberList *publishingToSubscriber;
   int32_t count;
   KivSubscriberList *lists[1];  // count entries
 };
