@@ -2,12 +2,10 @@
 // dispatcher in another process, the reply read back into the event, over
 // connections pooled per (host, port).
 //
-// The pool (a KivOrderedSet in process slot 15) and the TCP client are
-// guarded by one mutex, held for the look-up, the in-use mark, put and
-// remove, never while connecting, writing or reading. An entry in use is
-// never handed out again: a second publish to its peer meanwhile (another
-// thread, or a "TCPDispatch" subscriber on the same thread) gets a
-// connection of its own, closed after its exchange.
+// The pool (a KivOrderedSet in process slot 15) is guarded by one mutex, held for the look-up, the
+// in-use mark, put and remove, never while connecting, writing or reading. An entry in use is never
+// handed out again: a second publish to its peer meanwhile (another thread, or a "TCPDispatch"
+// subscriber on the same thread) gets a connection of its own, closed after its exchange.
 #include "events/KivDispatcherRemote.h"
 
 #include <KivBinary.h>
@@ -52,9 +50,8 @@ enum : long {
   kivTagTCPDispatch = 0x400b1,
 };
 
-// The pool's mutex, and what it guards beside the slot.
+// The pool's mutex, and the use stamps it guards beside the slot.
 std::mutex gPoolLock;
-KivTCPClient *gClient = nullptr;  // heap handle, made once
 uint64_t gUseClock = 0;
 
 std::atomic<long> gReplyLimit{kivRemoteReplyLimit};
@@ -215,7 +212,6 @@ KivConnectionEntry KivRDispatcher::getConnection(KivString const &host, long por
   entry.setIPA(host);
   entry.setNotInUse();
   KivTCPStream stale;
-  KivTCPClient client;
   {
     std::lock_guard<std::mutex> guard(gPoolLock);
     KivOrderedSet *pool = poolLocked(true);
@@ -231,12 +227,11 @@ KivConnectionEntry KivRDispatcher::getConnection(KivString const &host, long por
       stale = found.getStream();
       pool->remove(found);
     }
-    if (gClient == nullptr) {
-      KivTCPClient made(KivFactory::getObjectStatic(kivClassTCPClient, 0L));
-      if (made.getRealObj() != nullptr) gClient = static_cast<KivTCPClient *>(made.newBridge());
-    }
-    if (gClient != nullptr) client = *gClient;
   }
+  // A client of its own for each connect: a client's openStream holds the
+  // client's lock while it connects (up to 5 s), so one shared client
+  // would make every connect in the process wait for the slowest.
+  KivTCPClient client(getObject(kivClassTCPClient));
   if (stale.getRealObj() != nullptr) kivTcpPacketStreamCut(stale);
   // Listeners bind 127.0.0.1: the machine's own name may reach none.
   KivString const target =
@@ -296,14 +291,11 @@ void KivRDispatcher::closeConnection(KivConnectionEntry &entry) {
 
 void kivDispatcherPoolRelease() {
   KivOrderedSet *pool = nullptr;
-  KivTCPClient *client = nullptr;
   {
     std::lock_guard<std::mutex> guard(gPoolLock);
     pool =
         reinterpret_cast<KivOrderedSet *>(KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotConnectionPool));
     KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotConnectionPool, 0);
-    client = gClient;
-    gClient = nullptr;
   }
   if (pool != nullptr) {
     KivOrderedSetIterator it = pool->begin();
@@ -316,7 +308,6 @@ void kivDispatcherPoolRelease() {
     }
     pool->freeBridge();
   }
-  if (client != nullptr) client->freeBridge();
 }
 
 void kivRemoteSetLimits(long replyLimit, long timeout, long poolMax) {

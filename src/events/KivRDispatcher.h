@@ -139,7 +139,7 @@ KIV_INTERNAL void kivDeliveryStacksFree();
 KIV_INTERNAL void kivDispatcherLogDropped();
 
 // The last destroy: closes every idle pooled connection and releases the
-// pool and the TCP client of remote publishing.
+// pool of remote publishing.
 KIV_INTERNAL void kivDispatcherPoolRelease();
 
 // Registers the dispatcher's prototype (class kivClassDispatcher, a local
