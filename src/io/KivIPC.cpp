@@ -191,4 +191,8 @@ int KivRIPC::isEmpty() {
   return code == KIV_IPC_EMPTY ? 1 : 0;
 }
 
-void kivIpcClassRegister() { KivFactory::registerInternalClass(new KivIPC(), new KivRIPC()); }
+void kivIpcClassRegister() {
+  KivFactory::registerInternalClass(new KivIPC(), new KivRIPC());
+  // Local: built from XML only by a trusted parse.
+  KivFactory::setXmlLocal(kivClassIPC);
+}

@@ -20,6 +20,8 @@ class KivRIPC : public KivRIOStream {
 
   KivObject createAnother() override;
   int isOfType(long classID) override;
+  // The channel's descriptor, 0 before the first write (for tests).
+  uintptr_t _channelDescriptor() const { return _descriptor; }
 
  private:
   // Opens the receiving side from the descriptor: 0 or the native code.
@@ -50,7 +52,8 @@ class KivRIPC : public KivRIOStream {
   uint32_t _spillCapacity;
 };
 
-// Registers the channel stream's prototype with the factory.
+// Registers the channel stream's prototype with the factory, local for "dt"
+// (built from XML only by a trusted parse).
 KIV_INTERNAL void kivIpcClassRegister();
 
 #endif

@@ -836,10 +836,17 @@ void kivProcessThreadsStop() {
     delete work;
     if (unrun > 0) kivLogf(KIV_LOG_WARNING, "Shut-down deleted %ld queued work items unrun", unrun);
   }
+  ReaderRing *readerWork;
   {
     kiv::NumberedLock guard(kivLockReaderQueue);
-    delete ring<ReaderRing>(kivSlotReaderQueue, false);
+    readerWork = ring<ReaderRing>(kivSlotReaderQueue, false);
     KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotReaderQueue, 0);
+  }
+  if (readerWork) {
+    // Reader work items are connections waiting for input: they close.
+    long item;
+    while (readerWork->pop(&item)) delete reinterpret_cast<_KivTCPStreamWork *>(item);
+    delete readerWork;
   }
   KivSemHandle sem = workSemaphore();
   KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotWorkSemaphore, 0);

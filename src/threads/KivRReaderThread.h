@@ -63,6 +63,8 @@ class KivRReaderThread : public KivRRunnable {
   void _append(void *item);
   void _drainQueue();
   bool _takeWakeUpItem();
+  // At the end of run: the connections collected are handed on or closed.
+  void _leave();
 
   uint32_t _passes;
   KivIPC _ipc;
@@ -75,7 +77,8 @@ class KivRReaderThread : public KivRRunnable {
   std::atomic<bool> _isServing;
 };
 
-// Registers the reader's prototype with the factory.
+// Registers the reader's prototype with the factory, local for "dt" (built
+// from XML only by a trusted parse).
 KIV_INTERNAL void kivReaderClassRegister();
 
 // ---------------------------------------------------------------------------

@@ -60,7 +60,8 @@ class KivRTCPListenerThread : public KivRRunnable {
   bool _wakeUp;
 };
 
-// Registers the listener's prototype with the factory.
+// Registers the listener's prototype with the factory, local for "dt" (built
+// from XML only by a trusted parse).
 KIV_INTERNAL void kivListenerClassRegister();
 
 #endif

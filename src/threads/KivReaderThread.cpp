@@ -68,7 +68,11 @@ void KivRReaderThread::setIPC(KivIPC &ipc) { _ipc = ipc; }
 KivIPC KivRReaderThread::getIPC() { return _ipc; }
 void KivRReaderThread::setThread(KivThread &thread) { _thread = thread; }
 KivThread KivRReaderThread::getThread() { return _thread; }
-void KivRReaderThread::setServer(KivTCPServer &server) { _server = server; }
+void KivRReaderThread::setServer(KivTCPServer &server) {
+  // The wake-up listener sets it from its own thread.
+  std::lock_guard<std::mutex> guard(_wakeLock);
+  _server = server;
+}
 
 void KivRReaderThread::_setWakeUpItem(_KivTCPStreamWork *item) {
   delete _wakeUpItem.exchange(item, std::memory_order_acq_rel);
@@ -131,14 +135,20 @@ int KivRReaderThread::run() {
           std::lock_guard<std::mutex> guard(_wakeLock);
           _wakeUpStream = wake;
         }
+        {
+          std::lock_guard<std::mutex> guard(_wakeLock);
+          _server = server;
+        }
         KivReaderThread me(static_cast<KivBridgeToObject *>(this));
         listener = kivStartReaderListener(server, address, port, me);
       }
     }
   }
-  if (!listener.getRealObj())
+  if (!listener.getRealObj()) {
     kivLogLine(KIV_LOG_WARNING, "A reader has no wake-up connection: it serves without one");
-  _server = server;
+    std::lock_guard<std::mutex> guard(_wakeLock);
+    _server = server;
+  }
 
   if (!_streams) {
     _streams = static_cast<_KivVoidPtrVector *>(kivAlloc(sizeof(_KivVoidPtrVector)));
@@ -190,13 +200,37 @@ int KivRReaderThread::run() {
     if (_wakeUpStream.getRealObj()) _wakeUpStream.close();
     _wakeUpStream = KivTCPStream();
   }
+  _leave();
   return result;
+}
+
+void KivRReaderThread::_leave() {
+  // Nobody serves this reader's connections any more: another reader takes
+  // them over (a deleted reader's), or they close (at shut-down). The
+  // wake-up connection and the server go with the reader.
+  delete _wakeUpItem.exchange(nullptr, std::memory_order_acq_rel);
+  if (_streams) {
+    for (void **p = _streams->begin; p != _streams->end; ++p) {
+      auto *item = static_cast<_KivTCPStreamWork *>(*p);
+      bool handedOn = !item->stream.isReaderInterrupt() && !kivProcessShuttingDown() &&
+                      KivProcess::setReaderWork(reinterpret_cast<long>(item)) != 0;
+      if (!handedOn) delete item;
+    }
+    _streams->end = _streams->begin;
+  }
+  std::lock_guard<std::mutex> guard(_wakeLock);
+  _server = KivTCPServer();
 }
 
 int KivRReaderThread::handler() {
   _takeWakeUpItem();
   _drainQueue();
-  if (_server.getRealObj() && _streams) _server.peek(_streams);
+  KivTCPServer server;
+  {
+    std::lock_guard<std::mutex> guard(_wakeLock);
+    server = _server;
+  }
+  if (server.getRealObj() && _streams) server.peek(_streams);
   return 1;
 }
 
@@ -255,4 +289,6 @@ void KivRReaderThread::dispatch(KivDOMElement &holder, KivDOMElement &eventObjec
 
 void kivReaderClassRegister() {
   KivFactory::registerInternalClass(new KivReaderThread(), new KivRReaderThread());
+  // Local: built from XML only by a trusted parse.
+  KivFactory::setXmlLocal(kivClassReaderThread);
 }

@@ -225,4 +225,6 @@ int KivRTCPListenerThread::_readerHandler(KivThread &self) {
 
 void kivListenerClassRegister() {
   KivFactory::registerInternalClass(new KivTCPListenerThread(), new KivRTCPListenerThread());
+  // Local: built from XML only by a trusted parse.
+  KivFactory::setXmlLocal(kivClassTCPListenerThread);
 }

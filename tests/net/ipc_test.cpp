@@ -1,12 +1,10 @@
 // The channel stream: values in and out in order, empty states that log
-// nothing, the overflow past the channel's 1,024 bytes, and a writer and a
-// reader thread sharing one stream.
+// nothing, the overflow past the channel's 1,024 bytes, and the channel's
+// end with the stream.
 #include <KivFactory.h>
 #include <KivIPC.h>
 #include <KivProcess.h>
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "io/KivIOInternals.h"
 #include "io/KivRIPC.h"
@@ -105,26 +103,25 @@ TEST_F(Ipc, TypesAndNullObject) {
   none.write(1L);
 }
 
-TEST_F(Ipc, AWriterAndAReaderThreadShareOneStream) {
-  KivIPC ipc = newChannel();
-  constexpr long kValues = 10000;
-  std::thread writer([&] {
-    for (long i = 0; i < kValues; ++i) ipc.write(i);
-  });
-  long next = 0;
-  bool inOrder = true;
-  while (next < kValues) {
-    if (ipc.isEmpty()) {
-      std::this_thread::yield();
-      continue;
-    }
-    long v = ipc.readInt();
-    if (v != next) inOrder = false;
-    ++next;
+TEST_F(Ipc, ADestroyedStreamLeavesNoChannel) {
+  uintptr_t descriptor = 0;
+  {
+    KivIPC ipc = newChannel();
+    ipc.write(1L);
+    EXPECT_EQ(ipc.readInt(), 1);
+    descriptor = KivBridgeCore::asReal<KivRIPC>(ipc.getRealKivObj())->_channelDescriptor();
+    KivIPCHandle other = 0;
+    ASSERT_EQ(_KivIPCOpen(descriptor, KIV_IPC_TYPE_LOCAL, 15, nullptr, nullptr, &other, nullptr,
+                          nullptr, nullptr, nullptr),
+              KIV_IPC_OK)
+        << "the channel lives with its stream";
+    _KivIPCClose(&other, 15);
   }
-  writer.join();
-  EXPECT_TRUE(inOrder);
-  EXPECT_EQ(ipc.isEmpty(), 1);
+  KivIPCHandle after = 0;
+  EXPECT_NE(_KivIPCOpen(descriptor, KIV_IPC_TYPE_LOCAL, 15, nullptr, nullptr, &after, nullptr,
+                        nullptr, nullptr, nullptr),
+            KIV_IPC_OK);
+  EXPECT_EQ(after, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The channel stream shared by a writer and a reader thread.
+#include <KivFactory.h>
+#include <KivIPC.h>
+#include <KivProcess.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "io/KivIOInternals.h"
+#include "io/KivRIPC.h"
+#include "support/ProcessTest.h"
+
+namespace {
+
+class Ipc : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    kivStreamClassesRegister();
+    kivIpcClassRegister();
+  }
+  void TearDown() override {
+    KivFactory::unregisterClass(kivClassIPC);
+    ProcessTest::TearDown();
+  }
+  static KivIPC newChannel() { return KivIPC(KivFactory::getObjectStatic(kivClassIPC, 0L)); }
+};
+
+TEST_F(Ipc, AWriterAndAReaderThreadShareOneStream) {
+  KivIPC ipc = newChannel();
+  constexpr long kValues = 10000;
+  std::thread writer([&] {
+    for (long i = 0; i < kValues; ++i) ipc.write(i);
+  });
+  long next = 0;
+  bool inOrder = true;
+  while (next < kValues) {
+    if (ipc.isEmpty()) {
+      std::this_thread::yield();
+      continue;
+    }
+    long v = ipc.readInt();
+    if (v != next) inOrder = false;
+    ++next;
+  }
+  writer.join();
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(ipc.isEmpty(), 1);
+}
+
+}  // namespace
