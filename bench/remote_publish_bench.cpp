@@ -125,9 +125,6 @@ void BM_KivRemotePublish(benchmark::State &state) {
       break;
     }
   }
-  state.counters["us_per_round_trip"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KivRemotePublish)->UseRealTime();
 
@@ -179,9 +176,6 @@ void BM_PlainPacketSocket(benchmark::State &state) {
     }
   }
   ::close(fd);
-  state.counters["us_per_round_trip"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainPacketSocket)->UseRealTime();
 
