@@ -2,7 +2,8 @@
 // listener and responder, and a plain blocking packet server answering the
 // responder's reply bytes): kiv's publish on its pooled connection beside a
 // TCP_NODELAY socket that sends the same request packet in one send and
-// reads the reply packet. Time per round trip.
+// reads the reply packet, and (where built with ZeroMQ) a REQ socket to
+// the peer's REP socket sending the same payload. Time per round trip.
 #include <Kiv.h>
 #include <KivBinary.h>
 #include <KivDOMElement.h>
@@ -22,6 +23,10 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(KIV_WITH_ZMQ)
+#include <zmq.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -44,7 +49,7 @@ unsigned short freePort() {
 struct PeerProcess {
   pid_t pid = -1;
   int input = -1;
-  unsigned short port = 0, rawPort = 0;
+  unsigned short port = 0, rawPort = 0, zmqPort = 0;
   std::string config;
 
   bool start() {
@@ -57,14 +62,16 @@ struct PeerProcess {
                              "</Subscribe></Echo></Services></Configuration>";
     port = freePort();
     rawPort = freePort();
+    zmqPort = freePort();
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
     pid = ::fork();
     if (pid == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
-      std::string const p = std::to_string(port), r = std::to_string(rawPort);
-      ::execl(KIV_REMOTE_PEER, KIV_REMOTE_PEER, config.c_str(), p.c_str(), r.c_str(),
+      std::string const p = std::to_string(port), r = std::to_string(rawPort),
+                        z = std::to_string(zmqPort);
+      ::execl(KIV_REMOTE_PEER, KIV_REMOTE_PEER, config.c_str(), p.c_str(), r.c_str(), z.c_str(),
               static_cast<char *>(nullptr));
       ::_exit(127);
     }
@@ -178,6 +185,31 @@ void BM_PlainPacketSocket(benchmark::State &state) {
   ::close(fd);
 }
 BENCHMARK(BM_PlainPacketSocket)->UseRealTime();
+
+#if defined(KIV_WITH_ZMQ)
+void BM_ZeroMQReqRep(benchmark::State &state) {
+  void *context = zmq_ctx_new();
+  void *socket = zmq_socket(context, ZMQ_REQ);
+  std::string const endpoint = "tcp://127.0.0.1:" + std::to_string(gPeer.zmqPort);
+  if (zmq_connect(socket, endpoint.c_str()) != 0 || gRequest.empty()) {
+    state.SkipWithError("no ZeroMQ server, or no request yet");
+  } else {
+    std::string reply(1 << 20, '\0');
+    for (auto _ : state) {
+      zmq_send(socket, gRequest.data(), gRequest.size(), 0);
+      if (zmq_recv(socket, &reply[0], reply.size(), 0) < 0) {
+        state.SkipWithError("ZeroMQ receive failed");
+        break;
+      }
+    }
+  }
+  int zero = 0;
+  zmq_setsockopt(socket, ZMQ_LINGER, &zero, sizeof zero);
+  zmq_close(socket);
+  zmq_ctx_term(context);
+}
+BENCHMARK(BM_ZeroMQReqRep)->UseRealTime();
+#endif
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The second process of the remote-publishing tests and benchmark: a
 // dispatcher that other processes publish to.
 //
-//   remote_peer_prog <configuration> <port> [<raw port>]
+//   remote_peer_prog <configuration> <port> [<raw port> [<ZeroMQ port>]]
 //
 // Starts the library with the configuration, a packet-stream listener on
 // port and a "TcpAccept" responder, prints "ready" and runs until its
@@ -11,7 +11,8 @@
 // read or a request that does not parse closes the connection. With a raw
 // port, a plain blocking packet server there answers every message with
 // the bytes of the first reply the responder wrote (the benchmark's
-// baseline).
+// baseline); with a ZeroMQ port (where built with ZeroMQ), a REP socket
+// there answers likewise.
 #include <Kiv.h>
 #include <KivBinary.h>
 #include <KivDOMDocument.h>
@@ -34,6 +35,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#if defined(KIV_WITH_ZMQ)
+#include <zmq.h>
+#endif
 
 #include "core/KivProcessUpper.h"
 #include "events/KivREvent.h"
@@ -141,6 +146,44 @@ bool waitForListener(unsigned short port) {
   return false;
 }
 
+#if defined(KIV_WITH_ZMQ)
+// The ZeroMQ baseline: a REP socket answering each request with the first
+// reply's bytes, until its context is ended.
+class ZmqServer {
+ public:
+  explicit ZmqServer(long port) : context_(zmq_ctx_new()) {
+    socket_ = zmq_socket(context_, ZMQ_REP);
+    std::string const endpoint = "tcp://127.0.0.1:" + std::to_string(port);
+    zmq_bind(socket_, endpoint.c_str());
+    thread_ = std::thread([this] {
+      std::string buffer(1 << 20, '\0');
+      for (;;) {
+        if (zmq_recv(socket_, &buffer[0], buffer.size(), 0) < 0) break;
+        std::string reply;
+        {
+          std::lock_guard<std::mutex> g(gFirstReplyLock);
+          reply = gFirstReply;
+        }
+        if (zmq_send(socket_, reply.data(), reply.size(), 0) < 0) break;
+      }
+      int zero = 0;
+      zmq_setsockopt(socket_, ZMQ_LINGER, &zero, sizeof zero);
+      zmq_close(socket_);
+    });
+  }
+  ~ZmqServer() {
+    zmq_ctx_shutdown(context_);
+    thread_.join();
+    zmq_ctx_term(context_);
+  }
+
+ private:
+  void *context_;
+  void *socket_;
+  std::thread thread_;
+};
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -163,6 +206,10 @@ int main(int argc, char **argv) {
   if (argc > 3)
     raw = std::make_unique<remote_peer::FakePeer>(
         rawScript(), static_cast<unsigned short>(std::strtol(argv[3], nullptr, 10)));
+#if defined(KIV_WITH_ZMQ)
+  std::unique_ptr<ZmqServer> zmq;
+  if (argc > 4) zmq = std::make_unique<ZmqServer>(std::strtol(argv[4], nullptr, 10));
+#endif
   if (!waitForListener(static_cast<unsigned short>(port))) {
     std::fprintf(stderr, "remote_peer_prog: nobody listens on %ld\n", port);
     return 1;
@@ -173,6 +220,9 @@ int main(int argc, char **argv) {
   while (::read(0, &c, 1) > 0) {
   }
   raw.reset();
+#if defined(KIV_WITH_ZMQ)
+  zmq.reset();
+#endif
   dispatcher.unsubscribe(responder);
   dispatcher = KivDispatcher();
   listener = KivThread();
