@@ -4,9 +4,10 @@
 // the open packet stream (an empty handle when the connect failed) and the
 // in-use mark that keeps the connection to one exchange at a time.
 //
-// A copy of an entry's object shares its host and stream handles. The null
-// object answers 0 and empty handles and does nothing. Every operation takes
-// the entry's lock once it is shared between threads.
+// setIPA and setStream share the caller's handles; createAnother makes a
+// new entry with empty handles, port 0, not in use. The null object answers
+// 0 and empty handles and does nothing. Every operation takes the entry's
+// lock once it is shared between threads.
 #ifndef KIV_KIVCONNECTIONENTRY_H
 #define KIV_KIVCONNECTIONENTRY_H
 
