@@ -297,9 +297,7 @@ void KivRDispatcher::destroy() {
       }
       delete state;
     }
-    // LATER(remote publishing): the connection pool of slot 15 is released
-    // here once remote publishing makes one; until then the slot stays 0.
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotConnectionPool, 0);
+    kivDispatcherPoolRelease();
     kivDeliveryStacksFree();
     kivDispatcherLogDropped();
   }

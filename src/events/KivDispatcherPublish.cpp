@@ -459,24 +459,6 @@ void KivRDispatcher::publish(KivDOMElement &action, KivDOMElement &eventObject,
   action = event.getAction();
 }
 
-void KivRDispatcher::publish(KivString const &host, long port, KivEvent &event) {
-  // LATER(remote publishing): the event goes to host:port over a pooled
-  // connection (the dispatcher's TCP client opens new ones) and the reply is
-  // copied back; until then nothing is sent and the event gets the failure
-  // as its response.
-  KivDOMElement response(getObject(kivClassDomElement));
-  if (response.getRealObj()) {
-    response.setNodeName(KivString("RemotePublishFailed"));
-    response.set(KivString("Host"), host);
-    response.set(KivString("Port"), port);
-    response.set(KivString("String"), KivString("remote publishing is not available"));
-    event.setResponse(response);
-  }
-  KivProcess::getCurrThread().setError(KivString("RemotePublishFailed"), "KivRDispatcher",
-                                       __LINE__);
-  kivLogf(KIV_LOG_WARNING, "Remote publish to %s:%ld not available", textOf(host).c_str(), port);
-}
-
 int kivDispatcherQueueAsync(KivEvent const &copy, KivObject const &subscriber) {
   if (!copy.getRealObj()) return 0;
   KivAsyncDeliveryWork *work = new (std::nothrow) KivAsyncDeliveryWork(copy, subscriber);
