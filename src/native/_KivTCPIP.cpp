@@ -406,7 +406,8 @@ long _KivTCPIPConnectEx(KivMemHandle context, char const *host, unsigned short p
       error = KIV_TCPIP_EINPROGRESS;
     if (error == KIV_TCPIP_EINVAL) error = KIV_TCPIP_EADDRNOTAVAIL;
     if (error == KIV_TCPIP_EINPROGRESS) {
-      _KivIODelay(100);
+      // The connect goes on in the background: wait until the socket turns
+      // writable (connected or refused), not a fixed pause first.
       long waitError = 0;
       bool stopped = false;
       long waited = peekWait(record, wait, 0, &waitError, &stopped);
