@@ -180,47 +180,26 @@ void makeNodeList(long classID) {
   registerPair(classID, new KivDOMNodeList(), new KivRDOMNodeList(*gDocumentPrototype));
 }
 
-// The parser's own registration also marks the class local for "dt".
-void makeParser(long) { kivXMLParserClassRegister(); }
+// A class with a registration of its own (which may make more classes).
+template <void (*Register)()>
+void registered(long) {
+  Register();
+}
+// A class that another row's registration makes.
+void withAnotherRow(long) {}
 
-// The list's registration also registers the repeating node list (row 59)
-// and the sort specification (row 36), and lets the node tree walk a list's
-// entries.
-void makeList(long) { kivListClassesRegister(); }
-// Registered with the list (row 33).
-void withList(long) {}
-
-void makeWriter(long) { kivDOMWriterRegister(); }
-
-// The TCP registration makes all four TCP stream and client classes (rows 40
-// to 42, 45), each marked local for "dt".
-void makeTcp(long) { kivTcpClassesRegister(); }
-void withTcp(long) {}
-
-void makeWorker(long) { kivWorkerClassRegister(); }
-
-// The channel stream, the TCP server and the listener and reader threads:
-// each registration marks its class local for "dt".
-void makeIpc(long) { kivIpcClassRegister(); }
-void makeTcpServer(long) { kivTcpServerClassRegister(); }
-void makeListener(long) { kivListenerClassRegister(); }
-void makeReader(long) { kivReaderClassRegister(); }
-
-// The compound list's registration makes its two runnables' classes too
-// (rows 26 to 28), each marked local for "dt".
-void makeCompound(long) { kivCompoundClassesRegister(); }
-void withCompound(long) {}
-
-void makeDispatcher(long) { kivDispatcherClassRegister(); }
-
-// Both marked local for "dt": built from XML only by a trusted parse.
-void makeUrl(long) { kivURLClassRegister(); }
-void makeConnectionEntry(long) { kivConnectionEntryClassRegister(); }
-
-// The services' registration registers the service list (row 35) and the
-// credential (row 48) too, and marks the three local for "dt".
-void makeServices(long) { kivServiceClassesRegister(); }
-void withServices(long) {}
+// What the classes' own registrations do besides:
+// - the parser, the channel stream, the TCP server, the listener and the
+//   reader thread: each marks its class local for "dt";
+// - the list's registers the repeating node list (row 59) and the sort
+//   specification (row 36) too, and lets the node tree walk a list's entries;
+// - the TCP registration makes all four TCP stream and client classes (rows
+//   40 to 42, 45), each marked local for "dt";
+// - the compound list's makes its two runnables' classes too (rows 26 to
+//   28), each marked local for "dt";
+// - the services' registers the service list (row 35) and the credential
+//   (row 48) too, and marks the three local for "dt";
+// - the URL and the connection entry: each marks its class local for "dt".
 
 // X(row, class ID, handle class, maker, released); a null maker: the class
 // is not built into this library yet.
@@ -243,37 +222,37 @@ void withServices(long) {}
   X(15, 0x40008, KivDOMAttributeList, (plain<KivDOMAttributeList, KivRDOMAttributeList>), 42)      \
   X(16, 0x40036, KivFile, (plain<KivFile, KivRFile>), 53)                                          \
   X(17, 0x40037, KivPath, (plain<KivPath, KivRPath>), 52)                                          \
-  X(18, 0x4004d, KivIPC, makeIpc, 49)                                                              \
-  X(19, 0x40035, KivXMLParser, makeParser, 47)                                                     \
+  X(18, 0x4004d, KivIPC, (registered<kivIpcClassRegister>), 49)                                    \
+  X(19, 0x40035, KivXMLParser, (registered<kivXMLParserClassRegister>), 47)                        \
   X(20, 0x4000f, KivDOMDocumentType, (onEmptyString<KivDOMDocumentType, KivRDOMDocumentType>), 46) \
   X(21, 0x40015, KivDOMImplementation, (plain<KivDOMImplementation, KivRDOMImplementation>), 45)   \
   X(22, 0x40010, KivDOMElement, (plain<KivDOMElement, KivRDOMElement>), 44)                        \
   X(23, 0x40007, KivDOMAttribute, (plain<KivDOMAttribute, KivRDOMAttribute>), 43)                  \
   X(24, 0x4001f, KivDOMText, (onEmptyString<KivDOMText, KivRDOMText>), 41)                         \
   X(25, 0x40002, KivCollection, (plain<KivCollection, KivRCollection>), 40)                        \
-  X(26, 0x4004b, KivCollectorThread, makeCompound, 39)                                             \
-  X(27, 0x4004c, KivSublistThread, withCompound, 38)                                               \
-  X(28, 0x40003, KivCompoundList, withCompound, 37)                                                \
+  X(26, 0x4004b, KivCollectorThread, (registered<kivCompoundClassesRegister>), 39)                 \
+  X(27, 0x4004c, KivSublistThread, withAnotherRow, 38)                                             \
+  X(28, 0x40003, KivCompoundList, withAnotherRow, 37)                                              \
   X(29, 0x400d6, KivConfiguration, (plain<KivConfiguration, KivRConfiguration>), 36)               \
-  X(30, 0x40006, KivDispatcher, makeDispatcher, 35)                                                \
+  X(30, 0x40006, KivDispatcher, (registered<kivDispatcherClassRegister>), 35)                      \
   X(31, 0x400e4, KivEvent, (plain<KivEvent, KivREvent>), 33)                                       \
   X(32, 0x40021, KivFilter, (plain<KivFilter, KivRFilter>), 34)                                    \
-  X(33, 0x40023, KivList, makeList, 32)                                                            \
-  X(34, 0x40028, KivService, makeServices, 31)                                                     \
-  X(35, 0x40029, KivServices, withServices, 30)                                                    \
-  X(36, 0x4002a, KivSort, withList, 29)                                                            \
+  X(33, 0x40023, KivList, (registered<kivListClassesRegister>), 32)                                \
+  X(34, 0x40028, KivService, (registered<kivServiceClassesRegister>), 31)                          \
+  X(35, 0x40029, KivServices, withAnotherRow, 30)                                                  \
+  X(36, 0x4002a, KivSort, withAnotherRow, 29)                                                      \
   X(37, 0x40034, KivView, nullptr, 28)                                                             \
   X(38, 0x40025, KivParameters, (plain<KivParameters, KivRParameters>), 27)                        \
   X(39, 0x40038, KivRunnable, (plain<KivRunnable, KivRRunnable>), 26)                              \
-  X(40, 0x4005e, KivTCPBufferStream, makeTcp, 20)                                                  \
-  X(41, 0x4005d, KivTCPPacketStream, withTcp, 21)                                                  \
-  X(42, 0x40044, KivTCPClient, withTcp, 25)                                                        \
-  X(43, 0x40054, KivTCPListenerThread, makeListener, 4)                                            \
-  X(44, 0x40046, KivTCPServer, makeTcpServer, 24)                                                  \
-  X(45, 0x40045, KivTCPStream, withTcp, 23)                                                        \
-  X(46, 0x40005, KivURL, makeUrl, 22)                                                              \
+  X(40, 0x4005e, KivTCPBufferStream, (registered<kivTcpClassesRegister>), 20)                      \
+  X(41, 0x4005d, KivTCPPacketStream, withAnotherRow, 21)                                           \
+  X(42, 0x40044, KivTCPClient, withAnotherRow, 25)                                                 \
+  X(43, 0x40054, KivTCPListenerThread, (registered<kivListenerClassRegister>), 4)                  \
+  X(44, 0x40046, KivTCPServer, (registered<kivTcpServerClassRegister>), 24)                        \
+  X(45, 0x40045, KivTCPStream, withAnotherRow, 23)                                                 \
+  X(46, 0x40005, KivURL, (registered<kivURLClassRegister>), 22)                                    \
   X(47, 0x40001, KivBinary, (plain<KivBinary, KivRBinary>), 19)                                    \
-  X(48, 0x40004, KivCredential, withServices, 18)                                                  \
+  X(48, 0x40004, KivCredential, withAnotherRow, 18)                                                \
   X(49, 0x4e, KivDate, (plain<KivDate, KivRDate>), 17)                                             \
   X(50, 0x40039, KivIOStream, (plain<KivIOStream, KivRIOStream>), 16)                              \
   X(51, 0x40043, KivInteger, (plain<KivInteger, KivRInteger>), 15)                                 \
@@ -286,19 +265,19 @@ void withServices(long) {}
     10)                                                                                            \
   X(57, 0x40016, KivDOMNamedNodeMap, (plain<KivDOMNamedNodeMap, KivRDOMNamedNodeMap>), 9)          \
   X(58, 0x40019, KivDOMNodeList, makeNodeList, 8)                                                  \
-  X(59, 0x400d4, KivDOMRepeatingNodeList, withList, 7)                                             \
+  X(59, 0x400d4, KivDOMRepeatingNodeList, withAnotherRow, 7)                                       \
   X(60, 0x4001c, KivDOMParentNode, (plain<KivDOMParentNode, KivRDOMParentNode>), 6)                \
   X(61, 0x40048, KivListener, nullptr, 5)                                                          \
   X(62, 0x4004e, KivLong, (plain<KivLong, KivRLong>), 1)                                           \
-  X(63, 0x4006e, KivReaderThread, makeReader, 2)                                                   \
-  X(64, 0x40055, KivWorkerThread, makeWorker, 3)                                                   \
+  X(63, 0x4006e, KivReaderThread, (registered<kivReaderClassRegister>), 2)                         \
+  X(64, 0x40055, KivWorkerThread, (registered<kivWorkerClassRegister>), 3)                         \
   X(65, 0x4005b, KivDateFields, (plain<KivDateFields, KivRDateFields>), 65)                        \
   X(66, 0x4005a, KivDateFormat, (plain<KivDateFormat, KivRDateFormat>), 66)                        \
   X(67, 0x4005c, KivTimeZone, (plain<KivTimeZone, KivRTimeZone>), 67)                              \
-  X(68, 0x4006d, KivConnectionEntry, makeConnectionEntry, 68)                                      \
+  X(68, 0x4006d, KivConnectionEntry, (registered<kivConnectionEntryClassRegister>), 68)            \
   X(69, 0x400dc, KivXPointer, (plain<KivXPointer, KivRXPointer>), 69)                              \
   X(70, 0x400dd, KivByteArray, (plain<KivByteArray, KivRByteArray>), 70)                           \
-  X(71, 0x4011f, KivDOMWriter, makeWriter, 0)
+  X(71, 0x4011f, KivDOMWriter, (registered<kivDOMWriterRegister>), 0)
 
 #define KIV_BUILTIN_ROW_(row, id, handle, maker, released) {row, id, #handle, maker, released},
 constexpr KivBuiltinRow kRows[] = {KIV_BUILTIN_ROWS(KIV_BUILTIN_ROW_)};

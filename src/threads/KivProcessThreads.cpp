@@ -575,36 +575,47 @@ KivWorkerThread KivProcess::getWorkerThread() { return KivWorkerThread(nextMembe
 
 KivArray KivProcess::getWorkerThreads() { return poolMembers(kWorkers); }
 
-KivWorkerThread kivWorkerPoolAdd() {
+namespace {
+
+// The pool commands' calls, under the pool's lock (nothing happens once
+// shut-down began); each first joins the deleted members' threads that have
+// ended. Member is the pool's handle class.
+
+template <class Member>
+Member addToPool(PoolKind const &kind) {
   KivObject subscriber;
   KivObject member;
   bool made = false;
   {
-    kiv::NumberedLock guard(kWorkers.lock);
-    Pool *p = guard.held() ? makePool(kWorkers, &subscriber) : nullptr;
+    kiv::NumberedLock guard(kind.lock);
+    Pool *p = guard.held() ? makePool(kind, &subscriber) : nullptr;
     if (p) {
       reapRetired(p);
-      member = addMember(p, kWorkers);
+      member = addMember(p, kind);
       made = true;
     }
   }
-  subscribeCommands(kWorkers, subscriber);
+  subscribeCommands(kind, subscriber);
   if (made && !member.getRealObj())
-    kivLogf(KIV_LOG_ERROR, "No Worker can be added (class 0x%lX is not registered)",
-            static_cast<long>(kivClassWorkerThread));
-  return KivWorkerThread(member);
+    kivLogf(KIV_LOG_ERROR, "No %s can be added (class 0x%lX is not registered)", kind.threadName,
+            kind.classID);
+  return Member(member);
 }
 
-bool kivWorkerPoolSend(uint32_t token, long command, bool remove) {
-  kiv::NumberedLock guard(kWorkers.lock);
-  Pool *p = guard.held() ? storedPool(kWorkers.slot) : nullptr;
-  if (!p) return false;
+// Sends command bits to the thread of the first member, from the last index
+// down, whose number is token; with remove, takes it out of the pool. The
+// member found, or an empty handle.
+template <class Member>
+KivObject sendToMember(PoolKind const &kind, uint32_t token, long command, bool remove) {
+  kiv::NumberedLock guard(kind.lock);
+  Pool *p = guard.held() ? storedPool(kind.slot) : nullptr;
+  if (!p) return KivObject();
   reapRetired(p);
-  if (token == 0) return false;
+  if (token == 0) return KivObject();
   for (long i = p->members.size() - 1; i >= 0; --i) {
     KivObject member = p->members.at(i);
     if (!member.getRealObj() || kivTokenOf(member) != token) continue;
-    KivThread thread = KivWorkerThread(member).getThread();
+    KivThread thread = Member(member).getThread();
     thread.setCommand(command);
     if (remove) {
       p->members.remove(i);
@@ -614,91 +625,52 @@ bool kivWorkerPoolSend(uint32_t token, long command, bool remove) {
         p->retired.addElement(thread);
       }
     }
-    return true;
+    return member;
   }
-  return false;
+  return KivObject();
 }
 
-KivArray kivWorkerPoolSnapshot() {
-  kiv::NumberedLock guard(kWorkers.lock);
-  Pool *p = guard.held() ? storedPool(kWorkers.slot) : nullptr;
+KivArray poolSnapshot(PoolKind const &kind) {
+  kiv::NumberedLock guard(kind.lock);
+  Pool *p = guard.held() ? storedPool(kind.slot) : nullptr;
   if (!p) return KivArray();
   reapRetired(p);
   return KivArray(p->members.clone());
 }
 
-long kivWorkerPoolRetiredCount() {
-  kiv::NumberedLock guard(kWorkers.lock);
-  Pool *p = guard.held() ? storedPool(kWorkers.slot) : nullptr;
+long poolRetiredCount(PoolKind const &kind) {
+  kiv::NumberedLock guard(kind.lock);
+  Pool *p = guard.held() ? storedPool(kind.slot) : nullptr;
   return p ? p->retired.size() : 0;
 }
+
+}  // namespace
+
+KivWorkerThread kivWorkerPoolAdd() { return addToPool<KivWorkerThread>(kWorkers); }
+
+bool kivWorkerPoolSend(uint32_t token, long command, bool remove) {
+  return sendToMember<KivWorkerThread>(kWorkers, token, command, remove).getRealObj() != nullptr;
+}
+
+KivArray kivWorkerPoolSnapshot() { return poolSnapshot(kWorkers); }
+
+long kivWorkerPoolRetiredCount() { return poolRetiredCount(kWorkers); }
 
 // The reader pool's commands: as the worker pool's, and a reader told a
 // command is woken to read it.
 
-KivReaderThread kivReaderPoolAdd() {
-  KivObject subscriber;
-  KivObject member;
-  bool made = false;
-  {
-    kiv::NumberedLock guard(kReaders.lock);
-    Pool *p = guard.held() ? makePool(kReaders, &subscriber) : nullptr;
-    if (p) {
-      reapRetired(p);
-      member = addMember(p, kReaders);
-      made = true;
-    }
-  }
-  subscribeCommands(kReaders, subscriber);
-  if (made && !member.getRealObj())
-    kivLogf(KIV_LOG_ERROR, "No Reader can be added (class 0x%lX is not registered)",
-            static_cast<long>(kivClassReaderThread));
-  return KivReaderThread(member);
-}
+KivReaderThread kivReaderPoolAdd() { return addToPool<KivReaderThread>(kReaders); }
 
 bool kivReaderPoolSend(uint32_t token, long command, bool remove) {
-  KivObject found;
-  {
-    kiv::NumberedLock guard(kReaders.lock);
-    Pool *p = guard.held() ? storedPool(kReaders.slot) : nullptr;
-    if (!p) return false;
-    reapRetired(p);
-    if (token == 0) return false;
-    for (long i = p->members.size() - 1; i >= 0; --i) {
-      KivObject member = p->members.at(i);
-      if (!member.getRealObj() || kivTokenOf(member) != token) continue;
-      KivThread thread = KivReaderThread(member).getThread();
-      thread.setCommand(command);
-      if (remove) {
-        p->members.remove(i);
-        long at = thread.getRealObj() ? p->threads.indexOf(thread) : -1;
-        if (at >= 0) {
-          p->threads.remove(at);
-          p->retired.addElement(thread);
-        }
-      }
-      found = member;
-      break;
-    }
-  }
+  KivObject found = sendToMember<KivReaderThread>(kReaders, token, command, remove);
   // Woken out of its wait, the reader reads the command at once.
   if (found.getRealObj()) memberInterrupt(found);
   return found.getRealObj() != nullptr;
 }
 
-KivArray kivReaderPoolSnapshot() {
-  kiv::NumberedLock guard(kReaders.lock);
-  Pool *p = guard.held() ? storedPool(kReaders.slot) : nullptr;
-  if (!p) return KivArray();
-  reapRetired(p);
-  return KivArray(p->members.clone());
-}
+KivArray kivReaderPoolSnapshot() { return poolSnapshot(kReaders); }
 
-long kivReaderPoolRetiredCount() {
-  kiv::NumberedLock guard(kReaders.lock);
-  Pool *p = guard.held() ? storedPool(kReaders.slot) : nullptr;
-  return p ? p->retired.size() : 0;
-}
+long kivReaderPoolRetiredCount() { return poolRetiredCount(kReaders); }
 
 KivReaderThread KivProcess::getReaderThread() { return KivReaderThread(nextMember(kReaders)); }
 

@@ -43,7 +43,7 @@ class KivRReaderThread : public KivRRunnable {
   void eventHandler(KivEvent &event) override;
 
   // Carries out each pool command that a child of holder names, in order
-  // (as the worker pool's dispatch does for workers).
+  // (kivPoolDispatch with the reader pool's tags).
   void dispatch(KivDOMElement &holder, KivDOMElement &eventObject, KivDOMElement &parameters);
 
   // The wake-up listener hands the reader its own wake-up connection here.

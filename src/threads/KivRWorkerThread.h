@@ -38,14 +38,9 @@ class KivRWorkerThread : public KivRRunnable {
   // element, event object and parameters.
   void eventHandler(KivEvent &event) override;
 
-  // Carries out each command that a child of holder names, in order:
-  // "AddWorkerThread" starts a worker and sets parameters' "NumID" to its
-  // number; "SuspendWorkerThread", "ResumeWorkerThread" and
-  // "DeleteWorkerThread" send 2, 1 or 4 to the worker that parameters'
-  // "NumID" names (delete also takes it out of the pool, without waiting);
-  // "GetThreadList" inserts, at the front of eventObject as a list, one
-  // element per worker holding its "NumID", in pool order. Anything else,
-  // and commands that cannot be carried out, change nothing.
+  // Carries out each pool command that a child of holder names, in order
+  // (kivPoolDispatch with the worker pool's "AddWorkerThread",
+  // "SuspendWorkerThread", "ResumeWorkerThread" and "DeleteWorkerThread").
   void dispatch(KivDOMElement &holder, KivDOMElement &eventObject, KivDOMElement &parameters);
 
   // The worker behind a handle, or null.

@@ -5,7 +5,6 @@
 #include <KivEvent.h>
 #include <KivFactory.h>
 #include <KivIPC.h>
-#include <KivList.h>
 #include <KivProcess.h>
 #include <KivReaderThread.h>
 #include <KivString.h>
@@ -17,12 +16,12 @@
 
 #include "collections/_KivVoidPtrVector.h"
 #include "core/KivLogSink.h"
-#include "core/KivObjectToken.h"
 #include "core/KivProcessUpper.h"
 #include "native/_KivIODelay.h"
 #include "native/_KivTCPIP.h"
 #include "native/_KivThread.h"
 #include "net/KivRTCPServer.h"
+#include "threads/KivPoolCommands.h"
 #include "threads/KivRReaderThread.h"
 #include "threads/KivRWorkerThread.h"
 
@@ -37,7 +36,14 @@ long msSince(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-uint32_t numberOf(KivObject const &reader) { return reader.getRealObj() ? kivTokenOf(reader) : 0; }
+// The reader pool's commands.
+KivPoolCommands const kReaderPoolCommands = {kivTagAddReaderThread,
+                                             kivTagSuspendReaderThread,
+                                             kivTagResumeReaderThread,
+                                             kivTagDeleteReaderThread,
+                                             []() -> KivObject { return kivReaderPoolAdd(); },
+                                             kivReaderPoolSend,
+                                             kivReaderPoolSnapshot};
 
 }  // namespace
 
@@ -235,56 +241,12 @@ int KivRReaderThread::handler() {
 }
 
 void KivRReaderThread::eventHandler(KivEvent &event) {
-  KivDOMElement action = event.getAction();
-  KivDOMElement object = event.getEventObject();
-  KivDOMElement parameters = event.getParameters();
-  dispatch(action, object, parameters);
+  kivPoolDispatchEvent(*this, kReaderPoolCommands, event);
 }
 
 void KivRReaderThread::dispatch(KivDOMElement &holder, KivDOMElement &eventObject,
                                 KivDOMElement &parameters) {
-  for (KivDOMNode child = holder.getFirstChild(); child.getRealObj();
-       child = child.getNextSibling()) {
-    long id = child.getNodeID();
-    switch (id) {
-      case kivTagAddReaderThread: {
-        KivReaderThread added = kivReaderPoolAdd();
-        if (uint32_t number = numberOf(added))
-          parameters.set(static_cast<long>(kivTagNumID),
-                         static_cast<long>(static_cast<int32_t>(number)));
-        break;
-      }
-      case kivTagSuspendReaderThread:
-      case kivTagResumeReaderThread:
-      case kivTagDeleteReaderThread: {
-        KivDOMElement numID = parameters.get(static_cast<long>(kivTagNumID));
-        if (!numID.getRealObj()) break;
-        uint32_t number = static_cast<uint32_t>(numID.getInteger());
-        long command = id == kivTagSuspendReaderThread  ? KIV_THREAD_CMD_SUSPEND
-                       : id == kivTagResumeReaderThread ? KIV_THREAD_CMD_RUN
-                                                        : KIV_THREAD_CMD_STOP;
-        kivReaderPoolSend(number, command, id == kivTagDeleteReaderThread);
-        break;
-      }
-      case kivTagGetThreadList: {
-        KivArray readers = kivReaderPoolSnapshot();
-        if (!eventObject.isOfType(kivClassList)) break;
-        KivList list(eventObject);
-        for (long i = readers.size() - 1; i >= 0; --i) {
-          uint32_t number = numberOf(readers.at(i));
-          if (!number) continue;
-          KivDOMElement entry(getObject(kivClassDomElement));
-          if (!entry.getRealObj()) break;
-          entry.set(static_cast<long>(kivTagNumID),
-                    static_cast<long>(static_cast<int32_t>(number)));
-          list.add(0L, entry);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  kivPoolDispatch(*this, kReaderPoolCommands, holder, eventObject, parameters);
 }
 
 void kivReaderClassRegister() {

@@ -5,17 +5,16 @@
 #include <KivEvent.h>
 #include <KivFactory.h>
 #include <KivIPC.h>
-#include <KivList.h>
 #include <KivProcess.h>
 #include <KivThread.h>
 #include <KivWorkerThread.h>
 
 #include <chrono>
 
-#include "core/KivObjectToken.h"
 #include "core/KivProcessUpper.h"
 #include "native/_KivIODelay.h"
 #include "native/_KivThread.h"
+#include "threads/KivPoolCommands.h"
 #include "threads/KivRWorkerThread.h"
 #include "threads/_KivWork.h"
 
@@ -47,8 +46,14 @@ void dropErrors(KivThread &thread) {
   }
 }
 
-// The number that stands for a worker in "NumID" (0: none).
-uint32_t numberOf(KivObject const &worker) { return worker.getRealObj() ? kivTokenOf(worker) : 0; }
+// The worker pool's commands.
+KivPoolCommands const kWorkerPoolCommands = {kivTagAddWorkerThread,
+                                             kivTagSuspendWorkerThread,
+                                             kivTagResumeWorkerThread,
+                                             kivTagDeleteWorkerThread,
+                                             []() -> KivObject { return kivWorkerPoolAdd(); },
+                                             kivWorkerPoolSend,
+                                             kivWorkerPoolSnapshot};
 
 }  // namespace
 
@@ -133,57 +138,12 @@ int KivRWorkerThread::handler() {
 }
 
 void KivRWorkerThread::eventHandler(KivEvent &event) {
-  KivDOMElement action = event.getAction();
-  KivDOMElement object = event.getEventObject();
-  KivDOMElement parameters = event.getParameters();
-  dispatch(action, object, parameters);
+  kivPoolDispatchEvent(*this, kWorkerPoolCommands, event);
 }
 
 void KivRWorkerThread::dispatch(KivDOMElement &holder, KivDOMElement &eventObject,
                                 KivDOMElement &parameters) {
-  for (KivDOMNode child = holder.getFirstChild(); child.getRealObj();
-       child = child.getNextSibling()) {
-    switch (child.getNodeID()) {
-      case kivTagAddWorkerThread: {
-        KivWorkerThread added = kivWorkerPoolAdd();
-        if (uint32_t number = numberOf(added))
-          parameters.set(static_cast<long>(kivTagNumID),
-                         static_cast<long>(static_cast<int32_t>(number)));
-        break;
-      }
-      case kivTagSuspendWorkerThread:
-      case kivTagResumeWorkerThread:
-      case kivTagDeleteWorkerThread: {
-        KivDOMElement numID = parameters.get(static_cast<long>(kivTagNumID));
-        if (!numID.getRealObj()) break;
-        uint32_t number = static_cast<uint32_t>(numID.getInteger());
-        long id = child.getNodeID();
-        long command = id == kivTagSuspendWorkerThread  ? KIV_THREAD_CMD_SUSPEND
-                       : id == kivTagResumeWorkerThread ? KIV_THREAD_CMD_RUN
-                                                        : KIV_THREAD_CMD_STOP;
-        kivWorkerPoolSend(number, command, id == kivTagDeleteWorkerThread);
-        break;
-      }
-      case kivTagGetThreadList: {
-        KivArray workers = kivWorkerPoolSnapshot();
-        // Anything but a list (an empty handle included) takes nothing.
-        if (!eventObject.isOfType(kivClassList)) break;
-        KivList list(eventObject);
-        for (long i = workers.size() - 1; i >= 0; --i) {
-          uint32_t number = numberOf(workers.at(i));
-          if (!number) continue;
-          KivDOMElement entry(getObject(kivClassDomElement));
-          if (!entry.getRealObj()) break;
-          entry.set(static_cast<long>(kivTagNumID),
-                    static_cast<long>(static_cast<int32_t>(number)));
-          list.add(0L, entry);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  kivPoolDispatch(*this, kWorkerPoolCommands, holder, eventObject, parameters);
 }
 
 void kivWorkerClassRegister() {

@@ -6,26 +6,19 @@
 #include <KivProcess.h>
 #include <gtest/gtest.h>
 
-#include "io/KivIOInternals.h"
 #include "io/KivRIPC.h"
+#include "net/IpcTest.h"
 #include "support/LogCapture.h"
-#include "support/ProcessTest.h"
 
 namespace {
 
-class Ipc : public ProcessTest {
+// The log is read from a clean start.
+class Ipc : public IpcTest {
  protected:
   void SetUp() override {
-    ProcessTest::SetUp();
-    kivStreamClassesRegister();
-    kivIpcClassRegister();
+    IpcTest::SetUp();
     log.clear();
   }
-  void TearDown() override {
-    KivFactory::unregisterClass(kivClassIPC);
-    ProcessTest::TearDown();
-  }
-  static KivIPC newChannel() { return KivIPC(KivFactory::getObjectStatic(kivClassIPC, 0L)); }
   LogCapture log;
 };
 

@@ -6,25 +6,11 @@
 
 #include <thread>
 
-#include "io/KivIOInternals.h"
-#include "io/KivRIPC.h"
-#include "support/ProcessTest.h"
+#include "net/IpcTest.h"
 
 namespace {
 
-class Ipc : public ProcessTest {
- protected:
-  void SetUp() override {
-    ProcessTest::SetUp();
-    kivStreamClassesRegister();
-    kivIpcClassRegister();
-  }
-  void TearDown() override {
-    KivFactory::unregisterClass(kivClassIPC);
-    ProcessTest::TearDown();
-  }
-  static KivIPC newChannel() { return KivIPC(KivFactory::getObjectStatic(kivClassIPC, 0L)); }
-};
+class Ipc : public IpcTest {};
 
 TEST_F(Ipc, AWriterAndAReaderThreadShareOneStream) {
   KivIPC ipc = newChannel();
