@@ -87,6 +87,29 @@ KivDOMElement child(KivDOMElement const &parent, char const *name) {
   return parent.get(KivString(name));
 }
 
+// Seconds the page stays after errors at shut-down ("DebuggerCloseWait").
+std::atomic<long> gCloseWait{60};
+
+// An integer child of the configuration within [low, high]; absent: the
+// default; out of range or not a number: the default, with a warning.
+long configNumber(KivDOMElement const &configuration, char const *name, long low, long high,
+                  long byDefault) {
+  KivDOMElement e = child(configuration, name);
+  if (e.getRealObj() == nullptr) return byDefault;
+  std::string text = nameText(e.getString());
+  long value = 0;
+  bool ok = !text.empty() && text.size() <= 9;
+  for (char c : text) {
+    ok = ok && c >= '0' && c <= '9';
+    if (ok) value = value * 10 + (c - '0');
+  }
+  if (ok && value >= low && value <= high) return value;
+  kivLogf(KIV_LOG_WARNING,
+          "Configuration \"%s\" \"%.32s\" is not a number from %ld to %ld: %ld is used", name,
+          text.c_str(), low, high, byDefault);
+  return byDefault;
+}
+
 }  // namespace
 
 void KivLogger::init() {
@@ -116,20 +139,33 @@ void KivLogger::init() {
 void KivLogger::destroy() {
   long count = KivStartupRecordDestroy(kStartup, true);
   if (count < 0) return;
+  int autoClose = 1;
   if (count == 0) {
     kivLogLine(KIV_LOG_INFO, "Destroying KivLogger");
-    // LATER(debugger page): the page stops here (or, after errors, stays
-    // until Close or "DebuggerCloseWait" seconds); until it is served the
-    // rows end with the logger.
-    kivLogSetHook(nullptr);
-    kivLogRingOpen(false);
     LoggerState *s = state();
+    if (s != nullptr) autoClose = s->autoClose;
     KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotLoggerState, 0);
     KivGlobalFree(KIV_SCOPE_PROCESS, s);
-    delete gServices;
-    gServices = nullptr;
   }
+  // The closing wait runs without lock 13: the page's check boxes take it.
   KivGlobalUnlock(KIV_SCOPE_PROCESS, kivLockLogger);
+  if (count != 0) return;
+  if ((mode() & kModeWindow) != 0 && autoClose == 0 && kivDebugPageServing()) {
+    std::string url =
+        "http://127.0.0.1:" + std::to_string(kivDebugPagePort()) + "/?t=" + kivDebugPageToken();
+    long wait = gCloseWait.load();
+    kivLogLine(KIV_LOG_WARNING, "Errors detected during shudown. Log window will remain open.");
+    kivLogf(KIV_LOG_WARNING, "KIV Debugger page stays open at %s until Close, at most %ld s",
+            url.c_str(), wait);
+    kivDebugPageWaitClose(wait);
+  }
+  kivDebugPageStop();
+  kivLogSetHook(nullptr);
+  kivLogRingOpen(false);
+  kiv::NumberedLock guard(kivLockLogger);
+  if (KivGlobalGet(KIV_SCOPE_PROCESS, kivSlotLoggerState) != 0) return;  // started again
+  delete gServices;
+  gServices = nullptr;
 }
 
 void KivLogger::setAutoClose(int on) {
@@ -148,6 +184,7 @@ void KivLogger::showWindow(int show) {
   kiv::NumberedLock guard(kivLockLogger);
   if (!guard.held() || state() == nullptr || (mode() & kModeWindow) == 0) return;
   gShown.store(show != 0 ? 1 : 0);
+  kivDebugPageStateChanged();
 }
 
 void KivLogger::logDebugString(char const *text) { logMessage(text, nullptr, 0, nullptr); }
@@ -193,6 +230,7 @@ void KivLogger::unregisterService(long serviceTag) {
   for (ServiceRow &row : *gServices) {
     if (row.tag != serviceTag) continue;
     row = ServiceRow();
+    kivDebugPageStateChanged();
   }
 }
 
@@ -262,8 +300,14 @@ void KivLogger::notifyKivInit() {
     }
   }
   gPlacement = p;
-  // LATER(debugger page): the page starts serving here and its URL is
-  // logged; until then the rows stay in the ring.
+  KivConfiguration configuration = KivProcess::getConfiguration();
+  long port = configNumber(configuration, "DebuggerPort", 0, 65535, 0);
+  gCloseWait.store(configNumber(configuration, "DebuggerCloseWait", 0, 3600, 60));
+  std::string url, error;
+  if (kivDebugPageStart(static_cast<unsigned short>(port), &url, &error) == 0)
+    kivLogf(KIV_LOG_WARNING, "KIV Debugger page: %s", url.c_str());
+  else
+    kivLogf(KIV_LOG_WARNING, "KIV Debugger page not available: %s", error.c_str());
 }
 
 void KivLogger::notifyKivDestroy() {

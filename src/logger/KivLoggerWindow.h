@@ -87,4 +87,26 @@ KIV_INTERNAL void kivLoggerSetPinned(int on);
 KIV_INTERNAL int kivLoggerPinned();
 KIV_INTERNAL int kivLoggerShown();
 
+// The debugger page: an HTTP server on 127.0.0.1 (thread "KIV HTTP
+// Listener") whose every request needs the page's token. Start answers 0
+// and the page's URL, or an error text. Close (the page's button) stops
+// the serving while the library runs, and ends a closing wait.
+KIV_INTERNAL int kivDebugPageStart(unsigned short port, std::string *url, std::string *error);
+KIV_INTERNAL bool kivDebugPageServing();
+// The closing phase: the page shows it; waits up to seconds (0: not at all)
+// for Close, on a condition variable; true when Close ended the wait.
+KIV_INTERNAL bool kivDebugPageWaitClose(long seconds);
+// Stops the serving (event streams get "closed") and joins the thread.
+KIV_INTERNAL void kivDebugPageStop();
+// The bound port and the token of the page served (0 and "" without one).
+KIV_INTERNAL unsigned short kivDebugPagePort();
+KIV_INTERNAL std::string kivDebugPageToken();
+// Tells the page's event streams that the state changed.
+KIV_INTERNAL void kivDebugPageStateChanged();
+
+// The page's assets, compiled in.
+extern char const kivDebugPageHtml[];
+extern char const kivDebugPageScript[];
+extern char const kivDebugPageStyle[];
+
 #endif
