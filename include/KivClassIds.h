@@ -71,8 +71,11 @@
   X(TCPBufferStream, 0x4005E)                                              \
   X(TCPClient, 0x40044)                                                    \
   X(TCPPacketStream, 0x4005D)                                              \
+  X(TCPServer, 0x40046)                                                    \
   X(TCPStream, 0x40045)                                                    \
+  X(URL, 0x40005)                                                          \
   /* events (the subscriber carriers are also their record-token kinds) */ \
+  X(ConnectionEntry, 0x4006D)                                              \
   X(DeliveryStack, 0x40126)                                                \
   X(Event, 0x400E4)                                                        \
   X(Filter, 0x40021)                                                       \

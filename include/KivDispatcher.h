@@ -40,9 +40,36 @@
 // and logged by the last destroy. waitAsyncIdle waits until none is queued
 // or running.
 //
-// publish (host, port, ev) does not reach remote hosts in this build: it
-// gives ev the response "RemotePublishFailed" (children "Host", "Port",
-// "String"), pushes that error on the calling thread and logs a warning.
+// Remote publishing. publish (host, port, ev) sends ev's XML form (its
+// action in element form, no flags: a validation arrives as an execution)
+// as one packet-stream message to a dispatcher in another process and
+// applies the reply, on the caller's thread, which it blocks until the
+// reply is read: the reply's first element child replaces ev's action
+// element (and its action, when it has an element child), the next two
+// fill ev's object and parameters where ev has none. Before the first byte
+// goes out, "TCPDispatch" is published locally with no event object and
+// the connection's stream in the parameter "TcpStream" (a token:
+// KivParameters::getObjectByToken); such a subscriber acts synchronously
+// and keeps no handle on the stream (an asynchronous copy would mix its
+// bytes into another exchange). The reply is outside input: at most
+// 64 MiB, parsed untrusted (a "dt" of a local class gives a plain element),
+// within 60 s of the first byte written. A publish that applies no reply
+// leaves ev as it was, pushes "RemotePublishFailed" (children "Host",
+// "Port" and "String", the reason) and logs a warning; a reply that does
+// not parse leaves "XMLParserError" below it (so does a reply read while
+// the calling thread's error stack already holds an error). Nothing is
+// sent again once bytes went out: the peer may have acted.
+//
+// Connections are pooled per (host, port), the host text compared with
+// case, one exchange per connection at a time: a publish to a peer whose
+// pooled connection is busy (on another thread, or from a "TCPDispatch"
+// subscriber) gets a connection of its own for that exchange. An idle
+// pooled connection that the peer closed, or on which it sent unasked, is
+// replaced before use; one whose exchange failed (but for a reply that does
+// not parse) is closed. At most 64 are pooled (a new peer evicts the least
+// recently used idle one). "{localHost}" connects to 127.0.0.1. Remote
+// publishes nest at most 8 deep on one thread. The last destroy closes the
+// pooled connections.
 //
 // The null object answers the empty results and does nothing. The bridges
 // take no object lock.

@@ -34,6 +34,8 @@ enum : long {
   kivTagOwner = 0xc3a1,
   kivTagServices = 0x40029,
   kivTagKivAnyEvent = 0x400e1,
+  kivTagPublishingEvent = 0x40122,
+  kivTagPublishingToSubscriber = 0x40123,
 };
 
 // ---------------------------------------------------------------------------
@@ -295,9 +297,7 @@ void KivRDispatcher::destroy() {
       }
       delete state;
     }
-    // LATER(remote publishing): the connection pool of slot 15 is released
-    // here once remote publishing makes one; until then the slot stays 0.
-    KivGlobalSet(KIV_SCOPE_PROCESS, kivSlotConnectionPool, 0);
+    kivDispatcherPoolRelease();
     kivDeliveryStacksFree();
     kivDispatcherLogDropped();
   }
@@ -465,6 +465,9 @@ void KivRDispatcher::subscribePrim(KivObject &subscriber, KivDOMElement &event,
   }
   if (k == n) next->lists[k++] = list;
   next->retired = map;
+  next->wildcards = _findSubscribers(next, 0);
+  next->publishingEvent = _findSubscribers(next, kivTagPublishingEvent);
+  next->publishingToSubscriber = _findSubscribers(next, kivTagPublishingToSubscriber);
   state->map.store(next, std::memory_order_release);
 }
 

@@ -128,28 +128,43 @@ int KivDeliveryStack::isOfType(long classID) {
 
 namespace {
 
+// The thread's stack as last found, valid while no last destroy freed the
+// stacks since (the generation counts those).
+std::atomic<uint64_t> gStackGeneration{1};
+thread_local KivDeliveryStack *tStack = nullptr;
+thread_local uint64_t tStackGeneration = 0;
+
 void stackRelease(KivWord word) {
-  if (word) reinterpret_cast<KivDeliveryStack *>(word)->release();
+  if (!word) return;
+  if (reinterpret_cast<KivDeliveryStack *>(word) == tStack) tStack = nullptr;
+  reinterpret_cast<KivDeliveryStack *>(word)->release();
 }
 
 }  // namespace
 
 KivDeliveryStack *kivDeliveryStackOfThread() {
+  uint64_t const generation = gStackGeneration.load(std::memory_order_acquire);
+  if (tStack && tStackGeneration == generation) return tStack;
   KivWord word = KivGlobalGet(KIV_SCOPE_THREAD, kStackWord);
-  if (word) return reinterpret_cast<KivDeliveryStack *>(word);
-  KivDeliveryStack *stack = new (std::nothrow) KivDeliveryStack();
-  if (!stack) return nullptr;
-  stack->addRef();
-  KivGlobalSetWithDestructor(KIV_SCOPE_THREAD, kStackWord, reinterpret_cast<KivWord>(stack),
-                             &stackRelease);
-  if (KivGlobalGet(KIV_SCOPE_THREAD, kStackWord) != reinterpret_cast<KivWord>(stack)) {
-    stack->release();  // no thread data here: nothing could keep it
-    return nullptr;
+  KivDeliveryStack *stack = reinterpret_cast<KivDeliveryStack *>(word);
+  if (!stack) {
+    stack = new (std::nothrow) KivDeliveryStack();
+    if (!stack) return nullptr;
+    stack->addRef();
+    KivGlobalSetWithDestructor(KIV_SCOPE_THREAD, kStackWord, reinterpret_cast<KivWord>(stack),
+                               &stackRelease);
+    if (KivGlobalGet(KIV_SCOPE_THREAD, kStackWord) != reinterpret_cast<KivWord>(stack)) {
+      stack->release();  // no thread data here: nothing could keep it
+      return nullptr;
+    }
   }
+  tStack = stack;
+  tStackGeneration = generation;
   return stack;
 }
 
 void kivDeliveryStacksFree() {
+  gStackGeneration.fetch_add(1, std::memory_order_acq_rel);
   KivThreadSlotIterator *it = KivThreadSlotIteratorNew(KIV_SCOPE_THREAD, kStackWord);
   if (!it) return;
   KivWord word;

@@ -33,6 +33,7 @@
 #include "events/KivRFilter.h"
 #include "native/_KivIO.h"
 #include "threads/_KivWork.h"
+#include "xml/KivDOMInternals.h"
 #include "xml/KivRDOMWriter.h"
 
 namespace {
@@ -105,7 +106,7 @@ void *carrierGet(KivDOMElement const &parameters, long tag, uint32_t kind) {
 
 std::mutex gAsyncLock;
 std::condition_variable gAsyncIdle;
-long gAsyncPending = 0;
+std::atomic<long> gAsyncPending{0};  // queued or running
 
 struct DropCount {
   uint64_t total;
@@ -113,14 +114,13 @@ struct DropCount {
 };
 std::unordered_map<int32_t, DropCount> *gDropped = nullptr;  // under gAsyncLock
 
-void asyncBegin() {
-  std::lock_guard<std::mutex> guard(gAsyncLock);
-  ++gAsyncPending;
-}
+void asyncBegin() { gAsyncPending.fetch_add(1, std::memory_order_relaxed); }
 
 void asyncEnd() {
+  if (gAsyncPending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // Under the lock: a waiter between its test and its sleep holds it.
   std::lock_guard<std::mutex> guard(gAsyncLock);
-  if (--gAsyncPending == 0) gAsyncIdle.notify_all();
+  gAsyncIdle.notify_all();
 }
 
 void countDropped(int32_t action) {
@@ -233,24 +233,62 @@ void publishGuaranteed(KivEvent &ev) {
 // ---------------------------------------------------------------------------
 // Delivery.
 
+// The event's own operations: on its real object directly, inside one
+// thread-safe section for the whole publish (as the event's publish holds
+// it), else through the handle.
+class EventAccess {
+ public:
+  explicit EventAccess(KivEvent &ev) : _ev(ev), _real(kivDOMReal<KivREvent>(ev)) {
+    if (_real) _real->threadSafeMethodBegin();
+  }
+  ~EventAccess() {
+    if (_real) _real->threadSafeMethodEnd();
+  }
+  EventAccess(EventAccess const &) = delete;
+  EventAccess &operator=(EventAccess const &) = delete;
+
+#define KIV_EVENT_ACCESS_(Ret, name) \
+  Ret name() { return _real ? _real->name() : _ev.name(); }
+  KIV_EVENT_ACCESS_(KivDOMElement, getEventObject)
+  KIV_EVENT_ACCESS_(KivDOMElement, getParameters)
+  KIV_EVENT_ACCESS_(long, getActionID)
+  KIV_EVENT_ACCESS_(long, getOwner)
+  KIV_EVENT_ACCESS_(long, getService)
+  KIV_EVENT_ACCESS_(int, terminated)
+  KIV_EVENT_ACCESS_(int, hasObject)
+  KIV_EVENT_ACCESS_(int, hasParameters)
+  KIV_EVENT_ACCESS_(void, setCallingWildcards)
+  KIV_EVENT_ACCESS_(void, setCallingOwner)
+  KIV_EVENT_ACCESS_(void, setCallingSubscriber)
+#undef KIV_EVENT_ACCESS_
+
+  KivEvent &handle() { return _ev; }
+
+ private:
+  KivEvent &_ev;
+  KivREvent *_real;
+};
+
 class Publisher {
  public:
-  explicit Publisher(KivEvent &ev) : _ev(ev) {}
+  explicit Publisher(KivEvent &ev) : _ev(ev), _access(ev) {}
   void run();
 
  private:
-  void toWildcards();
+  void toWildcards(KivDOMNode const &object, KivDOMNode const &parameters);
   void deliver(KivSubscriberRecord *r);
   bool passes(KivSubscriberRecord *r, KivDOMNode const &object, KivDOMNode const &parameters);
-  bool metaWanted(long metaAction);
+  bool metaWanted(KivSubscriberList *list);
   void announceList(KivSubscriberList *list);
   void announceDelivery(KivSubscriberRecord *r);
   void publishMeta(long metaAction, long tag, uint32_t kind, void *object);
 
   KivEvent &_ev;
+  EventAccess _access;
   long _action = 0;
   KivSubscriberMap *_map = nullptr;
   KivDeliveryStack *_stack = nullptr;
+  int _ownerNamesService = -1;  // asked once per publish
 };
 
 // A filter given as a plain element (read from XML without its class)
@@ -270,13 +308,16 @@ bool Publisher::passes(KivSubscriberRecord *r, KivDOMNode const &object,
 // A meta-event is made only when somebody would receive it: its action has
 // records, wildcard subscribers exist, or its owner (the published event's
 // service) names a service.
-bool Publisher::metaWanted(long metaAction) {
-  for (long action : {metaAction, 0L}) {
-    KivSubscriberList *list = KivRDispatcher::_findSubscribers(_map, action);
-    if (list && list->array.load(std::memory_order_acquire)) return true;
+bool Publisher::metaWanted(KivSubscriberList *list) {
+  if (isMeta(_action)) return false;
+  for (KivSubscriberList *l : {list, _map->wildcards})
+    if (l && l->array.load(std::memory_order_acquire)) return true;
+  if (_ownerNamesService < 0) {
+    long const service = _access.getService();
+    _ownerNamesService =
+        service != 0 && KivProcess::getServiceFromID(service).getRealObj() != nullptr ? 1 : 0;
   }
-  long const service = _ev.getService();
-  return service != 0 && KivProcess::getServiceFromID(service).getRealObj() != nullptr;
+  return _ownerNamesService == 1;
 }
 
 void Publisher::publishMeta(long metaAction, long tag, uint32_t kind, void *object) {
@@ -295,7 +336,7 @@ void Publisher::publishMeta(long metaAction, long tag, uint32_t kind, void *obje
 }
 
 void Publisher::announceList(KivSubscriberList *list) {
-  if (isMeta(_action) || !metaWanted(kivTagPublishingEvent)) return;
+  if (!metaWanted(_map->publishingEvent)) return;
   KivSubscriberIterator *it = new (std::nothrow) KivSubscriberIterator(list);
   if (!it) return;
   it->addRef();
@@ -304,7 +345,7 @@ void Publisher::announceList(KivSubscriberList *list) {
 }
 
 void Publisher::announceDelivery(KivSubscriberRecord *r) {
-  if (isMeta(_action) || !metaWanted(kivTagPublishingToSubscriber)) return;
+  if (!metaWanted(_map->publishingToSubscriber)) return;
   KivSubscriberCursor *c = new (std::nothrow) KivSubscriberCursor(r);
   if (!c) return;
   c->addRef();
@@ -322,56 +363,66 @@ void Publisher::deliver(KivSubscriberRecord *r) {
   } else if (r->guaranteed != 0) {
     publishGuaranteed(_ev);
   } else {
-    r->subscriber->eventHandler(_ev);
+    // The object's own handler, as the object's plain bridge calls it.
+    KivBridgeToObject *target = r->subscriber->getRealObj();
+    if (target && kivIsRealObject(target))
+      static_cast<KivRObject *>(target)->eventHandler(_ev);
+    else
+      r->subscriber->eventHandler(_ev);
   }
   if (pushed) _stack->_pop();
   kivEventTimingEnd(&mark);
 }
 
-void Publisher::toWildcards() {
-  KivSubscriberList *wildcards = KivRDispatcher::_findSubscribers(_map, 0);
+void Publisher::toWildcards(KivDOMNode const &object, KivDOMNode const &parameters) {
+  KivSubscriberList *wildcards = _map->wildcards;
   if (!wildcards) return;
-  _ev.setCallingWildcards();
-  KivDOMNode const object = _ev.getEventObject();
-  KivDOMNode const parameters = _ev.getParameters();
+  _access.setCallingWildcards();
   KivSubscriberArray *a = kivSubscriberListTake(wildcards);
   for (int32_t i = 0; a && i < a->count; ++i) {
     KivSubscriberRecord *r = a->records[i];
     if (!passes(r, object, parameters)) continue;
     if (r->subscriber) deliver(r);
-    if (_ev.terminated() != 0) break;
+    if (_access.terminated() != 0) break;
   }
   kivSubscriberArrayRelease(a);
-  _ev.setCallingSubscriber();
+  _access.setCallingSubscriber();
 }
 
 void Publisher::run() {
-  KivDOMElement const object = _ev.getEventObject();
+  // (Asked first: an empty part is not copied.)
+  KivDOMElement const object =
+      _access.hasObject() != 0 ? _access.getEventObject() : KivDOMElement();
   // The object's publishing is off for the delivery, then as it was.
   bool const restore = object.getRealObj() && object.disablePublish() != 0;
-  _action = _ev.getActionID();
+  _action = _access.getActionID();
   KivDispatcherState *state = _action != 0 ? kivDispatcherState() : nullptr;
   if (state) {
+    // No subscription yet: an empty map (the owner may still be called).
+    static KivSubscriberMap const kEmpty{};
     _map = state->map.load(std::memory_order_acquire);
+    if (!_map) _map = const_cast<KivSubscriberMap *>(&kEmpty);
     _stack = kivDeliveryStackOfThread();
+    // Filters see the parameters as they are now, all along the publish.
+    KivDOMNode const parameters =
+        _access.hasParameters() != 0 ? KivDOMNode(_access.getParameters()) : KivDOMNode();
     KivSubscriberList *list = KivRDispatcher::_findSubscribers(_map, _action);
     if (!list) {
-      toWildcards();
-      long const owner = _ev.terminated() == 0 ? _ev.getOwner() : 0;
+      toWildcards(object, parameters);
+      long const owner = _access.terminated() == 0 ? _access.getOwner() : 0;
       KivService service = owner != 0 ? KivProcess::getServiceFromID(owner) : KivService();
       if (service.getRealObj()) {
         KivObject const none;
         KivSubscriberRecord *r = kivSubscriberRecordNew(0, 0, 0, service, none, none);
         if (r) {
-          _ev.setCallingOwner();
+          _access.setCallingOwner();
           deliver(r);
-          _ev.setCallingSubscriber();
+          _access.setCallingSubscriber();
           kivSubscriberRecordRelease(r);
         }
       }
     } else {
       announceList(list);
-      KivDOMNode const parameters = _ev.getParameters();
       KivSubscriberArray *a = kivSubscriberListTake(list);
       for (int32_t i = 0; a && i < a->count; ++i) {
         KivSubscriberRecord *r = a->records[i];
@@ -379,8 +430,8 @@ void Publisher::run() {
         if (r->subscriber)
           deliver(r);
         else if (r->marker != 0)
-          toWildcards();
-        if (_ev.terminated() != 0) break;
+          toWildcards(object, parameters);
+        if (_access.terminated() != 0) break;
       }
       kivSubscriberArrayRelease(a);
     }
@@ -406,23 +457,6 @@ void KivRDispatcher::publish(KivDOMElement &action, KivDOMElement &eventObject,
   parameters = event.getParameters();
   eventObject = event.getEventObject();
   action = event.getAction();
-}
-
-void KivRDispatcher::publish(KivString const &host, long port, KivEvent &event) {
-  // LATER(remote publishing): the event goes to host:port over a pooled
-  // connection and the reply is copied back; until then nothing is sent and
-  // the event gets the failure as its response.
-  KivDOMElement response(getObject(kivClassDomElement));
-  if (response.getRealObj()) {
-    response.setNodeName(KivString("RemotePublishFailed"));
-    response.set(KivString("Host"), host);
-    response.set(KivString("Port"), port);
-    response.set(KivString("String"), KivString("remote publishing is not available"));
-    event.setResponse(response);
-  }
-  KivProcess::getCurrThread().setError(KivString("RemotePublishFailed"), "KivRDispatcher",
-                                       __LINE__);
-  kivLogf(KIV_LOG_WARNING, "Remote publish to %s:%ld not available", textOf(host).c_str(), port);
 }
 
 int kivDispatcherQueueAsync(KivEvent const &copy, KivObject const &subscriber) {
@@ -470,7 +504,7 @@ void kivDispatcherLogDropped() {
 
 int KivDispatcher::waitAsyncIdle(long ms) {
   std::unique_lock<std::mutex> guard(gAsyncLock);
-  auto idle = [] { return gAsyncPending == 0; };
+  auto idle = [] { return gAsyncPending.load(std::memory_order_acquire) == 0; };
   if (ms < 0) {
     gAsyncIdle.wait(guard, idle);
     return 1;

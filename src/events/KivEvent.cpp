@@ -292,6 +292,22 @@ void kivEventReadBack(KivEvent &event, KivDOMElement const &root) {
 // ---------------------------------------------------------------------------
 // The XML form.
 
+namespace {
+// The event that kivEventWriteRequest writes on this thread.
+thread_local KivREvent const *tRequestForm = nullptr;
+}  // namespace
+
+int kivEventWriteRequest(KivEvent const &event, KivDOMWriter &writer, KivIOStream &out) {
+  KivREvent *real = kivDOMReal<KivREvent>(event);
+  if (real == nullptr) return 0;
+  KivREvent const *const outer = tRequestForm;
+  tRequestForm = real;
+  KivEvent node(event);
+  int const written = writer.serializeAsXML(node, out);
+  tRequestForm = outer;
+  return written;
+}
+
 // The event prints itself whole at the start of its start tag and lets the
 // writer write nothing else of it: the declaration (only as the node of the
 // outermost call, since a declaration inside a document is not well-formed),
@@ -315,7 +331,12 @@ void KivREvent::_writeForm(KivDOMWriter &writer) {
   if (real != nullptr && real->_isOutermostNode(this))
     writer.write(KivString("<?xml version=\"1.0\"?>"));
   writer.write(KivString("<Synchronous>"));
-  if (_action.getRealObj() != nullptr) {
+  if (tRequestForm == this && _actionID != 0) {
+    // The request form: the action element that getAction would make,
+    // without storing it.
+    KivDOMElement action = kivEventActionElement(this, _actionID);
+    writer.serializeAsXML(action);
+  } else if (_action.getRealObj() != nullptr) {
     writer.serializeAsXML(_action);
   } else {
     // The name as element text, escaped: a name set by text may be any

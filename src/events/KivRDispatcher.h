@@ -12,6 +12,7 @@
 #ifndef KIV_EVENTS_KIVRDISPATCHER_H
 #define KIV_EVENTS_KIVRDISPATCHER_H
 
+#include <KivConnectionEntry.h>
 #include <KivDispatcher.h>
 #include <KivString.h>
 
@@ -55,6 +56,10 @@ struct KivSubscriberList {
 // new list are kept (on the retired chain) until the last destroy.
 struct KivSubscriberMap {
   KivSubscriberMap *retired;
+  // The lists that every publish asks for, found once when the map is made.
+  KivSubscriberList *wildcards;
+  KivSubscriberList *publishingEvent;
+  KivSubscriberList *publishingToSubscriber;
   int32_t count;
   KivSubscriberList *lists[1];  // count entries
 };
@@ -87,6 +92,8 @@ KIV_INTERNAL KivSubscriberRecord *kivSubscriberRecordNew(KivWord marker, KivWord
 // The state, or null outside init ... last destroy.
 KIV_INTERNAL KivDispatcherState *kivDispatcherState();
 
+class KivOrderedSet;
+
 class KivRDispatcher : public KivRDOMElement {
   KIV_REAL_CLASS(KivDispatcher)
 
@@ -107,6 +114,16 @@ class KivRDispatcher : public KivRDOMElement {
   KivString getCurrGroup();
   void setCurrGroup(KivString const &group);
 
+  // The pool of remote connections (events/KivDispatcherRemote.cpp). An
+  // entry answered by getConnection is the caller's until putConnection.
+  KivConnectionEntry getConnection(KivString const &host, long port);
+  static void putConnection(KivConnectionEntry &entry);
+  static void closeConnection(KivConnectionEntry &entry);
+
+ protected:
+  // The pool (slot 15), made on first use; null when it cannot be made.
+  static KivOrderedSet *_getConnections();
+
  private:
   KivString _currGroup;
 };
@@ -120,6 +137,10 @@ KIV_INTERNAL void kivDeliveryStacksFree();
 // The last destroy: one warning per action whose asynchronous deliveries
 // were dropped since the previous report.
 KIV_INTERNAL void kivDispatcherLogDropped();
+
+// The last destroy: closes every idle pooled connection and releases the
+// pool and the TCP client of remote publishing.
+KIV_INTERNAL void kivDispatcherPoolRelease();
 
 // Registers the dispatcher's prototype (class kivClassDispatcher, a local
 // class) with the factory; start-up calls it with the other built-in classes.

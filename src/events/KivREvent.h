@@ -65,6 +65,11 @@ KIV_INTERNAL long kivEventDroppedCount(long action);
 // document order: the action element, the object, the parameters (the
 // name of root plays no part; occupied parts stay).
 KIV_INTERNAL void kivEventReadBack(KivEvent &event, KivDOMElement const &root);
+// Writes event's XML form into out with writer, its action always in
+// element form (the form getAction makes, not stored in the event). The
+// writer's answer.
+KIV_INTERNAL int kivEventWriteRequest(KivEvent const &event, KivDOMWriter &writer,
+                                      KivIOStream &out);
 // Registers the prototypes of the event, filter, parameters and collection
 // classes (all value classes, built from any XML).
 KIV_INTERNAL void kivEventClassesRegister();

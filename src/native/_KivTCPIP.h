@@ -235,6 +235,14 @@ KIV_INTERNAL long _KivTCPIPSendTo(_KIV_TCP_CONNBLK *record, KivTcpSocketAddress 
 // Waits until the socket is ready to read (readFlag nonzero) or to write.
 KIV_INTERNAL long svSocketPeek(_KIV_TCP_CONNBLK *record, long timeout, long readFlag);
 KIV_INTERNAL int _KivTCPIPFindSocket(int socket, KivWaitSet const *set);
+// Waits up to milliseconds (-1 no limit) until one of count sockets is
+// readable (input, the peer's close, an error); ready[i] becomes 1 for each
+// such socket, else 0. 0 also when the wait ran out; KIV_TCPIP_WAIT_INTERRUPTED
+// when a signal ended it, KIV_TCPIP_WAIT_FAILED on any other failure.
+KIV_INTERNAL long _KivTCPIPWaitReadable(int const *sockets, uint32_t count, long milliseconds,
+                                        unsigned char *ready);
+// The bytes received on the record's socket and not read yet.
+KIV_INTERNAL long _KivTCPIPPending(_KIV_TCP_CONNBLK *record, long *count);
 
 // Look-ups.
 KIV_INTERNAL long _KivTCPIPServicePort(KivMemHandle context, char const *name,

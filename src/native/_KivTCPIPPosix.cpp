@@ -9,12 +9,14 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "native/_KivTCPIP.h"
 
@@ -340,5 +342,34 @@ long kivTcpSockAddressName(uint32_t address, char *name) {
                     0, NI_NAMEREQD))
     return KIV_TCPIP_NO_HOST;
   cutName(host, name);
+  return 0;
+}
+
+long _KivTCPIPWaitReadable(int const *sockets, uint32_t count, long milliseconds,
+                           unsigned char *ready) {
+  if (count > 0 && (!sockets || !ready)) return KIV_TCPIP_BAD_ARGUMENT;
+  for (uint32_t i = 0; i < count; ++i) ready[i] = 0;
+  std::vector<pollfd> fds(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    fds[i].fd = sockets[i];
+    fds[i].events = POLLIN;
+    fds[i].revents = 0;
+  }
+  int slice =
+      milliseconds < 0 ? -1 : (milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds));
+  int r = ::poll(fds.data(), static_cast<nfds_t>(count), slice);
+  if (r < 0) return errno == EINTR ? KIV_TCPIP_WAIT_INTERRUPTED : KIV_TCPIP_WAIT_FAILED;
+  for (uint32_t i = 0; r > 0 && i < count; ++i)
+    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ready[i] = 1;
+  return 0;
+}
+
+long _KivTCPIPPending(_KIV_TCP_CONNBLK *record, long *count) {
+  if (count) *count = 0;
+  if (!record || !count) return KIV_TCPIP_BAD_ARGUMENT;
+  if (record->socket < 0) return KIV_TCPIP_NO_SOCKET;
+  int pending = 0;
+  if (::ioctl(record->socket, FIONREAD, &pending) != 0) return lastError();
+  *count = pending;
   return 0;
 }

@@ -24,6 +24,7 @@ class KivRTCPBufferStream : public KivRTCPStream {
 
   KivObject createAnother() override;
   int isOfType(long classID) override;
+  long _bufferedInput() override { return _input ? static_cast<long>(_end) - _position : 0; }
 
  protected:
   // Refills the input buffer with one receive: the count, or -1.

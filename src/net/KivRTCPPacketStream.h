@@ -23,6 +23,11 @@ class KivRTCPPacketStream : public KivRTCPStream {
 
   KivObject createAnother() override;
   int isOfType(long classID) override;
+  long _bufferedInput() override { return _reading != 0 ? static_cast<long>(_end) - _position : 0; }
+  // kivTcpPacketStreamState's answer (net/KivTCPStreamInternals.h).
+  long _messageState() const;
+  // Closes the connection without the flush of close.
+  void _cut() { _fault(); }
 
  protected:
   // What _readPacket met: a packet (its payload length), nothing before a

@@ -30,6 +30,9 @@ class KivRTCPStream : public KivRIOStream {
   // Opens the stream on a connected socket (the fuzz and test seam): the
   // stream owns it from here on. 0, or a native code.
   long _attachSocket(int socket, long timeout);
+  // Bytes already received into the stream's own buffer and not delivered
+  // yet (a buffered or packet stream's); a raw stream keeps none.
+  virtual long _bufferedInput() { return 0; }
 
  protected:
   // One receive on block into buffer (length at least 1): the count, or -1

@@ -8,6 +8,8 @@
 
 #include "core/KivLogSink.h"
 #include "net/KivRTCPPacketStream.h"
+#include "net/KivTCPStreamInternals.h"
+#include "xml/KivDOMInternals.h"
 
 KIV_BRIDGE_DEFINE(KivTCPPacketStream)
 
@@ -222,4 +224,29 @@ long KivRTCPPacketStream::read(signed char *buffer, long offset, long count) {
     }
   }
   return delivered > 0 ? delivered : -1;
+}
+
+// ---------------------------------------------------------------------------
+// The state seam.
+
+long KivRTCPPacketStream::_messageState() const {
+  if (!_isOpen()) return 0;
+  bool const ended = _reading != 0 && _endOfMessage != 0 && _position >= _end;
+  return ended ? kivTcpPacketOpen | kivTcpPacketEnded : static_cast<long>(kivTcpPacketOpen);
+}
+
+long kivTcpPacketStreamState(KivTCPStream const &stream) {
+  if (stream.getRealObj() == nullptr || stream.isOfType(kivClassTCPPacketStream) == 0) return 0;
+  KivRTCPPacketStream *real = kivDOMReal<KivRTCPPacketStream>(stream);
+  if (real == nullptr) return 0;
+  KivBridgeCore::Guard<KivRObject> guard(real);
+  return real->_messageState();
+}
+
+void kivTcpPacketStreamCut(KivTCPStream const &stream) {
+  if (stream.getRealObj() == nullptr || stream.isOfType(kivClassTCPPacketStream) == 0) return;
+  KivRTCPPacketStream *real = kivDOMReal<KivRTCPPacketStream>(stream);
+  if (real == nullptr) return;
+  KivBridgeCore::Guard<KivRObject> guard(real);
+  real->_cut();
 }

@@ -20,4 +20,14 @@ KIV_INTERNAL void kivTcpClassesRegister();
 // and leaves the socket to the caller.
 KIV_INTERNAL long kivTcpStreamAttachSocket(KivTCPStream &stream, int socket, long timeout);
 
+// The state of a packet stream between reads: kivTcpPacketOpen while it is
+// open, with kivTcpPacketEnded once the message being read ended by its
+// short packet (a read then answers -1 until the next write). 0 for a
+// closed stream and for anything that is not a packet stream.
+enum : long { kivTcpPacketOpen = 1, kivTcpPacketEnded = 2 };
+KIV_INTERNAL long kivTcpPacketStreamState(KivTCPStream const &stream);
+// Closes a packet stream's connection without sending what close's flush
+// would (nothing for another stream).
+KIV_INTERNAL void kivTcpPacketStreamCut(KivTCPStream const &stream);
+
 #endif

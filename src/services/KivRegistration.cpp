@@ -69,6 +69,7 @@
 #include "datetime/KivRDateFields.h"
 #include "datetime/KivRDateFormat.h"
 #include "datetime/KivRTimeZone.h"
+#include "events/KivRConnectionEntry.h"
 #include "events/KivRDispatcher.h"
 #include "events/KivREvent.h"
 #include "events/KivRFilter.h"
@@ -79,6 +80,7 @@
 #include "io/KivRIOStream.h"
 #include "io/KivRPath.h"
 #include "io/KivRStringBufferIOStream.h"
+#include "net/KivRURL.h"
 #include "net/KivTCPStreamInternals.h"
 #include "services/KivRConfiguration.h"
 #include "services/KivServiceInternals.h"
@@ -196,6 +198,10 @@ void makeWorker(long) { kivWorkerClassRegister(); }
 
 void makeDispatcher(long) { kivDispatcherClassRegister(); }
 
+// Both marked local for "dt": built from XML only by a trusted parse.
+void makeUrl(long) { kivURLClassRegister(); }
+void makeConnectionEntry(long) { kivConnectionEntryClassRegister(); }
+
 // The services' registration registers the service list (row 35) and the
 // credential (row 48) too, and marks the three local for "dt".
 void makeServices(long) { kivServiceClassesRegister(); }
@@ -250,7 +256,7 @@ void withServices(long) {}
   X(43, 0x40054, KivTCPListenerThread, nullptr, 4)                                                 \
   X(44, 0x40046, KivTCPServer, nullptr, 24)                                                        \
   X(45, 0x40045, KivTCPStream, withTcp, 23)                                                        \
-  X(46, 0x40005, KivURL, nullptr, 22)                                                              \
+  X(46, 0x40005, KivURL, makeUrl, 22)                                                              \
   X(47, 0x40001, KivBinary, (plain<KivBinary, KivRBinary>), 19)                                    \
   X(48, 0x40004, KivCredential, withServices, 18)                                                  \
   X(49, 0x4e, KivDate, (plain<KivDate, KivRDate>), 17)                                             \
@@ -274,7 +280,7 @@ void withServices(long) {}
   X(65, 0x4005b, KivDateFields, (plain<KivDateFields, KivRDateFields>), 65)                        \
   X(66, 0x4005a, KivDateFormat, (plain<KivDateFormat, KivRDateFormat>), 66)                        \
   X(67, 0x4005c, KivTimeZone, (plain<KivTimeZone, KivRTimeZone>), 67)                              \
-  X(68, 0x4006d, KivConnectionEntry, nullptr, 68)                                                  \
+  X(68, 0x4006d, KivConnectionEntry, makeConnectionEntry, 68)                                      \
   X(69, 0x400dc, KivXPointer, (plain<KivXPointer, KivRXPointer>), 69)                              \
   X(70, 0x400dd, KivByteArray, (plain<KivByteArray, KivRByteArray>), 70)                           \
   X(71, 0x4011f, KivDOMWriter, makeWriter, 0)

@@ -10,6 +10,7 @@
 #include <KivReaderThread.h>
 #include <KivRunnable.h>
 #include <KivString.h>
+#include <KivTCPServer.h>
 #include <KivThread.h>
 #include <KivWorkerThread.h>
 
@@ -25,7 +26,10 @@
 #include "core/KivSlots.h"
 #include "core/KivThreadTable.h"
 #include "native/_KivThread.h"
+#include "net/KivRTCPServer.h"
 #include "threads/KivPoolMembers.h"
+#include "threads/KivRReaderThread.h"
+#include "threads/KivRTCPListenerThread.h"
 #include "threads/KivRThread.h"
 #include "threads/KivRWorkerThread.h"
 #include "threads/_KivRunnableWrapper.h"
@@ -43,35 +47,41 @@ std::atomic<KivPoolMemberOps const *> gMemberOps{nullptr};
 
 KivPoolMemberOps const *memberOps() { return gMemberOps.load(std::memory_order_acquire); }
 
-// Workers take their channel and thread through their own class.
-// LATER(reader, listener and channel classes): until their classes install
-// the member calls, readers and listeners get no channel and no thread,
-// readers are not interrupted, listeners keep their defaults, and every
-// channel is empty.
+// Workers, readers and listeners take their channel and thread through
+// their own classes; members of other classes (a host's or a test's) through
+// the installed member calls.
 void memberSetIPC(KivObject const &member, KivObject const &ipc) {
-  if (KivRWorkerThread *worker = KivRWorkerThread::of(member)) {
-    KivIPC channel(ipc);
-    worker->setIPC(channel);
-    return;
-  }
+  KivIPC channel(ipc);
+  if (KivRWorkerThread *worker = KivRWorkerThread::of(member)) return worker->setIPC(channel);
+  if (KivRReaderThread *reader = KivRReaderThread::of(member)) return reader->setIPC(channel);
+  if (KivRTCPListenerThread *listener = KivRTCPListenerThread::of(member))
+    return listener->setIPC(channel);
   KivPoolMemberOps const *ops = memberOps();
   if (ops && ops->setIPC) ops->setIPC(member, ipc);
 }
 void memberSetThread(KivObject const &member, KivThread const &thread) {
-  if (KivRWorkerThread *worker = KivRWorkerThread::of(member)) {
-    KivThread copy(thread);
-    worker->setThread(copy);
-    return;
-  }
+  KivThread copy(thread);
+  if (KivRWorkerThread *worker = KivRWorkerThread::of(member)) return worker->setThread(copy);
+  if (KivRReaderThread *reader = KivRReaderThread::of(member)) return reader->setThread(copy);
+  if (KivRTCPListenerThread *listener = KivRTCPListenerThread::of(member))
+    return listener->setThread(copy);
   KivPoolMemberOps const *ops = memberOps();
   if (ops && ops->setThread) ops->setThread(member, thread);
 }
 void memberInterrupt(KivObject const &reader) {
+  if (KivRReaderThread *real = KivRReaderThread::of(reader)) return real->interrupt();
   KivPoolMemberOps const *ops = memberOps();
   if (ops && ops->interrupt) ops->interrupt(reader);
 }
 void memberConfigureListener(KivObject const &listener, long port, long type, long publisher,
                              int secure) {
+  if (KivRTCPListenerThread *real = KivRTCPListenerThread::of(listener)) {
+    if (secure) real->setSSL();
+    real->setPort(port);
+    real->setTCPStreamType(type);
+    real->setPublisher(publisher);
+    return;
+  }
   KivPoolMemberOps const *ops = memberOps();
   if (ops && ops->configureListener)
     ops->configureListener(listener, port, type, publisher, secure);
@@ -404,6 +414,15 @@ Pool *takePool(KivProcessSlot slot, KivProcessSlot roundRobin) {
   return p;
 }
 
+// Tells every thread of a pool taken out of its slot to stop.
+void tellStop(Pool *p) {
+  if (!p) return;
+  for (long i = 0; i < p->threads.size(); ++i)
+    KivThread(p->threads.at(i)).setCommand(KIV_THREAD_CMD_STOP);
+  for (long i = 0; i < p->retired.size(); ++i)
+    KivThread(p->retired.at(i)).setCommand(KIV_THREAD_CMD_STOP);
+}
+
 // Stops every thread of a pool taken out of its slot, the retired ones
 // after the members', then frees it.
 void stopPool(Pool *p, bool interrupt) {
@@ -614,6 +633,73 @@ long kivWorkerPoolRetiredCount() {
   return p ? p->retired.size() : 0;
 }
 
+// The reader pool's commands: as the worker pool's, and a reader told a
+// command is woken to read it.
+
+KivReaderThread kivReaderPoolAdd() {
+  KivObject subscriber;
+  KivObject member;
+  bool made = false;
+  {
+    kiv::NumberedLock guard(kReaders.lock);
+    Pool *p = guard.held() ? makePool(kReaders, &subscriber) : nullptr;
+    if (p) {
+      reapRetired(p);
+      member = addMember(p, kReaders);
+      made = true;
+    }
+  }
+  subscribeCommands(kReaders, subscriber);
+  if (made && !member.getRealObj())
+    kivLogf(KIV_LOG_ERROR, "No Reader can be added (class 0x%lX is not registered)",
+            static_cast<long>(kivClassReaderThread));
+  return KivReaderThread(member);
+}
+
+bool kivReaderPoolSend(uint32_t token, long command, bool remove) {
+  KivObject found;
+  {
+    kiv::NumberedLock guard(kReaders.lock);
+    Pool *p = guard.held() ? storedPool(kReaders.slot) : nullptr;
+    if (!p) return false;
+    reapRetired(p);
+    if (token == 0) return false;
+    for (long i = p->members.size() - 1; i >= 0; --i) {
+      KivObject member = p->members.at(i);
+      if (!member.getRealObj() || kivTokenOf(member) != token) continue;
+      KivThread thread = KivReaderThread(member).getThread();
+      thread.setCommand(command);
+      if (remove) {
+        p->members.remove(i);
+        long at = thread.getRealObj() ? p->threads.indexOf(thread) : -1;
+        if (at >= 0) {
+          p->threads.remove(at);
+          p->retired.addElement(thread);
+        }
+      }
+      found = member;
+      break;
+    }
+  }
+  // Woken out of its wait, the reader reads the command at once.
+  if (found.getRealObj()) memberInterrupt(found);
+  return found.getRealObj() != nullptr;
+}
+
+KivArray kivReaderPoolSnapshot() {
+  kiv::NumberedLock guard(kReaders.lock);
+  Pool *p = guard.held() ? storedPool(kReaders.slot) : nullptr;
+  if (!p) return KivArray();
+  reapRetired(p);
+  return KivArray(p->members.clone());
+}
+
+long kivReaderPoolRetiredCount() {
+  kiv::NumberedLock guard(kReaders.lock);
+  Pool *p = guard.held() ? storedPool(kReaders.slot) : nullptr;
+  return p ? p->retired.size() : 0;
+}
+
 KivReaderThread KivProcess::getReaderThread() { return KivReaderThread(nextMember(kReaders)); }
 
 KivArray KivProcess::getReaderThreads() { return poolMembers(kReaders); }
@@ -622,7 +708,13 @@ KivThread KivProcess::startListenerThread(long port, long streamType, long publi
   return startListenerThread(port, streamType, publisher, 0);
 }
 
-KivThread KivProcess::startListenerThread(long port, long streamType, long publisher, int secure) {
+namespace {
+
+// Makes, records and starts a listener; prepare (when given) sets it up
+// further before its thread starts.
+template <class Prepare>
+KivThread startListener(long port, long streamType, long publisher, int secure,
+                        Prepare const &prepare) {
   if (kivProcessShuttingDown()) return KivThread();
   KivObject listener = KivFactory::getObjectStatic(kivClassTCPListenerThread, 0, 0L);
   if (!listener.getRealObj()) {
@@ -633,6 +725,7 @@ KivThread KivProcess::startListenerThread(long port, long streamType, long publi
   KivObject ipc = KivFactory::getObjectStatic(kivClassIPC, 0, 0L);
   memberConfigureListener(listener, port, streamType, publisher, secure);
   memberSetIPC(listener, ipc);
+  prepare(listener);
   char const *name = streamType == 0x4005E ? "KIV HTTP Listener"
                      : streamType == -1    ? "KIV Reader Listener"
                                            : "KIV TCP/IP Listener";
@@ -649,7 +742,7 @@ KivThread KivProcess::startListenerThread(long port, long streamType, long publi
     listeners->members.addElement(listener);
   }
   KivRunnable runnable(listener);
-  KivThread thread = createThread(0, KivString(name), runnable, kPoolStackSize);
+  KivThread thread = KivProcess::createThread(0, KivString(name), runnable, kPoolStackSize);
   memberSetThread(listener, thread);
   bool kept = false;
   {
@@ -660,8 +753,24 @@ KivThread KivProcess::startListenerThread(long port, long streamType, long publi
     }
   }
   // Shut-down took the listeners meanwhile: this one stops too.
-  if (!kept) destroyThread(thread);
+  if (!kept) KivProcess::destroyThread(thread);
   return thread;
+}
+
+}  // namespace
+
+KivThread KivProcess::startListenerThread(long port, long streamType, long publisher, int secure) {
+  return startListener(port, streamType, publisher, secure, [](KivObject &) {});
+}
+
+KivThread kivStartReaderListener(KivTCPServer const &server, uint32_t peerAddress,
+                                 unsigned short peerPort, KivReaderThread const &reader) {
+  KivRTCPServer *real = KivRTCPServer::of(server);
+  long port = real ? real->boundPort() : 0;
+  return startListener(port, -1, 0, 0, [&](KivObject &listener) {
+    if (KivRTCPListenerThread *l = KivRTCPListenerThread::of(listener))
+      l->_setReaderWakeUp(server, peerAddress, peerPort, reader);
+  });
 }
 
 KivArray KivProcess::getListenerThreads() {
@@ -695,17 +804,23 @@ void kivProcessThreadsStop() {
   // Waiting workers wake up and find the shutting-down flag.
   if (workers) releaseWork(workers->threads.size());
   stopPool(workers, false);
+  // Listeners and readers are all told first (readers woken), then each
+  // is joined: the listeners' accept waits run out together.
   Pool *listeners;
   {
     kiv::NumberedLock guard(kivLockListeners);
     listeners = takePool(kivSlotListeners, static_cast<KivProcessSlot>(0));
   }
-  stopPool(listeners, false);
   Pool *readers;
   {
     kiv::NumberedLock guard(kivLockReaderPool);
     readers = takePool(kivSlotReaderPool, kivSlotReaderRoundRobin);
   }
+  tellStop(listeners);
+  tellStop(readers);
+  if (readers)
+    for (long i = 0; i < readers->members.size(); ++i) memberInterrupt(readers->members.at(i));
+  stopPool(listeners, false);
   stopPool(readers, true);
 
   WorkRing *work;

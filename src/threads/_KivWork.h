@@ -1,22 +1,8 @@
-// A work item of the worker queue (KivProcess::setWork). The queue owns an
-// item until a worker takes it; execute then runs it and disposes of it (the
-// worker never frees it). Items still queued at shut-down are deleted unrun.
+// The worker queue's bounded wait (the work item is <KivWork.h>).
 #ifndef KIV_THREADS_KIVWORK_H
 #define KIV_THREADS_KIVWORK_H
 
-#include <KivMemory.h>
-
-class _KivWork {
- public:
-  _KivWork() = default;
-  _KivWork(_KivWork const &) = delete;
-  _KivWork &operator=(_KivWork const &) = delete;
-  // Runs the item and frees it.
-  virtual void execute() = 0;
-  virtual ~_KivWork() = default;
-
-  KIV_CLASS_ALLOCATOR
-};
+#include <KivWork.h>
 
 // KivProcess::getWork with a bounded wait: the oldest queued item, waiting
 // up to ms milliseconds for one (0: only what is queued). Null when the wait

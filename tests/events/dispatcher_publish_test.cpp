@@ -417,31 +417,33 @@ TEST_F(Guaranteed, AFolderThatCannotBeWrittenIsLoggedAndTheNextRecordStillRuns) 
 }
 
 // ---------------------------------------------------------------------------
-// Remote publishing until it exists.
+// Remote publishing to a port where nobody listens.
 
-TEST_F(Publishing, RemotePublishingSendsNothingAndSaysSo) {
+TEST_F(Publishing, RemotePublishingToNobodyReportsNoConnection) {
   KivMemHandle context = 0;
   ASSERT_EQ(_KivTCPIPLoad(nullptr, nullptr, &context), 0);
-  _KIV_TCP_CONNBLK listener{}, accepted{};
+  _KIV_TCP_CONNBLK listener{};
   ASSERT_EQ(_KivTCPIPListen(context, 0, nullptr, &listener, 0), 0);
   unsigned short port = 0;
   ASSERT_EQ(_KivTCPIPLocalAddress(&listener, nullptr, &port), 0);
+  // The port is free again: a connect is refused.
+  _KivTCPIPClose(&listener);
+  _KivTCPIPUnload(&context);
   LogCapture log;
   KivEvent e(tag("A"));
   dispatcher.publish(KivString("127.0.0.1"), port, e);
-  EXPECT_EQ(_KivTCPIPAccept(&listener, 0, 1, &accepted), KIV_TCPIP_READ_TIMEOUT) << "no connection";
-  _KivTCPIPClose(&listener);
-  _KivTCPIPUnload(&context);
-  KivDOMElement response = e.getResponse();
-  EXPECT_EQ(text(response.getNodeName()), "RemotePublishFailed");
-  EXPECT_EQ(text(response.get(KivString("Host")).getString()), "127.0.0.1");
-  EXPECT_EQ(response.get(KivString("Port")).getInteger(), port);
-  EXPECT_EQ(text(response.get(KivString("String")).getString()),
-            "remote publishing is not available");
+  EXPECT_EQ(e.getResponse().getRealObj(), nullptr) << "the event is left as it was";
+  EXPECT_EQ(e.getActionID(), tag("A"));
   KivThread &thread = KivProcess::getCurrThread();
   EXPECT_EQ(thread.errorOK(), 0);
   EXPECT_EQ(text(thread.getErrorName()), "RemotePublishFailed");
-  EXPECT_EQ(log.count("Remote publish to 127.0.0.1:" + std::to_string(port) + " not available"), 1);
+  KivDOMElement entry = thread.getErrorObject();
+  EXPECT_EQ(text(entry.get(KivString("Host")).getString()), "127.0.0.1");
+  EXPECT_EQ(entry.get(KivString("Port")).getInteger(), port);
+  EXPECT_EQ(text(entry.get(KivString("String")).getString()), "no connection");
+  EXPECT_EQ(
+      log.count("Remote publish to 127.0.0.1:" + std::to_string(port) + " failed: no connection"),
+      1);
   thread.clearErrors();
 }
 

@@ -225,7 +225,7 @@ bool expectedLocal(long id) {
   };
   for (long l : local)
     if (l == id) return true;
-  return false;
+  return id == kivClassURL || id == kivClassConnectionEntry;
 }
 
 TEST_F(KivStarted, EveryBuiltRowMakesItsClass) {

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "events/KivRConnectionEntry.h"
+#include "events/RemotePeer.h"
+#include "net/KivTCPStreamInternals.h"
 #include "services/KivRService.h"
 #include "services/ServiceTest.h"
 #include "support/LogCapture.h"
@@ -507,14 +510,22 @@ TEST_F(Services, PublishToCPPIsNoTunnel) {
   EXPECT_EQ(r.getHandler().getRealObj(), nullptr);
 }
 
-TEST_F(Services, RemoteServiceGetsTheDispatchersAnswer) {
-  configure("<R dt=\"Service\"><Ipa>127.0.0.1</Ipa><Ipp>9</Ipp></R>");
+TEST_F(Services, RemoteServiceReachesItsPeer) {
+  kivTcpClassesRegister();
+  kivConnectionEntryClassRegister();
+  std::string request;
+  remote_peer::FakePeer peer([&](int fd, int) {
+    if (remote_peer::readMessage(fd, request))
+      remote_peer::writeMessage(fd, "<R><Action><EchoDone/></Action></R>");
+  });
+  configure("<R dt=\"Service\"><Ipa>127.0.0.1</Ipa><Ipp>" + std::to_string(peer.port()) +
+            "</Ipp></R>");
   KivEvent event = eventFor("Echo", "R");
   event.publish();
-  KivDOMElement response = event.getResponse();
-  ASSERT_NE(response.getRealObj(), nullptr);
-  EXPECT_EQ(response.getNodeName().equals(KivString("RemotePublishFailed")), 1);
-  KivProcess::getCurrThread().clearErrors();
+  peer.stop();
+  EXPECT_NE(request.find("<Action><Echo/></Action>"), std::string::npos) << request;
+  EXPECT_EQ(event.getActionID(), KivProcess::nameToTag(KivString("EchoDone")));
+  EXPECT_EQ(KivProcess::getCurrThread().errorOK(), 1);
 }
 
 // A dispatcher that keeps the owner of each "Echo" event sent to a remote
@@ -541,8 +552,9 @@ class RemoteServices : public Services {
 };
 
 TEST_F(RemoteServices, OwnEventGoesOutUnderTheRemoteNameAndComesBackOwned) {
+  // Nobody listens on the port: each publish fails at once.
   configure(
-      "<R dt=\"Service\"><Ipa>10.0.0.1</Ipa><Ipp>77</Ipp>"
+      "<R dt=\"Service\"><Ipa>127.0.0.1</Ipa><Ipp>1</Ipp>"
       "<RemoteServiceName><Far/></RemoteServiceName></R><Other dt=\"Service\"/>");
   KivEvent own(KivString("Echo"));
   own.setOwner(tag("R"));
@@ -558,11 +570,12 @@ TEST_F(RemoteServices, OwnEventGoesOutUnderTheRemoteNameAndComesBackOwned) {
   EXPECT_EQ(own.getOwner(), tag("R"));
   EXPECT_EQ(gRemoteOwners[1], tag("Other"));
   EXPECT_EQ(foreign.getOwner(), tag("Other"));
-  KivDOMElement response = own.getResponse();
-  ASSERT_NE(response.getRealObj(), nullptr);
-  EXPECT_EQ(response.getString(KivString("Host")).equals(KivString("10.0.0.1")), 1);
-  EXPECT_EQ(response.get(KivString("Port")).getInteger(), 77);
-  KivProcess::getCurrThread().clearErrors();
+  KivThread &thread = KivProcess::getCurrThread();
+  EXPECT_EQ(thread.getErrorName().equals(KivString("RemotePublishFailed")), 1);
+  KivDOMElement failure = thread.getErrorObject();
+  EXPECT_EQ(failure.getString(KivString("Host")).equals(KivString("127.0.0.1")), 1);
+  EXPECT_EQ(failure.get(KivString("Port")).getInteger(), 1);
+  thread.clearErrors();
 }
 
 TEST_F(Services, PublisherNamingItselfEndsAsALoop) {
