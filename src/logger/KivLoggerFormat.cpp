@@ -5,6 +5,7 @@
 #include <KivIOStream.h>
 #include <KivLogger.h>
 #include <KivString.h>
+#include <KivURL.h>
 
 #include <string>
 #include <vector>
@@ -258,10 +259,27 @@ void KivLogger::log(long, long, KivIOStream &stream, long format, KivString cons
   bool const formatting = kivLoggerFormatting() != 0;
   if (formatting && format == kFormatForm && contentType.getRealObj() != nullptr &&
       contentType.equalsIgnoreCase(KivString("application/x-www-form-urlencoded")) != 0) {
-    // LATER(URL decoding): KivURL::decode turns the form text into plain
-    // text, logged as format 9 with an empty content type; until then the
-    // form text is logged as it stands, in 54-byte lines.
-    (void)readAll;
+    // Form text (passwords too) is logged decoded, as format 9: 54-byte
+    // lines. Each byte is one unit through the decoder, and each decoded
+    // unit one byte again, so the bytes of UTF-8 text stay as they were.
+    std::string form = readAll(stream);
+    std::vector<unsigned short> units(form.begin(), form.end());
+    for (size_t i = 0; i < form.size(); ++i) units[i] = static_cast<unsigned char>(form[i]);
+    units.push_back(0);
+    KivString decoded = KivURL::decode(KivString(units.data(), 0, static_cast<long>(form.size())));
+    std::string bytes;
+    long const n = decoded.getRealObj() != nullptr ? decoded.length() : 0;
+    if (n > 0) {
+      std::vector<unsigned short> out(static_cast<size_t>(n));
+      decoded.getChars(0, n, out.data(), 0);
+      for (unsigned short u : out) bytes.push_back(static_cast<char>(u & 0xFF));
+    }
+    for (size_t at = 0; at < bytes.size(); at += kChunk) {
+      std::string chunk = bytes.substr(at, kChunk);
+      logMessage(chunk.c_str(), nullptr, 0, nullptr);
+    }
+    stream.close();
+    return;
   }
   if (formatting && format == kFormatXml)
     logXml(stream);

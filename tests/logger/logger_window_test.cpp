@@ -182,13 +182,31 @@ TEST_F(LoggerWindow, LogUnformattedIn54ByteLines) {
   EXPECT_EQ(texts(), (Texts{std::string(54, 'm'), std::string(6, 'm')}));
 }
 
-TEST_F(LoggerWindow, LogFormTextUnformatted) {
-  // LATER(URL decoding): with formatting on, "a=b c" once KivURL::decode is in.
+TEST_F(LoggerWindow, LogFormText) {
+  struct Case {
+    int formatting;
+    char const *type;
+    Texts expected;
+  } const cases[] = {
+      {1, "Application/X-WWW-Form-Urlencoded", {"a=b c"}},
+      {0, "Application/X-WWW-Form-Urlencoded", {"a%3Db+c"}},
+      {1, "text/plain", {"a%3Db+c"}},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(std::to_string(c.formatting) + c.type);
+    kivLoggerSetFormatting(c.formatting);
+    mark();
+    KivIOStream s = newStream("a%3Db+c");
+    KivLogger::log(0, 0, s, 100, KivString(c.type));
+    EXPECT_EQ(texts(), c.expected);
+    EXPECT_TRUE(readsFromStart(s, "a%3Db+c"));
+  }
+  // Decoded UTF-8 stays UTF-8.
+  kivLoggerSetFormatting(1);
   mark();
-  KivIOStream s = newStream("a%3Db+c");
-  KivLogger::log(0, 0, s, 100, KivString("Application/X-WWW-Form-Urlencoded"));
-  EXPECT_EQ(texts(), Texts{"a%3Db+c"});
-  EXPECT_TRUE(readsFromStart(s, "a%3Db+c"));
+  KivIOStream s = newStream("x=%C3%A9");
+  KivLogger::log(0, 0, s, 100, KivString("application/x-www-form-urlencoded"));
+  EXPECT_EQ(texts(), Texts{"x=\xC3\xA9"});
 }
 
 Texts const kXmlLines = {"<?xml version=\"1.0\"?>", "<a>", "  <b>t", "  </b>", "  <c/>", "</a>"};
