@@ -4,6 +4,9 @@
 // "Connection: close"; event streams stay open and get the rows as they
 // come. Its storage is the standard library's: it serves after the memory
 // manager ended, and counts in no accounting.
+#include <KivProcess.h>
+#include <KivString.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "events/KivEventTiming.h"
 #include "logger/KivDebugPageSystem.h"
 #include "logger/KivLoggerWindow.h"
 
@@ -181,6 +185,46 @@ std::string stateJson() {
              ",\"on\":" + (on ? "true" : "false") + "}";
     }
     out += "]}";
+  }
+  out += "]}";
+  return out;
+}
+
+// The event timings' table and the tag dictionary belong to the running
+// library: the page reads them only between notifyKivInit and
+// notifyKivDestroy, under this mutex.
+std::mutex gLibraryMutex;
+bool gLibraryOpen = false;
+
+std::string timingsJson() {
+  std::string out = "{\"timed\":";
+  std::lock_guard<std::mutex> guard(gLibraryMutex);
+  bool timed = gLibraryOpen && kivEventTimingMode() == 2;
+  out += timed ? "true" : "false";
+  out += ",\"events\":[";
+  bool first = true;
+  uint64_t cursor = 0;
+  while (gLibraryOpen) {
+    KivEventTimingEntry *e = kivEventTimingNext(&cursor);
+    if (e == nullptr) break;
+    uint32_t action = e->action.load(std::memory_order_acquire);
+    if (action == 0) continue;
+    KivString name = KivProcess::tagToName(static_cast<long>(action));
+    std::string text;
+    long n = name.getRealObj() != nullptr ? name.length() : 0;
+    if (n > 0) {
+      std::vector<unsigned short> units(static_cast<size_t>(n));
+      name.getChars(0, n, units.data(), 0);
+      for (unsigned short u : units) text.push_back(static_cast<char>(u & 0xFF));
+    }
+    if (!first) out.push_back(',');
+    first = false;
+    out += "{\"name\":";
+    appendJsonText(out, text);
+    out += ",\"id\":" + std::to_string(action) +
+           ",\"count\":" + std::to_string(e->count.load(std::memory_order_relaxed));
+    if (timed) out += ",\"ns\":" + std::to_string(e->total.load(std::memory_order_relaxed));
+    out.push_back('}');
   }
   out += "]}";
   return out;
@@ -439,6 +483,10 @@ void respond(Connection &c, Request const &r, size_t streams) {
     return answer(c, 200, "application/json", rowsJson(from, &next));
   }
   if (r.path == "/state") return answer(c, 200, "application/json", stateJson());
+  if (r.path == "/timings") return answer(c, 200, "application/json", timingsJson());
+  // LATER(instance accounting copy): "/inspector" answers the accounting
+  // records once the accounting offers a copy of them under lock 16; until
+  // then the route is not served (404).
   if (r.path == "/events") {
     if (r.param("from") != nullptr && !number(r.param("from"), &from))
       return fail(c, 400, "from must be a number");
@@ -704,6 +752,11 @@ std::string kivDebugPageToken() {
   Server &s = server();
   std::lock_guard<std::mutex> guard(s.mutex);
   return s.serving ? s.token : std::string();
+}
+
+void kivDebugPageLibraryOpen(bool open) {
+  std::lock_guard<std::mutex> guard(gLibraryMutex);
+  gLibraryOpen = open;
 }
 
 void kivDebugPageStateChanged() {

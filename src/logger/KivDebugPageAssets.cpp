@@ -142,10 +142,26 @@ char const kivDebugPageScript[] = R"KIV('use strict';
       setTimeout(connect, 1000);
     };
   }
+  function showTimings() {
+    fetch(url('/timings')).then((r) => r.ok ? r.json() : null).then((answer) => {
+      const body = q('timings');
+      body.textContent = '';
+      if (!answer) return;
+      for (const e of answer.events) {
+        const tr = document.createElement('tr');
+        cell(tr, e.name);
+        cell(tr, String(e.id));
+        cell(tr, String(e.count));
+        cell(tr, answer.timed ? String(e.ns) : '');
+        body.appendChild(tr);
+      }
+    });
+  }
   function showPage(button) {
     for (const b of document.querySelectorAll('.tab')) b.classList.toggle('active', b === button);
     for (const p of document.querySelectorAll('.page')) p.hidden = p.id !== 'page-' + button.dataset.page;
     document.title = button.dataset.title;
+    if (button.dataset.page === 'timings') showTimings();
   }
   document.addEventListener('DOMContentLoaded', () => {
     for (const b of document.querySelectorAll('.tab')) b.addEventListener('click', () => showPage(b));

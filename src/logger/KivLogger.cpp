@@ -303,6 +303,7 @@ void KivLogger::notifyKivInit() {
   KivConfiguration configuration = KivProcess::getConfiguration();
   long port = configNumber(configuration, "DebuggerPort", 0, 65535, 0);
   gCloseWait.store(configNumber(configuration, "DebuggerCloseWait", 0, 3600, 60));
+  kivDebugPageLibraryOpen(true);
   std::string url, error;
   if (kivDebugPageStart(static_cast<unsigned short>(port), &url, &error) == 0)
     kivLogf(KIV_LOG_WARNING, "KIV Debugger page: %s", url.c_str());
@@ -311,6 +312,7 @@ void KivLogger::notifyKivInit() {
 }
 
 void KivLogger::notifyKivDestroy() {
+  kivDebugPageLibraryOpen(false);
   kiv::NumberedLock guard(kivLockLogger);
   if (!guard.held() || (mode() & kModeWindow) == 0) return;
   KivConfiguration configuration = KivProcess::getConfiguration();

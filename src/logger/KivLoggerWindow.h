@@ -101,6 +101,10 @@ KIV_INTERNAL void kivDebugPageStop();
 // The bound port and the token of the page served (0 and "" without one).
 KIV_INTERNAL unsigned short kivDebugPagePort();
 KIV_INTERNAL std::string kivDebugPageToken();
+// Whether the page may read the running library's tables (the event
+// timings, the tag dictionary): set by notifyKivInit, cleared by
+// notifyKivDestroy (it waits for a reader in progress).
+KIV_INTERNAL void kivDebugPageLibraryOpen(bool open);
 // Tells the page's event streams that the state changed.
 KIV_INTERNAL void kivDebugPageStateChanged();
 

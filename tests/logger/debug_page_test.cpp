@@ -289,6 +289,15 @@ TEST_F(DebugPage, RoutesAnswer) {
   EXPECT_NE(bodyOf(get(withToken("/rows"))).find("bad \xEF\xBF\xBD utf-8"), std::string::npos);
 }
 
+TEST_F(DebugPage, TimingsWhileTheLibraryRuns) {
+  std::string timings = bodyOf(get(withToken("/timings")));
+  EXPECT_EQ(timings.compare(0, 9, "{\"timed\":"), 0) << timings;
+  EXPECT_NE(timings.find("\"events\":["), std::string::npos);
+  kivDebugPageLibraryOpen(false);
+  EXPECT_EQ(bodyOf(get(withToken("/timings"))), "{\"timed\":false,\"events\":[]}");
+  kivDebugPageLibraryOpen(true);
+}
+
 TEST_F(DebugPage, ActionsChangeTheState) {
   KivLoggerRegistrationData classes[] = {{"One", 1}, {"Two", 6}};
   long flags = -1;
