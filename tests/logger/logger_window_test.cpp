@@ -120,6 +120,25 @@ TEST_F(LoggerWindow, EveryLineReachesTheRowsWhateverTheThreshold) {
   EXPECT_EQ(texts(), Texts{"below every threshold"});
 }
 
+TEST(LoggerWindowThreshold, TheWindowBitKeepsWarningsOnStandardError) {
+  uint32_t saved = gKivLoggerMode;
+  kivLogSetLevel(99);
+  struct Case {
+    uint32_t mode;
+    int threshold;
+  } const cases[] = {{0x04, KIV_LOG_INFO}, {0x05, KIV_LOG_WARNING}, {0x01, KIV_LOG_WARNING},
+                     {0x00, KIV_LOG_WARNING}};
+  for (Case const &c : cases) {
+    gKivLoggerMode = c.mode;
+    EXPECT_EQ(kivLogThreshold(), c.threshold) << c.mode;
+  }
+  gKivLoggerMode = 0x05;
+  kivLogSetLevel(KIV_LOG_DEBUG);  // setLevel still holds
+  EXPECT_EQ(kivLogThreshold(), KIV_LOG_DEBUG);
+  kivLogSetLevel(99);
+  gKivLoggerMode = saved;
+}
+
 TEST_F(LoggerWindow, TheRingKeepsTheLastRowsAndCountsTheDropped) {
   uint64_t droppedBefore = 0;
   kivLogRingCopy(0, 0, nullptr, &droppedBefore);
