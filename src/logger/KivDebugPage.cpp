@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/KivInstanceHooks.h"
 #include "events/KivEventTiming.h"
 #include "logger/KivDebugPageSystem.h"
 #include "logger/KivLoggerWindow.h"
@@ -224,6 +225,41 @@ std::string timingsJson() {
     out += ",\"id\":" + std::to_string(action) +
            ",\"count\":" + std::to_string(e->count.load(std::memory_order_relaxed));
     if (timed) out += ",\"ns\":" + std::to_string(e->total.load(std::memory_order_relaxed));
+    out.push_back('}');
+  }
+  out += "]}";
+  return out;
+}
+
+// The instance accounting's class records, copied under lock 16 (there
+// are none once the accounting ended), named by class ID.
+std::string inspectorJson() {
+  std::vector<_KivDebugClassEntry> classes;
+  std::vector<std::pair<int32_t, std::string>> names;
+  if (_KivDebugTable *t = KivDebuggerLockTable()) {
+    if (t->classes != nullptr) classes.assign(t->classes, t->classes + t->classCount);
+    for (long i = 0; t->names != nullptr && i < t->nameCount; ++i)
+      if (t->names[i].name != nullptr) names.emplace_back(t->names[i].id, t->names[i].name);
+    KivDebuggerUnlockTable();
+  }
+  std::string out = "{\"classes\":[";
+  bool first = true;
+  for (_KivDebugClassEntry const &e : classes) {
+    std::string name = "<Unknown Class>";
+    for (auto const &n : names)
+      if (n.first == e.classID) {
+        name = n.second;
+        break;  // the first name wins
+      }
+    char const *type = e.side == 0 ? "Real" : e.side == 1 ? "Bridge" : "Unknown";
+    if (!first) out.push_back(',');
+    first = false;
+    out += "{\"name\":";
+    appendJsonText(out, name);
+    out += std::string(",\"type\":\"") + type + "\",\"created\":" + std::to_string(e.created);
+    if (e.side == 0 || e.side == 1)
+      out += ",\"active\":" + std::to_string(e.created - e.destroyed) +
+             ",\"destroyed\":" + std::to_string(e.destroyed);
     out.push_back('}');
   }
   out += "]}";
@@ -484,9 +520,7 @@ void respond(Connection &c, Request const &r, size_t streams) {
   }
   if (r.path == "/state") return answer(c, 200, "application/json", stateJson());
   if (r.path == "/timings") return answer(c, 200, "application/json", timingsJson());
-  // LATER(instance accounting copy): "/inspector" answers the accounting
-  // records once the accounting offers a copy of them under lock 16; until
-  // then the route is not served (404).
+  if (r.path == "/inspector") return answer(c, 200, "application/json", inspectorJson());
   if (r.path == "/events") {
     if (r.param("from") != nullptr && !number(r.param("from"), &from))
       return fail(c, 400, "from must be a number");

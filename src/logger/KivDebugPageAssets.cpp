@@ -157,11 +157,28 @@ char const kivDebugPageScript[] = R"KIV('use strict';
       }
     });
   }
+  function showInspector() {
+    fetch(url('/inspector')).then((r) => r.ok ? r.json() : null).then((answer) => {
+      const body = q('inspector');
+      body.textContent = '';
+      if (!answer) return;
+      for (const c of answer.classes) {
+        const tr = document.createElement('tr');
+        cell(tr, c.name);
+        cell(tr, c.type);
+        cell(tr, c.active === undefined ? '' : String(c.active));
+        cell(tr, String(c.created));
+        cell(tr, c.destroyed === undefined ? '' : String(c.destroyed));
+        body.appendChild(tr);
+      }
+    });
+  }
   function showPage(button) {
     for (const b of document.querySelectorAll('.tab')) b.classList.toggle('active', b === button);
     for (const p of document.querySelectorAll('.page')) p.hidden = p.id !== 'page-' + button.dataset.page;
     document.title = button.dataset.title;
     if (button.dataset.page === 'timings') showTimings();
+    if (button.dataset.page === 'inspector') showInspector();
   }
   document.addEventListener('DOMContentLoaded', () => {
     for (const b of document.querySelectorAll('.tab')) b.addEventListener('click', () => showPage(b));

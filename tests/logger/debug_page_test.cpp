@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/KivInstanceHooks.h"
 #include "core/KivLogSink.h"
 #include "logger/KivLoggerWindow.h"
 #include "support/LogCapture.h"
@@ -296,6 +297,23 @@ TEST_F(DebugPage, TimingsWhileTheLibraryRuns) {
   kivDebugPageLibraryOpen(false);
   EXPECT_EQ(bodyOf(get(withToken("/timings"))), "{\"timed\":false,\"events\":[]}");
   kivDebugPageLibraryOpen(true);
+}
+
+TEST_F(DebugPage, InspectorListsTheAccountingRecords) {
+  std::string inspector = bodyOf(get(withToken("/inspector")));
+  EXPECT_EQ(inspector.compare(0, 12, "{\"classes\":["), 0) << inspector;
+  // With instance counting on, the strings made meanwhile are counted.
+  bool was = kivInstanceCountingOn();
+  kivInstanceSetCounting(true);
+  {
+    KivString a("counted");
+    KivString b("too");
+  }
+  inspector = bodyOf(get(withToken("/inspector")));
+  kivInstanceSetCounting(was);
+  EXPECT_NE(inspector.find("\"type\":\"Real\",\"created\":"), std::string::npos) << inspector;
+  EXPECT_NE(inspector.find("\"type\":\"Bridge\",\"created\":"), std::string::npos);
+  EXPECT_NE(inspector.find("\"active\":"), std::string::npos);
 }
 
 TEST_F(DebugPage, ActionsChangeTheState) {
