@@ -582,6 +582,7 @@ void pushStream(Connection &c, bool force) {
     c.out += ": still here\n\n";
     c.lastBeat = now;
   }
+
   if (c.out.size() > kMaxBehind) c.drop = true;  // it resumes with from
 }
 

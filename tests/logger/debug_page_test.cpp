@@ -359,6 +359,46 @@ TEST_F(DebugPage, TheStreamCarriesRowsAndState) {
   close(fd);
 }
 
+TEST_F(DebugPage, AStreamFarBehindIsDropped) {
+  // A small receive buffer, set before the connection: the kernel holds little.
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port_);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  sendAll(fd,
+          "GET " + withToken("/events", "from=0") + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+  // The client reads nothing while 500,000 rows (some 50 MiB of events) pile
+  // up, in rounds that the server gets time to send: it drops the client
+  // once 1 MiB waits for it (the kernel's buffers hold a few MiB).
+  std::string const line(60, 'r');
+  for (int round = 0; round < 10; ++round) {
+    for (int i = 0; i < 50000; ++i) kivLogLine(KIV_LOG_INFO, line.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Reading now finds the end of the stream: the server closed it.
+  std::string got;
+  bool ended = false;
+  auto readEnd = Clock::now() + std::chrono::seconds(30);
+  char buffer[65536];
+  while (!ended && Clock::now() < readEnd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) ended = true;
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  EXPECT_TRUE(ended);
+  EXPECT_NE(got.find("event: rows"), std::string::npos);
+  EXPECT_EQ(got.find("event: closed"), std::string::npos);
+  // The server went on: a new stream resumes from a row number.
+  EXPECT_EQ(statusOf(get(withToken("/rows", "from=5"))), 200);
+}
+
 TEST_F(DebugPage, CloseWhileRunningEndsThePageButNotTheLogger) {
   EXPECT_EQ(statusOf(get(withToken("/action", "cmd=close"))), 200);
   for (int i = 0; i < 500 && kivDebugPageServing(); ++i)
