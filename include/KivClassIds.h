@@ -80,8 +80,10 @@
   X(DeliveryStack, 0x40126)                                                \
   X(Event, 0x400E4)                                                        \
   X(Filter, 0x40021)                                                       \
+  X(Listener, 0x40048)                                                     \
   X(SubscriberCursor, 0x40125)                                             \
   X(SubscriberIterator, 0x40124)                                           \
+  X(View, 0x40034)                                                         \
   /* element classes of collections */                                     \
   X(Parameters, 0x40025)                                                   \
   /* threads, pools and process services */                                \

@@ -2,7 +2,10 @@
 // "Configuration" whatever the root element of its file was called. Its children configure the
 // library: "Services" (the service list), "WorkerCount", "ReaderCount", "Timezone", "Settings",
 // "SubscriberOrder", "TcpListenAddress" (the address TCP servers bind: a dotted address of this
-// machine or "0.0.0.0"; 127.0.0.1 when absent or empty) and the services' own settings.
+// machine or "0.0.0.0"; 127.0.0.1 when absent or empty) and the services' own settings. With the
+// logger's window bit the logger reads "DebuggerPort" (the debugger page's port on 127.0.0.1, 0 to
+// 65,535; 0 or absent: a free port) and "DebuggerCloseWait" (seconds the page stays open after
+// errors at shut-down, 0 to 3,600; 60 when absent), and keeps the page's placement in "Settings".
 //
 // load finds the configuration file (getStartupConfigPath), parses it (trusted input: the
 // host's own file) and moves its root element's children, in order, to the end of this

@@ -33,6 +33,7 @@ SinkState &sinkState() {
 }
 
 std::atomic<bool> gHasSink{false};
+std::atomic<KivLogHookFunc> gHook{nullptr};
 std::atomic<int> gExplicitLevel{kUnset};
 std::atomic<int> gEnvironmentLevel{kUnset};
 // The log file's descriptor (-1: standard error) and whether writes to it
@@ -162,8 +163,10 @@ bool appendText(RecordBuffer &record, char const *text, size_t n) {
 int defaultThreshold() {
   int fromEnvironment = gEnvironmentLevel.load(std::memory_order_relaxed);
   if (fromEnvironment != kUnset) return fromEnvironment;
-  return (__atomic_load_n(&gKivLoggerMode, __ATOMIC_RELAXED) & 0x04) ? KIV_LOG_INFO
-                                                                     : KIV_LOG_WARNING;
+  // With the debugger window the window shows every line: standard error
+  // keeps warnings.
+  uint32_t mode = __atomic_load_n(&gKivLoggerMode, __ATOMIC_RELAXED);
+  return (mode & 0x05u) == 0x04u ? KIV_LOG_INFO : KIV_LOG_WARNING;
 }
 
 void writeRecord(int level, char const *text) {
@@ -187,10 +190,15 @@ void writeRecord(int level, char const *text) {
 
 }  // namespace
 
-void kivLogLine(int level, char const *text) {
+void kivLogLine(int level, char const *text) { kivLogLinePieces(level, text, true); }
+
+void kivLogSetHook(KivLogHookFunc hook) { gHook.store(hook, std::memory_order_release); }
+
+void kivLogLinePieces(int level, char const *text, bool shortPieces) {
   if (text == nullptr) text = "";
   if (level < KIV_LOG_ERROR) level = KIV_LOG_ERROR;
   if (level > KIV_LOG_DEBUG) level = KIV_LOG_DEBUG;
+  if (KivLogHookFunc hook = gHook.load(std::memory_order_acquire)) hook(level, text, shortPieces);
   if (gHasSink.load(std::memory_order_acquire)) {
     SinkState &s = sinkState();
     std::lock_guard<std::mutex> guard(s.mutex);

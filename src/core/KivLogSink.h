@@ -43,14 +43,23 @@ KIV_INTERNAL void kivLogLine(int level, char const *text);
 // printf-style form; texts longer than 4 KiB are cut.
 KIV_INTERNAL void kivLogf(int level, char const *format, ...) __attribute__((format(printf, 2, 3)));
 
+// A hook of the logger's windows: takes every line, before the threshold
+// and the capture sink, with its level and whether it is cut in short
+// pieces (all but the XML formatter's lines). Set and read atomically; the
+// hook must not log.
+typedef void (*KivLogHookFunc)(int level, char const *text, bool shortPieces);
+KIV_INTERNAL void kivLogSetHook(KivLogHookFunc hook);
+// kivLogLine with the short-pieces flag given.
+KIV_INTERNAL void kivLogLinePieces(int level, char const *text, bool shortPieces);
+
 // Installs a capture (null restores the output); answers the previous one.
 KIV_INTERNAL KivLogSinkFunc kivLogSetSink(KivLogSinkFunc sink, void *context,
                                           void **previousContext);
 
 // The threshold: level (KIV_LOG_OFF to KIV_LOG_DEBUG) when set, else the one
 // that kivLogReadEnvironment read, else info with the console bit of the
-// mode word and warning without it. kivLogSetLevel with any other value goes
-// back to that default.
+// mode word (when its window bit 0x01 is clear) and warning otherwise. kivLogSetLevel with any
+// other value goes back to that default.
 KIV_INTERNAL void kivLogSetLevel(int level);
 KIV_INTERNAL int kivLogThreshold();
 // Parses a level name ("error", "warning", "info", "debug", "off", any case)

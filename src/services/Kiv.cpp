@@ -135,23 +135,6 @@ void loadConfiguration(char *fileName) {
     configuration.load();
 }
 
-// The logger mode's window bits: 0x01 the debugger window, 0x08 the trace
-// window.
-constexpr uint32_t kWindowModes = 0x01u | 0x08u;
-std::atomic<bool> gWindowsNoted{false};
-
-void noteWindowModes() {
-  uint32_t const mode = __atomic_load_n(&gKivLoggerMode, __ATOMIC_RELAXED);
-  if ((mode & kWindowModes) == 0 || gWindowsNoted.exchange(true)) return;
-  // LATER(logger window): the debugger window and the trace window; until
-  // then their bits stay in the mode word and show nothing.
-  kivLogf(KIV_LOG_WARNING,
-          "Logger mode 0x%" PRIx32
-          ": the debugger and trace windows are not available; "
-          "their bits show nothing",
-          mode);
-}
-
 // Asynchronous deliveries still queued when the last destroy begins get
 // this long to finish.
 constexpr long kAsyncIdleWaitMs = 5000;
@@ -188,7 +171,6 @@ void Kiv::init(long reserved, long loggerMode, char *fileName) {
   }
 
   KivLogger::init();
-  if (first) noteWindowModes();
   KivDebuggerInit();
   kivLogf(KIV_LOG_INFO, "Initializating KIV, invocation #%d, for current process",
           static_cast<int>(count));
@@ -202,8 +184,7 @@ void Kiv::init(long reserved, long loggerMode, char *fileName) {
   kivBuiltinClassesRegister();
   kivErrorTableRead();
   loadConfiguration(fileName);
-  // LATER(logger window): KivLogger::notifyKivInit () places the debugger
-  // window from the configuration's "Settings"; nothing to place yet.
+  KivLogger::notifyKivInit();
   kivInitDoneHook();
 }
 
@@ -226,8 +207,7 @@ void Kiv::destroy() {
               kAsyncIdleWaitMs);
     KivProcess::notifyKivDestroy();
     startLock().setStopping(false);
-    // LATER(logger window): KivLogger::notifyKivDestroy () keeps the window's
-    // placement in the configuration's "Settings"; nothing to keep yet.
+    KivLogger::notifyKivDestroy();
   }
   KivDispatcher::destroy();
   if (last) {

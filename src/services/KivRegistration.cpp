@@ -73,6 +73,8 @@
 #include "events/KivRDispatcher.h"
 #include "events/KivREvent.h"
 #include "events/KivRFilter.h"
+#include "events/KivRListener.h"
+#include "events/KivRView.h"
 #include "io/KivRBinary.h"
 #include "io/KivRFile.h"
 #include "io/KivRIOStream.h"
@@ -241,7 +243,7 @@ void withAnotherRow(long) {}
   X(34, 0x40028, KivService, (registered<kivServiceClassesRegister>), 31)                          \
   X(35, 0x40029, KivServices, withAnotherRow, 30)                                                  \
   X(36, 0x4002a, KivSort, withAnotherRow, 29)                                                      \
-  X(37, 0x40034, KivView, nullptr, 28)                                                             \
+  X(37, 0x40034, KivView, (plain<KivView, KivRView>), 28)                                          \
   X(38, 0x40025, KivParameters, (plain<KivParameters, KivRParameters>), 27)                        \
   X(39, 0x40038, KivRunnable, (plain<KivRunnable, KivRRunnable>), 26)                              \
   X(40, 0x4005e, KivTCPBufferStream, (registered<kivTcpClassesRegister>), 20)                      \
@@ -267,7 +269,7 @@ void withAnotherRow(long) {}
   X(58, 0x40019, KivDOMNodeList, makeNodeList, 8)                                                  \
   X(59, 0x400d4, KivDOMRepeatingNodeList, withAnotherRow, 7)                                       \
   X(60, 0x4001c, KivDOMParentNode, (plain<KivDOMParentNode, KivRDOMParentNode>), 6)                \
-  X(61, 0x40048, KivListener, nullptr, 5)                                                          \
+  X(61, 0x40048, KivListener, (plain<KivListener, KivRListener>), 5)                               \
   X(62, 0x4004e, KivLong, (plain<KivLong, KivRLong>), 1)                                           \
   X(63, 0x4006e, KivReaderThread, (registered<kivReaderClassRegister>), 2)                         \
   X(64, 0x40055, KivWorkerThread, (registered<kivWorkerClassRegister>), 3)                         \

@@ -5,6 +5,7 @@
 #include <KivEvent.h>
 #include <KivFactory.h>
 #include <KivInteger.h>
+#include <KivLogger.h>
 #include <KivProcess.h>
 #include <KivService.h>
 #include <KivServices.h>
@@ -590,6 +591,8 @@ long KivRService::_freeModule() {
   KivDOMElement shown = self.get(KivString("LibraryHandle"));
   if (shown.getRealObj() != nullptr) self.removeChild(shown);
   kivTokenDrop(record->token);
+  // The logger's window must not switch the flag words of a library that goes.
+  KivLogger::unregisterService(getNodeID());
   long const code = kivLibraryFree(record->module);
   delete record;
   return code;

@@ -24,6 +24,7 @@
 #include "core/KivFactoryInternals.h"
 #include "core/KivGlobals.h"
 #include "core/KivSlots.h"
+#include "logger/KivLoggerWindow.h"
 #include "services/KivStartup.h"
 #include "services/KivStartupLinux.h"
 #include "support/LogCapture.h"
@@ -189,20 +190,21 @@ TEST(KivLoggerMode, TheCallersModeWithoutLoggerOptions) {
   gKivLoggerMode = 0;
 }
 
-TEST(KivLoggerMode, WindowBitsNotedOnce) {
+TEST(KivLoggerMode, WindowBitsNoLongerNoted) {
+  // The window and trace bits select outputs now: start-up says nothing of
+  // them, and with the window bit its own lines reach the page's rows.
   LogCapture log;
   Kiv::init(0, 1);
+  uint64_t dropped = 0;
+  std::vector<KivLogRow> rows;
+  kivLogRingCopy(0, kivLogRingMaxRows, &rows, &dropped);
   Kiv::destroy();
   Kiv::init(0, 8);
   Kiv::destroy();
-  Kiv::init(0, 4);
-  Kiv::destroy();
-  // Once per process (an earlier test of this process may have seen it).
-  EXPECT_LE(log.count("the debugger and trace windows are not available"), 1);
-  LogCapture again;
-  Kiv::init(0, 1);
-  Kiv::destroy();
-  EXPECT_EQ(again.count("the debugger and trace windows are not available"), 0);
+  EXPECT_EQ(log.count("the debugger and trace windows are not available"), 0);
+  bool seen = false;
+  for (KivLogRow const &r : rows) seen = seen || r.text.find("Initializating KIV") == 0;
+  EXPECT_TRUE(seen);
   gKivLoggerMode = 0;
 }
 
