@@ -202,8 +202,12 @@ TEST_F(DebugPage, ChecksLimitsAndErrorsTable) {
                                "X-Content-Type-Options: nosniff\r\n",
                                "Referrer-Policy: no-referrer\r\n", "X-Frame-Options: DENY\r\n"})
       EXPECT_NE(heads.find(header), std::string::npos) << header;
-    if (c.status == 405) EXPECT_NE(heads.find("Allow: GET\r\n"), std::string::npos);
-    if (c.status >= 400) EXPECT_NE(heads.find("Content-Type: text/plain"), std::string::npos);
+    if (c.status == 405) {
+      EXPECT_NE(heads.find("Allow: GET\r\n"), std::string::npos);
+    }
+    if (c.status >= 400) {
+      EXPECT_NE(heads.find("Content-Type: text/plain"), std::string::npos);
+    }
   }
 }
 
