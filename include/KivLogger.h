@@ -76,9 +76,10 @@ class KIV_API KivLogger {
   // first two arguments are not used. With "Enable Formatting" on, format
   // 11 (XML) is logged one tag a line, indented two blanks per open
   // element, and format 100 with the content type
-  // "application/x-www-form-urlencoded" (any case) decoded: form text,
-  // passwords too, is logged as it reads. Otherwise the bytes go out in
-  // 54-byte lines through logMessage.
+  // "application/x-www-form-urlencoded" (any case) decoded, the values of
+  // fields whose names hold "pass", "pwd", "secret", "token", "credential"
+  // or "auth" (any case) written as "********". Otherwise the bytes go out
+  // in 54-byte lines through logMessage.
   static void log(long unused1, long unused2, KivString const &text, long format,
                   KivString const &contentType);
   static void log(long unused1, long unused2, KivIOStream &stream, long format,

@@ -7,6 +7,7 @@
 #include <KivString.h>
 #include <KivURL.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -254,26 +255,60 @@ void KivLogger::log(long a, long b, KivString const &text, long format,
   log(a, b, stream, format, contentType);
 }
 
+namespace {
+
+// Form text decoded: each byte is one unit through the decoder, and each
+// decoded unit one byte again, so the bytes of UTF-8 text stay as they were.
+std::string decodeForm(std::string const &form) {
+  std::vector<unsigned short> units(form.size() + 1, 0);
+  for (size_t i = 0; i < form.size(); ++i) units[i] = static_cast<unsigned char>(form[i]);
+  KivString decoded = KivURL::decode(KivString(units.data(), 0, static_cast<long>(form.size())));
+  std::string bytes;
+  long const n = decoded.getRealObj() != nullptr ? decoded.length() : 0;
+  if (n > 0) {
+    std::vector<unsigned short> out(static_cast<size_t>(n));
+    decoded.getChars(0, n, out.data(), 0);
+    for (unsigned short u : out) bytes.push_back(static_cast<char>(u & 0xFF));
+  }
+  return bytes;
+}
+
+// Whether a form field's (decoded) name names a secret: its value is never
+// written to the log.
+bool namesASecret(std::string name) {
+  for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char const *word : {"pass", "pwd", "secret", "token", "credential", "auth"})
+    if (name.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// The form with the values of its secret fields replaced by "********".
+std::string withoutSecrets(std::string const &form) {
+  std::string shown;
+  size_t start = 0;
+  for (;;) {
+    size_t const end = form.find('&', start);
+    std::string field = form.substr(start, end == std::string::npos ? end : end - start);
+    size_t const equals = field.find('=');
+    if (equals != std::string::npos && namesASecret(decodeForm(field.substr(0, equals))))
+      field = field.substr(0, equals + 1) + "********";
+    shown += field;
+    if (end == std::string::npos) return shown;
+    shown += '&';
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 void KivLogger::log(long, long, KivIOStream &stream, long format, KivString const &contentType) {
   if (stream.getRealObj() == nullptr) return;
   bool const formatting = kivLoggerFormatting() != 0;
   if (formatting && format == kFormatForm && contentType.getRealObj() != nullptr &&
       contentType.equalsIgnoreCase(KivString("application/x-www-form-urlencoded")) != 0) {
-    // Form text (passwords too) is logged decoded, as format 9: 54-byte
-    // lines. Each byte is one unit through the decoder, and each decoded
-    // unit one byte again, so the bytes of UTF-8 text stay as they were.
-    std::string form = readAll(stream);
-    std::vector<unsigned short> units(form.begin(), form.end());
-    for (size_t i = 0; i < form.size(); ++i) units[i] = static_cast<unsigned char>(form[i]);
-    units.push_back(0);
-    KivString decoded = KivURL::decode(KivString(units.data(), 0, static_cast<long>(form.size())));
-    std::string bytes;
-    long const n = decoded.getRealObj() != nullptr ? decoded.length() : 0;
-    if (n > 0) {
-      std::vector<unsigned short> out(static_cast<size_t>(n));
-      decoded.getChars(0, n, out.data(), 0);
-      for (unsigned short u : out) bytes.push_back(static_cast<char>(u & 0xFF));
-    }
+    // Form text is logged decoded, as format 9: 54-byte lines, with the
+    // values of fields that name a secret (a password, a token) masked.
+    std::string const bytes = decodeForm(withoutSecrets(readAll(stream)));
     for (size_t at = 0; at < bytes.size(); at += kChunk) {
       std::string chunk = bytes.substr(at, kChunk);
       logMessage(chunk.c_str(), nullptr, 0, nullptr);

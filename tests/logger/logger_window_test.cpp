@@ -126,7 +126,9 @@ TEST(LoggerWindowThreshold, TheWindowBitKeepsWarningsOnStandardError) {
   struct Case {
     uint32_t mode;
     int threshold;
-  } const cases[] = {{0x04, KIV_LOG_INFO}, {0x05, KIV_LOG_WARNING}, {0x01, KIV_LOG_WARNING},
+  } const cases[] = {{0x04, KIV_LOG_INFO},
+                     {0x05, KIV_LOG_WARNING},
+                     {0x01, KIV_LOG_WARNING},
                      {0x00, KIV_LOG_WARNING}};
   for (Case const &c : cases) {
     gKivLoggerMode = c.mode;
@@ -226,6 +228,12 @@ TEST_F(LoggerWindow, LogFormText) {
   KivIOStream s = newStream("x=%C3%A9");
   KivLogger::log(0, 0, s, 100, KivString("application/x-www-form-urlencoded"));
   EXPECT_EQ(texts(), Texts{"x=\xC3\xA9"});
+  // The values of secret fields never reach the log, however their names
+  // are written.
+  mark();
+  KivIOStream login = newStream("Password=s%3Dcret&api%5Ftoken=abc&pwd=&n=1");
+  KivLogger::log(0, 0, login, 100, KivString("application/x-www-form-urlencoded"));
+  EXPECT_EQ(texts(), Texts{"Password=********&api_token=********&pwd=********&n=1"});
 }
 
 Texts const kXmlLines = {"<?xml version=\"1.0\"?>", "<a>", "  <b>t", "  </b>", "  <c/>", "</a>"};
