@@ -51,7 +51,7 @@
 // filtered ones included, by f's verdict on the entry's element: a filter
 // object answers by its passes, any other element by the evaluation of its
 // content, an empty handle passes nothing. sort (s) orders every entry
-// (each keeps its flags) by the keys of the sort specification s
+// (each keeps its flags) by the keys of the sort order s
 // (<KivSort.h>), stably: a missing key child first (for a string key it is
 // "", as a null string is), a NaN or a key child holding no date last,
 // dates latest first, every other value ascending. A key getter that

@@ -1,4 +1,4 @@
-// KivSort: a sort specification, the element that tells a list how to order
+// KivSort: a sort order, the element that tells a list how to order
 // its entries (KivList::sort). Class ID 0x4002A ("Sort"); a new one has node
 // ID 0 (no name until one is set) and answers getKivClassID as an element.
 //
@@ -22,7 +22,7 @@
 // isOfType answers as an element's: 1 for the element's types (0x40010 and
 // its bases), 0 for 0x4002A; library code tests the class with the class
 // check. The null object answers empty nodes and 0. Every operation takes
-// the specification's lock once it is shared between threads.
+// the sort order's lock once it is shared between threads.
 #ifndef KIV_KIVSORT_H
 #define KIV_KIVSORT_H
 

@@ -74,7 +74,7 @@ void fill(KivList &list, std::vector<KivDOMElement> const &entries) {
   for (KivDOMElement const &e : entries) list.add(e);
 }
 
-KivSort specification(bool twoKeys) {
+KivSort sortOrder(bool twoKeys) {
   KivSort s(KivFactory::getObjectStatic(kivClassSort, 0L));
   s.set(KivString("V"), 0L);
   if (twoKeys) s.set(KivString("N"), KivString("x"));
@@ -85,12 +85,12 @@ void BM_ListSort(benchmark::State &state) {
   bool const twoKeys = state.range(0) == 2;
   std::vector<KivDOMElement> const entries = newEntries(randomValues(kSortEntries));
   KivList list(KivFactory::getObjectStatic(kivClassList, 0L));
-  KivSort const spec = specification(twoKeys);
+  KivSort const order = sortOrder(twoKeys);
   for (auto _ : state) {
     state.PauseTiming();
     fill(list, entries);
     state.ResumeTiming();
-    list.sort(spec);
+    list.sort(order);
   }
   state.SetItemsProcessed(state.iterations() * kSortEntries);
 }

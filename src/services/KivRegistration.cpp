@@ -194,7 +194,7 @@ void withAnotherRow(long) {}
 // - the parser, the channel stream, the TCP server, the listener and the
 //   reader thread: each marks its class local for "dt";
 // - the list's registers the repeating node list (row 59) and the sort
-//   specification (row 36) too, and lets the node tree walk a list's entries;
+//   order (row 36) too, and lets the node tree walk a list's entries;
 // - the TCP registration makes all four TCP stream and client classes (rows
 //   40 to 42, 45), each marked local for "dt";
 // - the compound list's makes its two runnables' classes too (rows 26 to

@@ -1,6 +1,6 @@
-// Sorting a list by the keys of a sort specification (each data type, ties,
+// Sorting a list by the keys of a sort order (each data type, ties,
 // missing and valueless key children, key tables that sort nothing, a getter
-// that changes the list), and the sort specification class itself.
+// that changes the list), and the sort order class itself.
 #include <KivArray.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
@@ -81,7 +81,7 @@ class ListSort : public ErrorsTest {
     return out;
   }
   static KivSort newSort() { return KivSort(KivFactory::getObjectStatic(kivClassSort, 0L)); }
-  // A specification with one integer key V.
+  // A sort order with one integer key V.
   static KivSort byV() {
     KivSort s = newSort();
     s.set(KivString("V"), 0L);
@@ -206,7 +206,7 @@ TEST_F(ListSort, KeysInOrderOfPrecedence) {
   list.sort(s);
   EXPECT_EQ(raw(list), (Names{"2a", "2b", "1y", "1z"}));
 
-  // Any element serves as specification.
+  // Any element serves as a sort order.
   list = listOf(names, fill);
   KivDOMElement plain = element("Order");
   plain.set(KivString("T1"), 0L);
@@ -214,7 +214,7 @@ TEST_F(ListSort, KeysInOrderOfPrecedence) {
   EXPECT_EQ(raw(list), (Names{"1z", "1y", "2b", "2a"}));
 }
 
-TEST_F(ListSort, SpecificationsThatSortNothing) {
+TEST_F(ListSort, SortOrdersThatSortNothing) {
   Names const names = {"c", "a", "b"};
   std::vector<long> const v = {3, 1, 2};
   struct Case {
@@ -271,7 +271,7 @@ TEST_F(ListSort, GetterThatChangesTheListStopsTheSort) {
   EXPECT_EQ(kivDOMReal<KivRList>(list)->_changeCount(), before + 1);
 }
 
-TEST_F(ListSort, SortSpecificationClass) {
+TEST_F(ListSort, SortOrderClass) {
   KivSort s(KivFactory::getObjectStatic(kivClassSort, 0L));
   ASSERT_NE(kivDOMReal<KivRSort>(s), nullptr);
   EXPECT_EQ(s.getClassID(), kivClassSort);

@@ -71,15 +71,15 @@ TEST_F(ListSortThreads, TwoListsSortAtOnce) {
   std::vector<std::thread> threads;
   for (int k = 0; k < 2; ++k) {
     threads.emplace_back([&, k] {
-      KivSort const spec = byV();
+      KivSort const order = byV();
       for (int round = 0; round < 20; ++round) {
-        lists[k].sort(spec);
+        lists[k].sort(order);
         // The smallest moved to the end: the next sort has work to do.
         KivDOMElement first = lists[k].elementAt(0);
         lists[k].remove(0L);
         lists[k].add(first);
       }
-      lists[k].sort(spec);
+      lists[k].sort(order);
     });
   }
   for (std::thread &t : threads) t.join();
@@ -103,12 +103,12 @@ TEST_F(ListSortThreads, AddingWhileAnotherThreadSortsAndFilters) {
     done = true;
   });
   std::thread sorter([&] {
-    KivSort const spec = byV();
+    KivSort const order = byV();
     KivFilter all(KivFactory::getObjectStatic(kivClassFilter, 0L));
     KivFilter some(KivFactory::getObjectStatic(kivClassFilter, 0L));
     some.appendExpression(KivString("V"), kTagGt, KivString("5"));
     for (int round = 0; round < 40 && (!done || round < 5); ++round) {
-      list.sort(spec);
+      list.sort(order);
       list.filter(round % 2 == 0 ? some : all);
     }
     list.filter(all);

@@ -1,5 +1,5 @@
 // Repeating node lists: members wrapped in "Item" elements; the start-up
-// registration of the list classes (and of the sort specification).
+// registration of the list classes (and of the sort order).
 #include <KivDOMNode.h>
 #include <KivDOMRepeatingNodeList.h>
 #include <KivFactory.h>

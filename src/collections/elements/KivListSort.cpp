@@ -1,6 +1,6 @@
-// Lists: ordering the entries by the keys of a sort specification.
+// Lists: ordering the entries by the keys of a sort order.
 //
-// The keys are read from the specification once; then every entry's value
+// The keys are read from the sort order once; then every entry's value
 // of every key is read once, through the element getters, into a table,
 // and the order is computed on that table alone: no element code runs while
 // entries move, and a getter that changes the list stops the sort before
@@ -230,18 +230,18 @@ bool readValue(KivDOMElement const &element, SortKey const &key, SortValue &v, S
 
 }  // namespace
 
-void KivRList::sort(KivSort const &specification) {
-  // The keys: the specification's children from the first while they are
+void KivRList::sort(KivSort const &sortOrder) {
+  // The keys: the sort order's children from the first while they are
   // elements, up to one named by tag 0; keys of other types are left out.
-  KivDOMNode const spec(specification);
+  KivDOMNode const order(sortOrder);
   long childCount = 0;
-  for (KivDOMNode c = spec.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling())
+  for (KivDOMNode c = order.getFirstChild(); c.getRealObj() != nullptr; c = c.getNextSibling())
     ++childCount;
   if (childCount == 0) return;
   std::unique_ptr<SortKey[]> keys(new (std::nothrow) SortKey[static_cast<size_t>(childCount)]);
   if (keys == nullptr) return;
   size_t keyCount = 0;
-  for (KivDOMNode c = spec.getFirstChild();
+  for (KivDOMNode c = order.getFirstChild();
        c.getRealObj() != nullptr && c.getNodeType() == kivNodeTypeElement &&
        keyCount < static_cast<size_t>(childCount);
        c = c.getNextSibling()) {

@@ -29,7 +29,7 @@ class KivRDOMRepeatingNodeList : public KivRList {
 };
 
 // Registers the prototypes of the list classes (the list, the repeating
-// node list and the sort specification) with the factory. Start-up calls it once, after the node
+// node list and the sort order) with the factory. Start-up calls it once, after the node
 // classes.
 KIV_INTERNAL void kivListClassesRegister();
 

@@ -1,4 +1,4 @@
-// KivRSort: the real object of a sort specification, an element that adds
+// KivRSort: the real object of a sort order, an element that adds
 // no field. Its keys are its element children, which the list reads through
 // node operations; its own operations change nothing.
 #ifndef KIV_COLLECTIONS_ELEMENTS_KIVRSORT_H
@@ -16,7 +16,7 @@ class KivRSort : public KivRDOMElement {
   KivObject createAnother() override;
 };
 
-// Registers the sort specification's prototype with the factory (a value
+// Registers the sort order's prototype with the factory (a value
 // class, built from any XML).
 KIV_INTERNAL void kivSortClassRegister();
 

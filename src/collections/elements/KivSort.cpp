@@ -1,4 +1,4 @@
-// Sort specifications: the element whose children are a list's sort keys.
+// Sort orders: the element whose children are a list's sort keys.
 #include <KivArray.h>
 #include <KivDOMNode.h>
 #include <KivFactory.h>
@@ -10,7 +10,7 @@
 
 KIV_BRIDGE_DEFINE(KivSort)
 
-// Node ID 0: a new specification has no name until one is set.
+// Node ID 0: a new sort order has no name until one is set.
 KivRSort::KivRSort() {}
 
 KivObject KivRSort::createAnother() { return KivObject(new KivRSort()); }
