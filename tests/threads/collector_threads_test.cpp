@@ -269,7 +269,11 @@ TEST_F(Release, DroppedByASubscriberOnTheCollectorThread) {
   auto *held = new KivCompoundList(newCompound());
   std::mutex m;
   for (int i = 0; i < 3; ++i) held->addList(ScriptedList::make({{kChunk, 1}}, true));
+  // The handle goes only once start has returned: a handle must not be
+  // destroyed while its own thread is still calling through it.
+  std::atomic<bool> started{false};
   counter_->setHook([&] {
+    if (!started.load()) return;
     std::lock_guard<std::mutex> g(m);
     if (held != nullptr) {
       delete held;  // the last handle: released on the collector thread
@@ -277,6 +281,7 @@ TEST_F(Release, DroppedByASubscriberOnTheCollectorThread) {
     }
   });
   held->start();
+  started.store(true);
   EXPECT_TRUE(waitFor([&] {
     std::lock_guard<std::mutex> g(m);
     return held == nullptr;
