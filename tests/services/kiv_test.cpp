@@ -1,6 +1,7 @@
 // Kiv: counted start-up and shut-down, the registration table, the
 // pre-interned names, the error table, the monitor data and the version.
 #include <Kiv.h>
+#include <KivArray.h>
 #include <KivC.h>
 #include <KivDOMDocument.h>
 #include <KivDOMElement.h>
@@ -9,6 +10,7 @@
 #include <KivFactory.h>
 #include <KivLogger.h>
 #include <KivProcess.h>
+#include <KivReaderThread.h>
 #include <KivService.h>
 #include <KivString.h>
 #include <KivThread.h>
@@ -166,6 +168,21 @@ TEST(KivCounts, EchoLoadedUnloadedOnceByTheLastDestroy) {
     if (next > at) at = next;
   }
   EXPECT_EQ(log.count("Calling EchoDestroy"), 1);
+}
+
+TEST(KivPools, ReaderCountFromTheConfigurationStartsThatManyReaders) {
+  std::string dir = makeTempDir("/tmp", "kivreaders");
+  std::string config = dir + "/host.xml";
+  writeWholeFile(config, "<Configuration><ReaderCount>2</ReaderCount></Configuration>");
+  Kiv::init(0, 0, &config[0]);
+  KivArray readers = KivProcess::getReaderThreads();
+  EXPECT_EQ(readers.size(), 2);
+  for (long i = 0; i < readers.size(); ++i) {
+    KivThread thread = KivReaderThread(readers.at(i)).getThread();
+    EXPECT_EQ(text(thread.getThreadName()), "Reader") << i;
+  }
+  Kiv::destroy();
+  std::filesystem::remove_all(dir);
 }
 
 TEST(KivLoggerMode, TheCallersModeWithoutLoggerOptions) {
