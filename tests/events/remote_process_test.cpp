@@ -88,6 +88,14 @@ class Peer {
   bool ready() const { return ready_; }
   pid_t pid() const { return pid_; }
   void signal(int s) { ::kill(pid_, s); }
+  // Stops the process and returns once it has stopped (kill only sends the
+  // signal: its threads may still run for a moment).
+  void stop() {
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    while (::waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) {
+    }
+  }
   // Ends the process (its input closed; a stopped one is killed) and
   // answers its exit status.
   int end() {
@@ -248,7 +256,7 @@ TEST_F(RemoteProcess, KilledRestartedStoppedAndContinuedPeer) {
     EXPECT_NE(write(e.getResponse()).find("<Item>c</Item>"), std::string::npos);
 
     kivRemoteSetLimits(0, 1, 0);
-    again.signal(SIGSTOP);
+    again.stop();
     KivEvent stalled = echo("d");
     auto const start = std::chrono::steady_clock::now();
     publish(stalled);
